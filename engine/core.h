@@ -1,0 +1,132 @@
+// TCore: the index engine. One instance, created by the main program at
+// start-up; everything in it is used from the main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/host.h"
+#include "engine/index_tree.h"
+#include "engine/strings_array.h"
+
+namespace zq {
+
+// One use of a file with extension `Ext` (lower case, leading dot).
+struct TExtRecord {
+    std::string Ext;
+    DateTime Time = 0;
+};
+
+// A node detached by RemoveNode: a copy of its fields, and its children,
+// which stay allocated in the tree until re-attached or discarded.
+struct NodeSnapshot {
+    std::string Name;
+    int8_t ScoreBias = 0;
+    DateTime UsedTime = 0;
+    DateTime CreatedTime = 0;
+    int32_t Size = -1;
+    uint8_t Kind = kKindFile;
+    TStringsArray Keywords;
+    std::vector<NodeId> Children;
+    bool valid = false;
+};
+
+// File names of the engine's data, next to DBFileName.
+namespace files {
+inline constexpr char kDebugCopy[] = "db.debug";
+inline constexpr char kAttributes[] = "attributes.dat";
+inline constexpr char kFilesHistory[] = "files.history";
+inline constexpr char kExtHistory[] = "ext.dat";
+}  // namespace files
+
+class TCore {
+public:
+    // `host` receives messages and the debug log; it must outlive the engine.
+    explicit TCore(std::string dbFileName, EngineHost& host);
+    ~TCore();
+    TCore(const TCore&) = delete;
+    TCore& operator=(const TCore&) = delete;
+
+    // --- Fields -----------------------------------------------------------
+    std::string DBFileName;
+    std::string Query;
+    IndexTree Tree;
+    static constexpr NodeId Root = IndexTree::kRoot;
+    std::vector<TExtRecord> ExtHistory;
+    std::vector<std::string> FilesHistory;
+    std::vector<std::string> Area;
+    bool IndexAll = true;
+    int64_t ItemCount = 0;
+    int64_t IndexedBytes = 0;
+    int64_t UsedBytes = 0;
+    bool StopRequested = false;
+    bool Busy = false;
+    bool LoadRetry = false;
+    std::string QueryExt;
+    std::vector<std::string> Words;
+    bool FolderOnly = false;
+    bool Exact = false;
+    bool MaskMode = false;
+
+    // --- Tree operations ------------------------------------------------------
+    std::string GetPath(NodeId node) const;
+    NodeId FindNode(std::string_view path) const;  // kNoNode if absent
+    void FreeSubtree(NodeId node);
+    void AppendChild(NodeId parent, NodeId node);
+    void AddNode(const std::string& path);
+    void RemoveNode(const std::string& path, bool freeChildren, NodeSnapshot& snapshot);
+    void RefreshNode(const std::string& path);
+    // Puts `newDrive` (a node of this tree, detached) in place of the drive
+    // whose name begins with `letter`; without such a drive nothing changes
+    // and `newDrive` is freed.
+    void ReplaceDriveNode(char letter, NodeId newDrive);
+    // The same with a drive built in another tree (the background reindex).
+    void ReplaceDriveNode(char letter, const IndexTree& from, NodeId newDrive);
+    void DetachDriveNode(char letter);
+    // Frees the children a snapshot still holds.
+    void DiscardSnapshot(NodeSnapshot& snapshot);
+
+    // --- Database files ---------------------------------------------------------
+    // Both report failure through the host as well as by the result.
+    bool SaveDB();
+    bool LoadDB();
+    void SaveKeywords(const std::string& fileName);
+    void LoadKeywords(const std::string& fileName);
+    void SaveHistory();
+    void LoadHistory();
+    // Full path of one of the engine's files (files::k...).
+    std::string EngineFile(std::string_view name) const;
+
+    // --- Whole-index build and indexing area ------------------------------------
+    void IndexAllDrives();
+    void ScanFolder(const std::string& path, NodeId parent, bool ignoreArea);
+    void ReportProgress(const std::string& path);
+    void StopIndexing() { StopRequested = true; }
+    void SetIndexingArea(bool all, const std::vector<std::string>* folders);
+    bool InArea(std::string_view path) const;
+    bool AreaAllows(std::string_view path) const;
+    int64_t IndexedCount() const { return ItemCount; }
+
+    void SetIndexingObserver(IndexingObserver* observer) { observer_ = observer; }
+    // The one-in-ten draw of ReportProgress: returns 0 to 9.
+    void SetProgressDraw(std::function<int()> draw) { progressDraw_ = std::move(draw); }
+
+    EngineHost& Host() { return host_; }
+
+private:
+    bool LoadDBOnce();
+    void FatalIndexLoss(const std::string& message, bool deleteAgain);
+
+    EngineHost& host_;
+    IndexingObserver* observer_ = nullptr;
+    std::function<int()> progressDraw_;
+};
+
+// Facts of a node read from one listing entry; `hiddenBias` is -8 for the
+// whole-index build and -4 for single-item updates.
+NodeFacts FactsFromEntry(const platform::DirEntry& entry, int8_t hiddenBias, uint8_t kind);
+
+}  // namespace zq

@@ -1,0 +1,312 @@
+// The engine's files: db.dat (and its copy db.debug), attributes.dat,
+// files.history and ext.dat. No header, no version, little-endian:
+//
+//   string     = int32 n, n bytes of 8-bit text (no terminator)
+//   db.dat     = nodelist of the root
+//   nodelist   = int32 count, count x entry   (empty elements and kind-4 drives left out)
+//   entry      = string name, byte bias, float64 used, float64 created,
+//                int32 size, byte kind, int32 kwcount, kwcount x string,
+//                nodelist children
+//   attributes.dat = records to end of file, depth first:
+//                string path, int32 kwcount (>= 1), kwcount x string
+//   files.history  = text, one path per line, CR LF
+//   ext.dat    = int32 count, count x (string ext, float64 time)
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/byte_io.h"
+#include "engine/core.h"
+
+namespace zq {
+namespace {
+
+// A node list needs at least its count; an entry at least these bytes.
+constexpr size_t kMinEntryBytes = 4 + 1 + 8 + 8 + 4 + 1 + 4 + 4;
+
+void WriteNodeList(const IndexTree& tree, NodeId parent, ByteWriter& out) {
+    // Count first, then each entry followed at once by its own list; an
+    // explicit stack keeps deep trees off the call stack.
+    auto countSaved = [&](NodeId node) {
+        int32_t count = 0;
+        for (NodeId c : tree.Children(node)) {
+            if (c != kNoNode && tree.Node(c).Kind != kKindRemovableDrive) ++count;
+        }
+        return count;
+    };
+    struct Frame {
+        NodeId node;
+        size_t next;
+    };
+    std::vector<Frame> stack{{parent, 0}};
+    out.Int32(countSaved(parent));
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        auto kids = tree.Children(top.node);
+        while (top.next < kids.size() &&
+               (kids[top.next] == kNoNode || tree.Node(kids[top.next]).Kind == kKindRemovableDrive)) {
+            ++top.next;
+        }
+        if (top.next == kids.size()) {
+            stack.pop_back();
+            continue;
+        }
+        NodeId child = kids[top.next++];
+        const TDBTRecord& rec = tree.Node(child);
+        out.String(tree.Name(child));
+        out.Byte(static_cast<uint8_t>(rec.ScoreBias));
+        out.Double(rec.UsedTime);
+        out.Double(rec.CreatedTime);
+        out.Int32(rec.Size);
+        out.Byte(rec.Kind);
+        const TStringsArray* kw = tree.Keywords(child);
+        out.Int32(kw ? static_cast<int32_t>(kw->size()) : 0);
+        if (kw) {
+            for (const std::string& k : *kw) out.String(k);
+        }
+        out.Int32(countSaved(child));
+        stack.push_back({child, 0});  // `top` is not used past this point
+    }
+}
+
+// Reads a node list into `parent`. Throws FormatError on bad data.
+void ReadNodeList(IndexTree& tree, NodeId parent, ByteReader& in) {
+    struct Frame {
+        NodeId node;
+        uint32_t remaining;
+    };
+    auto readCount = [&](NodeId node) {
+        uint32_t count = in.Count(kMinEntryBytes);
+        tree.ReserveChildren(node, count);
+        return count;
+    };
+    std::vector<Frame> stack{{parent, readCount(parent)}};
+    std::string name;
+    while (!stack.empty()) {
+        if (stack.back().remaining == 0) {
+            stack.pop_back();
+            continue;
+        }
+        --stack.back().remaining;
+        NodeId into = stack.back().node;
+        in.String(name);
+        NodeFacts f;
+        f.ScoreBias = static_cast<int8_t>(in.Byte());
+        f.UsedTime = in.Double();
+        f.CreatedTime = in.Double();
+        f.Size = in.Int32();
+        f.Kind = in.Byte();
+        NodeId node = tree.NewNode(name, f);
+        tree.AppendChild(into, node);
+        if (uint32_t kwCount = in.Count(4)) {
+            TStringsArray& kw = tree.MutableKeywords(node);
+            kw.resize(kwCount);
+            for (std::string& k : kw) in.String(k);
+        }
+        uint32_t count = readCount(node);
+        if (count > 0) stack.push_back({node, count});
+    }
+}
+
+}  // namespace
+
+std::string TCore::EngineFile(std::string_view name) const {
+    size_t cut = DBFileName.find_last_of("\\/");
+    std::string folder = cut == std::string::npos ? std::string() : DBFileName.substr(0, cut + 1);
+    return folder + std::string(name);
+}
+
+// ---------------------------------------------------------------------------
+// db.dat
+
+bool TCore::SaveDB() {
+    const std::string debugFile = EngineFile(files::kDebugCopy);
+    bool saved = false;
+    try {
+        platform::FileWriter file;
+        if (file.Open(DBFileName)) {
+            host_.DebugLog("SaveDB_Start");
+            ByteWriter out(file);
+            WriteNodeList(Tree, Root, out);
+            host_.DebugLog("SaveDB_End");
+            saved = out.Finish() && file.Close() && platform::CopyFileOver(DBFileName, debugFile);
+        }
+    } catch (...) {
+        saved = false;
+    }
+    if (saved) return true;
+
+    platform::DeleteFileAt(DBFileName);
+    if (platform::FileExists(debugFile)) {
+        platform::CopyFileOver(debugFile, DBFileName);  // back to the last good save
+        return false;
+    }
+    host_.ShowMessage(messages::kSaveFailed);
+    host_.IndexLost();
+    return false;
+}
+
+bool TCore::LoadDBOnce() {
+    const std::string debugFile = EngineFile(files::kDebugCopy);
+    if (!platform::FileExists(DBFileName)) {
+        if (!platform::FileExists(debugFile)) throw FormatError("Invalid DB");
+        if (!platform::CopyFileOver(debugFile, DBFileName)) throw FormatError("Invalid DB");
+    }
+    host_.DebugLog("LoadDB_Start");
+    std::string data;
+    if (!platform::ReadWholeFile(DBFileName, data)) throw FormatError("Invalid DB");
+    host_.DebugLog("LoadDB_Loaded");
+    ByteReader in(data);
+    ReadNodeList(Tree, Root, in);
+    host_.DebugLog("LoadDB_End");
+    return true;
+}
+
+bool TCore::LoadDB() {
+    FreeSubtree(Root);
+    bool loaded = false;
+    try {
+        loaded = LoadDBOnce();
+    } catch (...) {
+        loaded = false;
+    }
+    if (loaded) {
+        LoadRetry = false;
+        return true;
+    }
+
+    const std::string debugFile = EngineFile(files::kDebugCopy);
+    platform::DeleteFileAt(DBFileName);
+    if (!platform::FileExists(debugFile) || LoadRetry) {
+        FreeSubtree(Root);  // never leave half a tree behind
+        host_.ShowMessage(messages::kLoadFailed);
+        platform::DeleteFileAt(DBFileName);
+        host_.IndexLost();
+        return false;
+    }
+    platform::CopyFileOver(debugFile, DBFileName);
+    LoadRetry = true;
+    bool ok = LoadDB();
+    LoadRetry = false;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// attributes.dat
+
+void TCore::SaveKeywords(const std::string& fileName) {
+    const std::string temp = fileName + "1";
+    try {
+        platform::FileWriter file;
+        if (!file.Open(temp)) return;
+        ByteWriter out(file);
+        std::vector<NodeId> pending;
+        auto pushChildren = [&](NodeId node) {
+            auto kids = Tree.Children(node);
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+                if (*it != kNoNode && Tree.Node(*it).Kind != kKindRemovableDrive) pending.push_back(*it);
+            }
+        };
+        pushChildren(Root);
+        while (!pending.empty()) {
+            NodeId node = pending.back();
+            pending.pop_back();
+            if (const TStringsArray* kw = Tree.Keywords(node); kw && !kw->empty()) {
+                out.String(GetPath(node));
+                out.Int32(static_cast<int32_t>(kw->size()));
+                for (const std::string& k : *kw) out.String(k);
+            }
+            pushChildren(node);
+        }
+        bool empty = out.Written() == 0;
+        if (!out.Finish() || !file.Close()) return;
+        if (empty) return;  // an empty tree never wipes out the stored keywords
+        if (!platform::DeleteFileAt(fileName)) return;
+        platform::RenameFile(temp, fileName);
+    } catch (...) {
+    }
+}
+
+void TCore::LoadKeywords(const std::string& fileName) {
+    try {
+        std::string source = fileName;
+        if (!platform::FileExists(fileName)) {
+            // A save cut off between removing the old file and renaming the
+            // new one leaves only the complete temporary file: finish it.
+            const std::string temp = fileName + "1";
+            std::string probe;
+            if (!platform::ReadWholeFile(temp, probe) || probe.empty()) return;
+            if (!platform::RenameFile(temp, fileName)) source = temp;
+        }
+        std::string data;
+        if (!platform::ReadWholeFile(source, data)) return;
+        ByteReader in(data);
+        std::string path;
+        while (!in.AtEnd()) {
+            in.String(path);
+            uint32_t count = in.Count(4);
+            TStringsArray keywords(count);
+            for (std::string& k : keywords) in.String(k);
+            NodeId node = FindNode(path);
+            if (node != kNoNode && !keywords.empty()) Tree.SetKeywords(node, std::move(keywords));
+            else if (node != kNoNode) Tree.ClearKeywords(node);
+        }
+    } catch (...) {
+        // a malformed record ends the reading; what was applied stays
+    }
+}
+
+// ---------------------------------------------------------------------------
+// files.history and ext.dat
+
+void TCore::SaveHistory() {
+    try {
+        std::string text;
+        for (const std::string& path : FilesHistory) {
+            text += path;
+            text += "\r\n";
+        }
+        if (!platform::WriteWholeFile(EngineFile(files::kFilesHistory), text)) return;
+        platform::FileWriter file;
+        if (!file.Open(EngineFile(files::kExtHistory))) return;
+        ByteWriter out(file);
+        out.Int32(static_cast<int32_t>(ExtHistory.size()));
+        for (const TExtRecord& e : ExtHistory) {
+            out.String(e.Ext);
+            out.Double(e.Time);
+        }
+        if (out.Finish()) file.Close();
+    } catch (...) {
+    }
+}
+
+void TCore::LoadHistory() {
+    ExtHistory.clear();
+    FilesHistory.clear();
+    try {
+        std::string text;
+        if (platform::ReadWholeFile(EngineFile(files::kFilesHistory), text)) {
+            size_t start = 0;
+            while (start < text.size()) {
+                size_t end = text.find_first_of("\r\n", start);
+                if (end == std::string::npos) end = text.size();
+                FilesHistory.push_back(text.substr(start, end - start));
+                if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+                start = end + 1;
+            }
+        }
+        std::string data;
+        if (!platform::ReadWholeFile(EngineFile(files::kExtHistory), data)) return;
+        ByteReader in(data);
+        uint32_t count = in.Count(4 + 8);
+        for (uint32_t i = 0; i < count; ++i) {
+            TExtRecord e;
+            in.String(e.Ext);
+            e.Time = in.Double();
+            ExtHistory.push_back(std::move(e));
+        }
+    } catch (...) {
+        // what was read so far stays
+    }
+}
+
+}  // namespace zq

@@ -1,0 +1,272 @@
+#include "engine/index_tree.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace zq {
+
+IndexTree::IndexTree() {
+    NodeId root = AllocNode();
+    TDBTRecord& r = Node(root);
+    r = TDBTRecord{};
+    r.Kind = kKindRoot;
+    r.Size = -1;
+    uint8_t flags = 0;
+    r.nameRef = StoreName("", flags);
+    r.flags = flags;
+}
+
+IndexTree::IndexTree(IndexTree&&) noexcept = default;
+IndexTree& IndexTree::operator=(IndexTree&&) noexcept = default;
+IndexTree::~IndexTree() = default;
+
+NodeId IndexTree::AllocNode() {
+    if (!freeNodes_.empty()) {
+        NodeId id = freeNodes_.back();
+        freeNodes_.pop_back();
+        return id;
+    }
+    if (nodeCount_ == kNoNode - 1) throw std::bad_alloc();
+    if ((nodeCount_ >> kChunkBits) >= chunks_.size()) {
+        chunks_.push_back(std::make_unique<TDBTRecord[]>(size_t{1} << kChunkBits));
+    }
+    return nodeCount_++;
+}
+
+uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags) {
+    if (name.size() > UINT16_MAX) throw std::length_error("name too long");
+    std::string lower = platform::LowerCase(name);
+
+    // Decide how the original spelling is kept.
+    size_t tail = 0;
+    caseFlags = TDBTRecord::kCaseLower;
+    if (lower != name) {
+        bool ascii = true;
+        for (size_t i = 0; i < name.size() && ascii; ++i) {
+            unsigned char o = static_cast<unsigned char>(name[i]);
+            unsigned char l = static_cast<unsigned char>(lower[i]);
+            ascii = o < 0x80 && l < 0x80 && (o == l || (l >= 'a' && l <= 'z' && o == l - 32));
+        }
+        caseFlags = ascii ? TDBTRecord::kCaseAsciiBits : TDBTRecord::kCaseVerbatim;
+        tail = ascii ? (name.size() + 7) / 8 : name.size();
+    }
+
+    size_t need = name.size() + tail;
+    if (nameBlocks_.empty() || nameUsed_ + need > kNameBlock) {
+        if (nameBlocks_.size() >= UINT32_MAX / kNameBlock) throw std::bad_alloc();
+        nameBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kNameBlock));
+        nameUsed_ = 0;
+    }
+    char* out = nameBlocks_.back().get() + nameUsed_;
+    uint32_t ref = static_cast<uint32_t>((nameBlocks_.size() - 1) * kNameBlock + nameUsed_);
+    std::memcpy(out, lower.data(), lower.size());
+    if (caseFlags == TDBTRecord::kCaseAsciiBits) {
+        unsigned char* bits = reinterpret_cast<unsigned char*>(out + name.size());
+        std::memset(bits, 0, tail);
+        for (size_t i = 0; i < name.size(); ++i) {
+            if (name[i] != lower[i]) bits[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
+        }
+    } else if (caseFlags == TDBTRecord::kCaseVerbatim) {
+        std::memcpy(out + name.size(), name.data(), name.size());
+    }
+    nameUsed_ += need;
+    return ref;
+}
+
+std::string IndexTree::Name(NodeId id) const {
+    const TDBTRecord& n = Node(id);
+    const char* p = NameBytes(n.nameRef);
+    switch (n.flags & TDBTRecord::kCaseMask) {
+        case TDBTRecord::kCaseAsciiBits: {
+            std::string name(p, n.nameLen);
+            const unsigned char* bits = reinterpret_cast<const unsigned char*>(p + n.nameLen);
+            for (size_t i = 0; i < name.size(); ++i) {
+                if (bits[i / 8] & (1u << (i % 8))) name[i] = static_cast<char>(name[i] - 32);
+            }
+            return name;
+        }
+        case TDBTRecord::kCaseVerbatim:
+            return std::string(p + n.nameLen, n.nameLen);
+        default:
+            return std::string(p, n.nameLen);
+    }
+}
+
+void IndexTree::SetName(NodeId id, std::string_view name) {
+    uint8_t caseFlags = 0;
+    uint32_t ref = StoreName(name, caseFlags);
+    TDBTRecord& n = Node(id);
+    n.nameRef = ref;
+    n.nameLen = static_cast<uint16_t>(name.size());
+    n.flags = static_cast<uint8_t>((n.flags & ~TDBTRecord::kCaseMask) | caseFlags);
+}
+
+NodeId IndexTree::NewNode(std::string_view name, const NodeFacts& facts) {
+    uint8_t caseFlags = 0;
+    uint32_t ref = StoreName(name, caseFlags);
+    NodeId id = AllocNode();
+    TDBTRecord& n = Node(id);
+    n.UsedTime = facts.UsedTime;
+    n.CreatedTime = facts.CreatedTime;
+    n.Size = facts.Size;
+    n.Parent = kNoNode;
+    n.nameRef = ref;
+    n.childList = TDBTRecord::kNoList;
+    n.nameLen = static_cast<uint16_t>(name.size());
+    n.ScoreBias = facts.ScoreBias;
+    n.Kind = facts.Kind;
+    n.flags = caseFlags;
+    return id;
+}
+
+std::span<const NodeId> IndexTree::Children(NodeId id) const {
+    uint32_t list = Node(id).childList;
+    if (list == TDBTRecord::kNoList) return {};
+    return lists_[list];
+}
+
+std::vector<NodeId>* IndexTree::MutableChildren(NodeId id) {
+    uint32_t list = Node(id).childList;
+    return list == TDBTRecord::kNoList ? nullptr : &lists_[list];
+}
+
+std::vector<NodeId>& IndexTree::EnsureList(NodeId node) {
+    TDBTRecord& p = Node(node);
+    if (p.childList == TDBTRecord::kNoList) {
+        if (!freeLists_.empty()) {
+            p.childList = freeLists_.back();
+            freeLists_.pop_back();
+        } else {
+            lists_.emplace_back();
+            p.childList = static_cast<uint32_t>(lists_.size() - 1);
+        }
+    }
+    return lists_[p.childList];
+}
+
+void IndexTree::AppendChild(NodeId parent, NodeId child) {
+    EnsureList(parent).push_back(child);
+    Node(child).Parent = parent;
+}
+
+void IndexTree::ReserveChildren(NodeId node, size_t count) {
+    if (count > 0) EnsureList(node).reserve(count);
+}
+
+void IndexTree::ShrinkChildren(NodeId node) {
+    if (auto* list = MutableChildren(node)) list->shrink_to_fit();
+}
+
+void IndexTree::ReleaseList(uint32_t list) {
+    std::vector<NodeId>().swap(lists_[list]);
+    freeLists_.push_back(list);
+}
+
+std::vector<NodeId> IndexTree::TakeChildren(NodeId node) {
+    TDBTRecord& n = Node(node);
+    if (n.childList == TDBTRecord::kNoList) return {};
+    std::vector<NodeId> taken = std::move(lists_[n.childList]);
+    ReleaseList(n.childList);
+    n.childList = TDBTRecord::kNoList;
+    return taken;
+}
+
+void IndexTree::FreeNode(NodeId id) {
+    TDBTRecord& n = Node(id);
+    if (n.flags & TDBTRecord::kFlagFree) return;
+    if (n.childList != TDBTRecord::kNoList) ReleaseList(n.childList);
+    if (n.HasKeywords()) keywords_.erase(id);
+    n.childList = TDBTRecord::kNoList;
+    n.Parent = kNoNode;
+    n.flags = TDBTRecord::kFlagFree;
+    freeNodes_.push_back(id);
+}
+
+void IndexTree::FreeSubtree(NodeId node) {
+    if (node == kRoot) {
+        // Freeing everything below the root: start the storage afresh.
+        Clear();
+        return;
+    }
+    // Depth first without recursion: deep trees must not exhaust the stack.
+    std::vector<NodeId> pending = TakeChildren(node);
+    while (!pending.empty()) {
+        NodeId id = pending.back();
+        pending.pop_back();
+        if (id == kNoNode) continue;
+        std::vector<NodeId> kids = TakeChildren(id);
+        pending.insert(pending.end(), kids.begin(), kids.end());
+        FreeNode(id);
+    }
+    ClearKeywords(node);
+}
+
+void IndexTree::Clear() {
+    IndexTree fresh;
+    *this = std::move(fresh);
+}
+
+const TStringsArray* IndexTree::Keywords(NodeId id) const {
+    if (!Node(id).HasKeywords()) return nullptr;
+    auto it = keywords_.find(id);
+    return it == keywords_.end() ? nullptr : &it->second;
+}
+
+TStringsArray& IndexTree::MutableKeywords(NodeId id) {
+    Node(id).flags |= TDBTRecord::kFlagKeywords;
+    return keywords_[id];
+}
+
+void IndexTree::SetKeywords(NodeId id, TStringsArray keywords) {
+    if (keywords.empty()) {
+        ClearKeywords(id);
+        return;
+    }
+    MutableKeywords(id) = std::move(keywords);
+}
+
+void IndexTree::ClearKeywords(NodeId id) {
+    TDBTRecord& n = Node(id);
+    if (n.HasKeywords()) {
+        keywords_.erase(id);
+        n.flags &= static_cast<uint8_t>(~TDBTRecord::kFlagKeywords);
+    }
+}
+
+NodeId IndexTree::CopySubtree(const IndexTree& from, NodeId node) {
+    auto copyOne = [&](NodeId src) {
+        const TDBTRecord& s = from.Node(src);
+        NodeId dst = NewNode(from.Name(src), {s.ScoreBias, s.UsedTime, s.CreatedTime, s.Size, s.Kind});
+        if (const TStringsArray* kw = from.Keywords(src)) SetKeywords(dst, *kw);
+        return dst;
+    };
+    NodeId top = copyOne(node);
+    std::vector<std::pair<NodeId, NodeId>> pending{{node, top}};  // (source, copy)
+    while (!pending.empty()) {
+        auto [src, dst] = pending.back();
+        pending.pop_back();
+        for (NodeId child : from.Children(src)) {
+            if (child == kNoNode) continue;
+            NodeId copy = copyOne(child);
+            AppendChild(dst, copy);
+            pending.emplace_back(child, copy);
+        }
+    }
+    return top;
+}
+
+size_t IndexTree::BytesUsed() const {
+    size_t bytes = chunks_.size() * (sizeof(TDBTRecord) << kChunkBits);
+    bytes += nameBlocks_.size() * kNameBlock;
+    bytes += lists_.capacity() * sizeof(std::vector<NodeId>);
+    for (const auto& list : lists_) bytes += list.capacity() * sizeof(NodeId);
+    bytes += freeNodes_.capacity() * sizeof(NodeId) + freeLists_.capacity() * sizeof(uint32_t);
+    for (const auto& [id, kw] : keywords_) {
+        bytes += sizeof(id) + sizeof(kw) + 2 * sizeof(void*) + kw.capacity() * sizeof(std::string);
+        for (const auto& k : kw) bytes += k.capacity() > 15 ? k.capacity() + 1 : 0;
+    }
+    return bytes;
+}
+
+}  // namespace zq

@@ -1,0 +1,159 @@
+// The index tree: drives, folders and files in packed storage.
+//
+// A million items must fit in well under 80 bytes each, so nodes are small
+// fixed records in chunked arrays (stable addresses, no per-node heap block),
+// names live in a chunked byte pool, children lists exist only for folders
+// that have children, and keywords sit in a side table for the few items that
+// carry any.
+//
+// Each name is stored lower-cased, because that is what every query compares,
+// followed by what it takes to give back the name as the file system spells
+// it: nothing when it is all lower case, a bit mask of the upper-case letters
+// for plain ASCII names, and the whole original otherwise.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/strings_array.h"
+#include "platform/platform.h"
+
+namespace zq {
+
+using platform::DateTime;
+
+using NodeId = uint32_t;
+inline constexpr NodeId kNoNode = UINT32_MAX;  // also an empty element in a children list
+
+enum NodeKind : uint8_t {
+    kKindRoot = 0,
+    kKindFile = 1,
+    kKindFolder = 2,
+    kKindFixedDrive = 3,
+    kKindRemovableDrive = 4,  // removable or optical media; never saved
+};
+
+// One node of the tree. Name, keywords and children are reached through the
+// tree that holds the node.
+struct TDBTRecord {
+    DateTime UsedTime = 0;     // later of last write and last access
+    DateTime CreatedTime = 0;
+    int32_t Size = -1;         // low 32 bits of the size; -1 for drives and the root
+    NodeId Parent = kNoNode;
+    uint32_t nameRef = 0;      // offset of the name in the pool
+    uint32_t childList = kNoList;
+    uint16_t nameLen = 0;
+    int8_t ScoreBias = 0;
+    uint8_t Kind = kKindFile;
+    uint8_t flags = 0;
+
+    static constexpr uint32_t kNoList = UINT32_MAX;
+    bool IsFile() const { return Kind == kKindFile; }
+    bool HasKeywords() const { return (flags & kFlagKeywords) != 0; }
+
+    // flags
+    static constexpr uint8_t kCaseMask = 0x03;
+    static constexpr uint8_t kCaseLower = 0;     // the name is its own lower case
+    static constexpr uint8_t kCaseAsciiBits = 1; // a bit per character follows
+    static constexpr uint8_t kCaseVerbatim = 2;  // the original follows
+    static constexpr uint8_t kFlagKeywords = 0x04;
+    static constexpr uint8_t kFlagFree = 0x08;
+};
+
+// The facts a node is made from.
+struct NodeFacts {
+    int8_t ScoreBias = 0;
+    DateTime UsedTime = 0;
+    DateTime CreatedTime = 0;
+    int32_t Size = -1;
+    uint8_t Kind = kKindFile;
+};
+
+class IndexTree {
+public:
+    IndexTree();
+    IndexTree(const IndexTree&) = delete;
+    IndexTree& operator=(const IndexTree&) = delete;
+    IndexTree(IndexTree&&) noexcept;
+    IndexTree& operator=(IndexTree&&) noexcept;
+    ~IndexTree();
+
+    static constexpr NodeId kRoot = 0;
+
+    // Makes a detached node (no parent). Throws std::bad_alloc when full.
+    NodeId NewNode(std::string_view name, const NodeFacts& facts);
+    // Adds `child` as the last element of `parent`'s children.
+    void AppendChild(NodeId parent, NodeId child);
+    // Frees every descendant of `node` and empties its children and keywords.
+    void FreeSubtree(NodeId node);
+    // Frees one node that no children list refers to any more (its subtree
+    // must have been freed or handed elsewhere).
+    void FreeNode(NodeId node);
+    // Empties the whole tree but the root; storage is returned.
+    void Clear();
+
+    TDBTRecord& Node(NodeId id) { return chunks_[id >> kChunkBits][id & kChunkMask]; }
+    const TDBTRecord& Node(NodeId id) const { return chunks_[id >> kChunkBits][id & kChunkMask]; }
+
+    std::string Name(NodeId id) const;
+    std::string_view LowerName(NodeId id) const {
+        const TDBTRecord& n = Node(id);
+        return {NameBytes(n.nameRef), n.nameLen};
+    }
+    // Renames a node in place (the old name bytes become garbage).
+    void SetName(NodeId id, std::string_view name);
+
+    // Children, in order; kNoNode marks an empty element.
+    std::span<const NodeId> Children(NodeId id) const;
+    std::vector<NodeId>* MutableChildren(NodeId id);
+    // Takes `node`'s children list away from it (the nodes stay allocated).
+    std::vector<NodeId> TakeChildren(NodeId node);
+    // Reserves room for `count` children; used by the loader.
+    void ReserveChildren(NodeId node, size_t count);
+    void ShrinkChildren(NodeId node);
+
+    const TStringsArray* Keywords(NodeId id) const;  // nullptr: none
+    TStringsArray& MutableKeywords(NodeId id);      // creates an empty list
+    void SetKeywords(NodeId id, TStringsArray keywords);
+    void ClearKeywords(NodeId id);
+
+    // Copies `node` of `from` with its whole subtree into this tree, detached.
+    NodeId CopySubtree(const IndexTree& from, NodeId node);
+
+    // Memory held by the tree's own storage (node chunks, name pool, children
+    // lists and keywords), for the benchmarks.
+    size_t BytesUsed() const;
+    size_t LiveNodes() const { return nodeCount_ - freeNodes_.size(); }
+
+private:
+    static constexpr unsigned kChunkBits = 16;
+    static constexpr NodeId kChunkMask = (1u << kChunkBits) - 1;
+    static constexpr size_t kNameBlock = 1u << 20;
+
+    const char* NameBytes(uint32_t ref) const {
+        return nameBlocks_[ref / kNameBlock].get() + ref % kNameBlock;
+    }
+    uint32_t StoreName(std::string_view name, uint8_t& caseFlags);
+    NodeId AllocNode();
+    void ReleaseList(uint32_t list);
+    std::vector<NodeId>& EnsureList(NodeId node);
+
+    std::vector<std::unique_ptr<TDBTRecord[]>> chunks_;
+    uint32_t nodeCount_ = 0;  // slots handed out so far
+    std::vector<NodeId> freeNodes_;
+
+    std::vector<std::unique_ptr<char[]>> nameBlocks_;
+    size_t nameUsed_ = 0;  // bytes used in the last block
+
+    std::vector<std::vector<NodeId>> lists_;
+    std::vector<uint32_t> freeLists_;
+
+    std::unordered_map<NodeId, TStringsArray> keywords_;
+};
+
+}  // namespace zq

@@ -1,0 +1,145 @@
+// The seam between the portable core and the operating system.
+//
+// The engine, the upkeep logic and the protocol codec include this header and
+// nothing of the system. Two implementations sit behind it: win32/ (the real
+// thing) and posix/ (Linux, for native tests, sanitizers and benchmarks).
+//
+// Paths inside the core always have the Windows form: C:\Docs\a.txt, folders
+// with a trailing backslash. On POSIX a drive map (posix_drives.h) turns such a
+// path into a directory of the host; any other path is used as it stands, so
+// the engine's own files (db.dat and friends) may live at native paths.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zq::platform {
+
+// ---------------------------------------------------------------------------
+// Directory listing
+
+// File attribute bits, with the values the Windows listing uses.
+enum Attribute : uint32_t {
+    kAttrReadOnly = 0x01,
+    kAttrHidden = 0x02,
+    kAttrSystem = 0x04,
+    kAttrVolume = 0x08,
+    kAttrDirectory = 0x10,
+    kAttrArchive = 0x20,
+};
+
+// One entry of a directory listing. Times are file times: 100-ns intervals
+// since 1601-01-01 00:00 UTC (0 when the system has none).
+struct DirEntry {
+    std::string name;
+    uint32_t attributes = 0;
+    uint64_t creationTime = 0;
+    uint64_t lastWriteTime = 0;
+    uint64_t lastAccessTime = 0;
+    uint64_t size = 0;  // full size; the index keeps its low 32 bits
+
+    bool IsDirectory() const { return (attributes & kAttrDirectory) != 0; }
+    bool IsHidden() const { return (attributes & kAttrHidden) != 0; }
+};
+
+// Called once per entry; return false to stop the listing early.
+using EntryVisitor = std::function<bool(const DirEntry&)>;
+
+// Lists the entries of `folder` (ending with a backslash), "." and ".." and
+// volume labels left out, in the order the system gives them. Returns false
+// when the folder cannot be listed at all (gone, no access); a folder that
+// lists nothing returns true.
+bool ListFolder(const std::string& folder, const EntryVisitor& visit);
+
+// Facts of one item read from a listing of its parent (a find-first on the
+// item itself). `path` carries no trailing backslash. False if it is gone.
+bool FindItem(const std::string& path, DirEntry& entry);
+
+// True if `path` (trailing backslash optional) is an existing file or folder.
+bool ItemExists(const std::string& path);
+
+// ---------------------------------------------------------------------------
+// Drives
+
+enum class DriveType { None, Fixed, Removable, Optical, Network, Other };
+
+// The type of drive `letter` (A to Z, either case) as the system reports it
+// for its root directory; None when there is no such drive.
+DriveType GetDriveType(char letter);
+
+// Total and free bytes of drive `letter`. False when they cannot be read (no
+// medium in the drive); the system's "insert a disk" dialogs never appear.
+bool GetDriveSpace(char letter, uint64_t& totalBytes, uint64_t& freeBytes);
+
+// ---------------------------------------------------------------------------
+// Whole files (the engine's own data files)
+
+bool FileExists(const std::string& path);
+bool ReadWholeFile(const std::string& path, std::string& data);
+bool WriteWholeFile(const std::string& path, std::string_view data);
+bool CopyFileOver(const std::string& from, const std::string& to);  // replaces `to`
+bool DeleteFileAt(const std::string& path);                         // true if gone afterwards
+bool RenameFile(const std::string& from, const std::string& to);    // fails if `to` exists
+
+// A file written piece by piece; created (replacing any existing file) by
+// Open. Every call reports failure instead of throwing.
+class FileWriter {
+public:
+    FileWriter() = default;
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    bool Open(const std::string& path);
+    bool Write(const void* data, size_t size);
+    bool Close();  // flushes; false if anything written was lost
+    bool IsOpen() const { return handle_ != nullptr; }
+
+private:
+    bool Flush();
+    void* handle_ = nullptr;
+    std::string buffer_;
+    bool failed_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Time
+
+// A date-time: days since 1899-12-30 00:00 local time, the fraction being the
+// time of day; 0 stands for no time.
+using DateTime = double;
+
+// Turns a file time into local time and then into a date-time.
+DateTime FileTimeToDateTime(uint64_t fileTime);
+
+// Where "now" comes from. Tests install their own.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual DateTime Now() const = 0;
+};
+
+const Clock& CurrentClock();
+// Installs `clock` (nullptr restores the system clock); returns the previous.
+const Clock* SetClock(const Clock* clock);
+
+inline DateTime Now() { return CurrentClock().Now(); }
+
+// ---------------------------------------------------------------------------
+// 8-bit text (the system code page on Windows, UTF-8 on POSIX)
+
+// Lower-cases by the system's rules; never changes the length in bytes.
+std::string LowerCase(std::string_view text);
+void LowerCaseInPlace(std::string& text);
+
+// Lower-case and upper-case tests of one character of the 8-bit text.
+bool IsUpperChar(unsigned char c);
+bool IsLowerChar(unsigned char c);
+
+// Conversions between the 8-bit text and UTF-16.
+std::string FromUtf16(std::u16string_view text);
+std::u16string ToUtf16(std::string_view text);
+
+}  // namespace zq::platform

@@ -1,0 +1,404 @@
+// Win32 side of the platform seam. 8-bit text is the system ANSI code page
+// throughout, so every call is the -A variant.
+#include <windows.h>
+// <windows.h> maps GetDriveType to GetDriveTypeA; ours must keep its name.
+#undef GetDriveType
+
+#include <atomic>
+#include <climits>
+#include <new>
+
+#include "platform/platform.h"
+
+namespace zq::platform {
+namespace {
+
+// Closes a kernel handle on scope exit.
+class ScopedHandle {
+public:
+    explicit ScopedHandle(HANDLE h) : h_(h) {}
+    ~ScopedHandle() {
+        if (valid()) CloseHandle(h_);
+    }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+class ScopedFind {
+public:
+    explicit ScopedFind(HANDLE h) : h_(h) {}
+    ~ScopedFind() {
+        if (valid()) FindClose(h_);
+    }
+    ScopedFind(const ScopedFind&) = delete;
+    ScopedFind& operator=(const ScopedFind&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+// Keeps the "insert a disk" and similar system dialogs away while touching a
+// drive that may have no medium. Per thread, so that the scan thread and the
+// user-interface thread never undo each other's mode.
+class QuietDriveErrors {
+public:
+    QuietDriveErrors() {
+        if (!SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_)) {
+            restore_ = false;
+        }
+    }
+    ~QuietDriveErrors() {
+        if (restore_) SetThreadErrorMode(old_, nullptr);
+    }
+    QuietDriveErrors(const QuietDriveErrors&) = delete;
+    QuietDriveErrors& operator=(const QuietDriveErrors&) = delete;
+
+private:
+    DWORD old_ = 0;
+    bool restore_ = true;
+};
+
+uint64_t ToUint64(const FILETIME& ft) {
+    return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+void FillEntry(const WIN32_FIND_DATAA& fd, DirEntry& entry) {
+    entry.name.assign(fd.cFileName);
+    entry.attributes = fd.dwFileAttributes;
+    entry.creationTime = ToUint64(fd.ftCreationTime);
+    entry.lastWriteTime = ToUint64(fd.ftLastWriteTime);
+    entry.lastAccessTime = ToUint64(fd.ftLastAccessTime);
+    entry.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+}
+
+bool IsDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// "X:\" stays as it is (a root needs its backslash); other paths lose theirs.
+std::string WithoutTrailingBackslash(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 3 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+    return p;
+}
+
+bool DriveRoot(char letter, char root[4]) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return false;
+    root[0] = letter;
+    root[1] = ':';
+    root[2] = '\\';
+    root[3] = 0;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Directory listing
+
+bool ListFolder(const std::string& folder, const EntryVisitor& visit) {
+    std::string pattern = folder;
+    if (pattern.empty()) return false;
+    if (pattern.back() != '\\') pattern.push_back('\\');
+    pattern += "*.*";
+
+    QuietDriveErrors quiet;
+    WIN32_FIND_DATAA fd;
+    // Basic info skips the 8.3 names we never use; large fetch cuts round trips.
+    ScopedFind find(FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find.valid()) {
+        // An empty root has no "." entry, so nothing matches: still a folder.
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    DirEntry entry;
+    do {
+        if (IsDotOrDotDot(fd.cFileName)) continue;
+        if ((fd.dwFileAttributes & kAttrVolume) && !(fd.dwFileAttributes & kAttrDirectory)) continue;
+        FillEntry(fd, entry);
+        if (!visit(entry)) break;
+    } while (FindNextFileA(find.get(), &fd));
+    return true;
+}
+
+bool FindItem(const std::string& path, DirEntry& entry) {
+    std::string p = WithoutTrailingBackslash(path);
+    // A wildcard would answer for some other item; a root has no entry.
+    if (p.empty() || p.find_first_of("*?") != std::string::npos || p.back() == '\\') return false;
+    QuietDriveErrors quiet;
+    WIN32_FIND_DATAA fd;
+    ScopedFind find(FindFirstFileA(p.c_str(), &fd));
+    if (!find.valid()) return false;
+    FillEntry(fd, entry);
+    return true;
+}
+
+bool ItemExists(const std::string& path) {
+    if (path.empty()) return false;
+    QuietDriveErrors quiet;
+    return GetFileAttributesA(WithoutTrailingBackslash(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// ---------------------------------------------------------------------------
+// Drives
+
+DriveType GetDriveType(char letter) {
+    char root[4];
+    if (!DriveRoot(letter, root)) return DriveType::None;
+    switch (GetDriveTypeA(root)) {
+        case DRIVE_FIXED: return DriveType::Fixed;
+        case DRIVE_REMOVABLE: return DriveType::Removable;
+        case DRIVE_CDROM: return DriveType::Optical;
+        case DRIVE_REMOTE: return DriveType::Network;
+        case DRIVE_RAMDISK: return DriveType::Other;
+        default: return DriveType::None;  // DRIVE_NO_ROOT_DIR, DRIVE_UNKNOWN
+    }
+}
+
+bool GetDriveSpace(char letter, uint64_t& totalBytes, uint64_t& freeBytes) {
+    char root[4];
+    if (!DriveRoot(letter, root)) return false;
+    QuietDriveErrors quiet;
+    ULARGE_INTEGER freeToCaller, total, totalFree;
+    if (!GetDiskFreeSpaceExA(root, &freeToCaller, &total, &totalFree)) return false;
+    totalBytes = total.QuadPart;
+    freeBytes = totalFree.QuadPart;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+bool FileExists(const std::string& path) {
+    if (path.empty()) return false;
+    DWORD attrs = GetFileAttributesA(path.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& data) {
+    data.clear();
+    ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) return false;
+    LARGE_INTEGER size;
+    // One ReadFile moves at most a DWORD's worth; our files are far smaller.
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 || size.QuadPart > LONG_MAX) {
+        return false;
+    }
+    try {
+        data.resize(static_cast<size_t>(size.QuadPart));
+    } catch (...) {
+        return false;
+    }
+    DWORD done = 0;
+    while (done < data.size()) {
+        DWORD n = 0;
+        if (!ReadFile(file.get(), data.data() + done, static_cast<DWORD>(data.size()) - done, &n,
+                      nullptr) ||
+            n == 0) {
+            data.clear();  // failed, or the file shrank under us
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view data) {
+    FileWriter writer;
+    return writer.Open(path) && writer.Write(data.data(), data.size()) && writer.Close();
+}
+
+bool CopyFileOver(const std::string& from, const std::string& to) {
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+bool DeleteFileAt(const std::string& path) {
+    if (DeleteFileA(path.c_str())) return true;
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return MoveFileA(from.c_str(), to.c_str()) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// FileWriter: our own buffer in front of WriteFile.
+
+namespace {
+
+constexpr size_t kWriterBuffer = 1 << 20;
+
+bool WriteAll(HANDLE h, const char* data, size_t size) {
+    while (size > 0) {
+        DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        DWORD n = 0;
+        if (!WriteFile(h, data, chunk, &n, nullptr) || n == 0) return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Like the POSIX writer: closes without flushing, so a save that never
+// reached Close leaves a short file rather than one that looks complete.
+FileWriter::~FileWriter() {
+    if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+bool FileWriter::Open(const std::string& path) {
+    if (handle_) return false;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    handle_ = h;
+    failed_ = false;
+    buffer_.clear();
+    try {
+        buffer_.reserve(kWriterBuffer);
+    } catch (...) {
+        // Unbuffered then: Write sends each piece straight through.
+    }
+    return true;
+}
+
+bool FileWriter::Flush() {
+    if (!failed_ && !buffer_.empty() &&
+        !WriteAll(static_cast<HANDLE>(handle_), buffer_.data(), buffer_.size())) {
+        failed_ = true;
+    }
+    buffer_.clear();
+    return !failed_;
+}
+
+bool FileWriter::Write(const void* data, size_t size) {
+    if (!handle_ || failed_) return false;
+    if (buffer_.size() + size > buffer_.capacity() && !Flush()) return false;
+    if (size >= buffer_.capacity()) {
+        if (!WriteAll(static_cast<HANDLE>(handle_), static_cast<const char*>(data), size)) {
+            failed_ = true;
+        }
+        return !failed_;
+    }
+    buffer_.append(static_cast<const char*>(data), size);
+    return true;
+}
+
+bool FileWriter::Close() {
+    if (!handle_) return false;
+    bool ok = Flush();
+    if (!CloseHandle(static_cast<HANDLE>(handle_))) ok = false;
+    handle_ = nullptr;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Time
+
+namespace {
+
+DateTime LocalFileTimeToDateTime(uint64_t local) {
+    return static_cast<double>(local) / 864000000000.0 - 109205.0;
+}
+
+class SystemClock final : public Clock {
+public:
+    DateTime Now() const override {
+        SYSTEMTIME st;
+        GetLocalTime(&st);
+        FILETIME ft;
+        if (!SystemTimeToFileTime(&st, &ft)) return 0;
+        return LocalFileTimeToDateTime(ToUint64(ft));
+    }
+};
+
+const SystemClock kSystemClock;
+std::atomic<const Clock*> gClock{&kSystemClock};
+
+}  // namespace
+
+DateTime FileTimeToDateTime(uint64_t fileTime) {
+    FILETIME utc;
+    utc.dwLowDateTime = static_cast<DWORD>(fileTime);
+    utc.dwHighDateTime = static_cast<DWORD>(fileTime >> 32);
+    FILETIME local;
+    if (!FileTimeToLocalFileTime(&utc, &local)) local = utc;
+    return LocalFileTimeToDateTime(ToUint64(local));
+}
+
+const Clock& CurrentClock() { return *gClock.load(); }
+
+const Clock* SetClock(const Clock* clock) {
+    return gClock.exchange(clock ? clock : &kSystemClock);
+}
+
+// ---------------------------------------------------------------------------
+// 8-bit text: the system ANSI code page.
+
+void LowerCaseInPlace(std::string& text) {
+    // CharLowerBuffA maps byte for byte, so the length never changes.
+    char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        DWORD n = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+        CharLowerBuffA(p, n);
+        p += n;
+        left -= n;
+    }
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    LowerCaseInPlace(out);
+    return out;
+}
+
+bool IsUpperChar(unsigned char c) { return IsCharUpperA(static_cast<CHAR>(c)) != 0; }
+bool IsLowerChar(unsigned char c) { return IsCharLowerA(static_cast<CHAR>(c)) != 0; }
+
+std::string FromUtf16(std::u16string_view text) {
+    std::string out;
+    if (text.empty() || text.size() > INT_MAX) return out;
+    const auto* src = reinterpret_cast<const wchar_t*>(text.data());
+    int len = static_cast<int>(text.size());
+    int n = WideCharToMultiByte(CP_ACP, 0, src, len, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return out;
+    try {
+        out.resize(static_cast<size_t>(n));
+    } catch (...) {
+        return std::string();
+    }
+    n = WideCharToMultiByte(CP_ACP, 0, src, len, out.data(), n, nullptr, nullptr);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+std::u16string ToUtf16(std::string_view text) {
+    std::u16string out;
+    if (text.empty() || text.size() > INT_MAX) return out;
+    int len = static_cast<int>(text.size());
+    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), len, nullptr, 0);
+    if (n <= 0) return out;
+    try {
+        out.resize(static_cast<size_t>(n));
+    } catch (...) {
+        return std::u16string();
+    }
+    n = MultiByteToWideChar(CP_ACP, 0, text.data(), len, reinterpret_cast<wchar_t*>(out.data()), n);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+}  // namespace zq::platform

@@ -1,0 +1,328 @@
+// The engine's files: exact bytes, round trips, recovery and bad data.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include "engine/core.h"
+#include "tests/support/test_util.h"
+
+namespace zq {
+namespace {
+
+using test::Exists;
+using test::ReadFile;
+using test::RecordingHost;
+using test::ScratchDir;
+using test::WriteFile;
+
+// Bytes from hex text; spaces are for the eye only.
+std::string Hex(std::initializer_list<const char*> parts) {
+    std::string hex;
+    for (const char* p : parts) hex += p;
+    std::string out;
+    int nibbles = 0;
+    unsigned value = 0;
+    for (char ch : hex) {
+        if (ch == ' ') continue;
+        value = value * 16 + static_cast<unsigned>(isdigit(static_cast<unsigned char>(ch)) ? ch - '0' : (ch | 32) - 'a' + 10);
+        if (++nibbles == 2) {
+            out.push_back(static_cast<char>(value));
+            nibbles = 0;
+            value = 0;
+        }
+    }
+    return out;
+}
+
+// The fixture tree, and the bytes it must save to.
+//   C:\                      drive
+//     Docs\                  keyword Work
+//       Inner\               hidden (-8)
+//         a.txt              keywords "My Photos", "x"
+//       (empty element: gone.txt removed)
+//       .h                   hidden file, size -5
+//   R:\ removable drive with a keyworded file: never saved
+const std::string kDbDat = Hex({
+    "01000000",                                   // root: 1 entry
+    "02000000 433a", "00",                        // "C:", bias 0
+    "0000000000000000 0000000000000000",          // used, created
+    "ffffffff 03 00000000",                       // size -1, kind 3, no keywords
+    "01000000",                                   // C: has 1 child
+    "04000000 446f6373", "00",                    // "Docs"
+    "000000000000f83f 000000000000f43f",          // 1.5, 1.25
+    "00000000 02",                                // size 0, folder
+    "01000000 04000000 576f726b",                 // keywords: "Work"
+    "02000000",                                   // Docs: 2 children (the gap is gone)
+    "05000000 496e6e6572", "f8",                  // "Inner", bias -8
+    "0000000000000040 000000000000e03f",          // 2.0, 0.5
+    "00000000 02 00000000",                       // size 0, folder, no keywords
+    "01000000",                                   // Inner: 1 child
+    "05000000 612e747874", "00",                  // "a.txt"
+    "0000000000000840 0000000000000440",          // 3.0, 2.5
+    "0a000000 01",                                // size 10, file
+    "02000000 09000000 4d792050686f746f73 01000000 78",  // "My Photos", "x"
+    "00000000",                                   // a file's empty node list
+    "02000000 2e68", "f8",                        // ".h", bias -8
+    "0000000000001040 0000000000001040",          // 4.0, 4.0
+    "fbffffff 01 00000000 00000000",              // size -5, file, no keywords, no children
+});
+
+const std::string kAttributesDat = Hex({
+    "08000000 433a5c446f63735c",                          // C:\Docs\ (folder)
+    "01000000 04000000 576f726b",                         // Work
+    "13000000 433a5c446f63735c496e6e65725c612e747874",    // C:\Docs\Inner\a.txt
+    "02000000 09000000 4d792050686f746f73 01000000 78",   // My Photos, x
+});
+
+const std::string kExtDat = Hex({
+    "02000000",
+    "04000000 2e646f63 000000000000f83f",  // .doc 1.5
+    "04000000 2e706466 0000000000000040",  // .pdf 2.0
+});
+
+const char kFilesHistory[] = "C:\\Docs\\a.txt\r\nD:\\x.doc\r\n";
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void BuildFixture() {
+        auto add = [&](NodeId parent, std::string_view name, NodeFacts f) {
+            NodeId n = core.Tree.NewNode(name, f);
+            core.AppendChild(parent, n);
+            return n;
+        };
+        NodeId c = add(TCore::Root, "C:", {0, 0, 0, -1, kKindFixedDrive});
+        NodeId docs = add(c, "Docs", {0, 1.5, 1.25, 0, kKindFolder});
+        core.Tree.SetKeywords(docs, {"Work"});
+        NodeId inner = add(docs, "Inner", {-8, 2.0, 0.5, 0, kKindFolder});
+        NodeId a = add(inner, "a.txt", {0, 3.0, 2.5, 10, kKindFile});
+        core.Tree.SetKeywords(a, {"My Photos", "x"});
+        add(docs, "gone.txt", {0, 1, 1, 1, kKindFile});
+        add(docs, ".h", {-8, 4.0, 4.0, -5, kKindFile});
+        NodeSnapshot snap;
+        core.RemoveNode("C:\\Docs\\gone.txt", true, snap);
+        NodeId r = add(TCore::Root, "R:", {0, 0, 0, -1, kKindRemovableDrive});
+        NodeId onStick = add(r, "stick.txt", {0, 1, 1, 1, kKindFile});
+        core.Tree.SetKeywords(onStick, {"usb"});
+    }
+
+    // Everything the files keep of a tree, one node a line, depth first.
+    static std::string Describe(const TCore& c) {
+        std::ostringstream out;
+        std::vector<NodeId> pending{TCore::Root};
+        while (!pending.empty()) {
+            NodeId n = pending.back();
+            pending.pop_back();
+            if (n != TCore::Root) {
+                const TDBTRecord& r = c.Tree.Node(n);
+                out << c.GetPath(n) << " " << int(r.ScoreBias) << " " << r.UsedTime << " " << r.CreatedTime << " "
+                    << r.Size << " " << int(r.Kind);
+                if (auto* kw = c.Tree.Keywords(n)) {
+                    for (auto& k : *kw) out << " [" << k << "]";
+                }
+                out << " children=" << c.Tree.Children(n).size() << "\n";
+            }
+            auto kids = c.Tree.Children(n);
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+                if (*it != kNoNode) pending.push_back(*it);
+            }
+        }
+        return out.str();
+    }
+
+    static constexpr char kExpectedTree[] =
+        "C:\\ 0 0 0 -1 3 children=1\n"
+        "C:\\Docs\\ 0 1.5 1.25 0 2 [Work] children=2\n"
+        "C:\\Docs\\Inner\\ -8 2 0.5 0 2 children=1\n"
+        "C:\\Docs\\Inner\\a.txt 0 3 2.5 10 1 [My Photos] [x] children=0\n"
+        "C:\\Docs\\.h -8 4 4 -5 1 children=0\n";
+
+    std::string DbDat() const { return dir.File("db.dat"); }
+    std::string DbDebug() const { return dir.File("db.debug"); }
+
+    ScratchDir dir;
+    RecordingHost host;
+    TCore core{dir.File("db.dat"), host};
+};
+
+TEST_F(DatabaseTest, SaveWritesTheExactBytesOfEveryFile) {
+    BuildFixture();
+    core.FilesHistory = {"C:\\Docs\\a.txt", "D:\\x.doc"};
+    core.ExtHistory = {{".doc", 1.5}, {".pdf", 2.0}};
+
+    ASSERT_TRUE(core.SaveDB());
+    core.SaveKeywords(dir.File("attributes.dat"));
+    core.SaveHistory();
+
+    EXPECT_EQ(ReadFile(DbDat()), kDbDat);
+    EXPECT_EQ(ReadFile(DbDebug()), kDbDat);
+    EXPECT_EQ(ReadFile(dir.File("attributes.dat")), kAttributesDat);
+    EXPECT_EQ(ReadFile(dir.File("ext.dat")), kExtDat);
+    EXPECT_EQ(ReadFile(dir.File("files.history")), kFilesHistory);
+    EXPECT_FALSE(Exists(dir.File("attributes.dat1")));
+    EXPECT_EQ(host.debugKeys, (std::vector<std::string>{"SaveDB_Start", "SaveDB_End"}));
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(DatabaseTest, AnEmptyIndexIsFourZeroBytes) {
+    ASSERT_TRUE(core.SaveDB());
+    EXPECT_EQ(ReadFile(DbDat()), std::string(4, '\0'));
+}
+
+TEST_F(DatabaseTest, LoadGivesBackTheTreeWithoutGapsOrRemovableDrives) {
+    WriteFile(DbDat(), kDbDat);
+    ASSERT_TRUE(core.LoadDB());
+    EXPECT_EQ(Describe(core), kExpectedTree);
+    EXPECT_EQ(host.debugKeys, (std::vector<std::string>{"LoadDB_Start", "LoadDB_Loaded", "LoadDB_End"}));
+    EXPECT_FALSE(core.LoadRetry);
+
+    // A second load replaces the tree rather than adding to it.
+    ASSERT_TRUE(core.LoadDB());
+    EXPECT_EQ(Describe(core), kExpectedTree);
+}
+
+TEST_F(DatabaseTest, ABrokenOrMissingDbDatIsRecoveredSilentlyFromTheCopy) {
+    WriteFile(DbDebug(), kDbDat);
+    // Every cut of the file, and no file at all (the last case).
+    for (size_t cut = 0; cut <= kDbDat.size(); ++cut) {
+        if (cut == kDbDat.size()) platform::DeleteFileAt(DbDat());
+        else WriteFile(DbDat(), kDbDat.substr(0, cut));
+        ASSERT_TRUE(core.LoadDB()) << "cut at " << cut;
+        EXPECT_EQ(Describe(core), kExpectedTree) << "cut at " << cut;
+        EXPECT_EQ(ReadFile(DbDat()), kDbDat) << "cut at " << cut;
+        EXPECT_FALSE(core.LoadRetry);
+    }
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.indexLost, 0);
+}
+
+TEST_F(DatabaseTest, WithoutAGoodCopyTheIndexIsDeclaredLost) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> dbDat;
+        std::optional<std::string> dbDebug;
+    };
+    const std::string huge = Hex({"ffffff7f"});
+    const Case cases[] = {
+        {"neither file", std::nullopt, std::nullopt},
+        {"cut db.dat, no copy", kDbDat.substr(0, 40), std::nullopt},
+        {"both cut", kDbDat.substr(0, 40), kDbDat.substr(0, 20)},
+        {"missing db.dat, bad copy", std::nullopt, Hex({"05000000"})},
+        {"root count beyond the data", huge, std::nullopt},
+        {"negative count", Hex({"ffffffff"}), std::nullopt},
+        {"name length beyond the data", Hex({"01000000 ffffff7f 433a"}), std::nullopt},
+        {"negative name length", Hex({"01000000 feffffff 433a"}), std::nullopt},
+        {"keyword count beyond the data",
+         Hex({"01000000 02000000 433a 00 0000000000000000 0000000000000000 ffffffff 03 ffffff7f 00000000"}),
+         std::nullopt},
+        {"child count beyond the data",
+         Hex({"01000000 02000000 433a 00 0000000000000000 0000000000000000 ffffffff 03 00000000 ffffff0f"}),
+         std::nullopt},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        RecordingHost h;
+        TCore c(DbDat(), h);
+        platform::DeleteFileAt(DbDat());
+        platform::DeleteFileAt(DbDebug());
+        if (tc.dbDat) WriteFile(DbDat(), *tc.dbDat);
+        if (tc.dbDebug) WriteFile(DbDebug(), *tc.dbDebug);
+
+        EXPECT_FALSE(c.LoadDB());
+        EXPECT_EQ(h.messages, std::vector<std::string>{messages::kLoadFailed});
+        EXPECT_EQ(h.indexLost, 1);
+        EXPECT_FALSE(Exists(DbDat()));
+        EXPECT_TRUE(c.Tree.Children(TCore::Root).empty());
+    }
+}
+
+TEST_F(DatabaseTest, TheLoadFailureTextReadsAsTheUserSeesIt) {
+    EXPECT_EQ(messages::kLoadFailed,
+              "Critical error! Index database was not loaded. Now Zephyrquill will be terminated.\n\r"
+              "Please, restart it. Zephyrquill will automatically recover all necessary files.");
+    EXPECT_EQ(messages::kSaveFailed,
+              "Critical error! Index database was not saved. Now Zephyrquill will be terminated.\n\r"
+              "Please, restart it. Zephyrquill will automatically recover all necessary files.");
+}
+
+TEST_F(DatabaseTest, AFailedSaveFallsBackToTheLastGoodSave) {
+    BuildFixture();
+    WriteFile(DbDebug(), Hex({"00000000"}));
+    platform::DeleteFileAt(DbDat());
+    // db.dat cannot be created: a folder stands in its place.
+    std::filesystem::create_directory(DbDat());
+    EXPECT_FALSE(core.SaveDB());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(ReadFile(DbDebug()), Hex({"00000000"}));
+    std::filesystem::remove(DbDat());
+}
+
+TEST_F(DatabaseTest, AFailedSaveWithoutACopyDeclaresTheIndexLost) {
+    BuildFixture();
+    RecordingHost h;
+    TCore c(dir.File("missing-folder/db.dat"), h);
+    EXPECT_FALSE(c.SaveDB());
+    EXPECT_EQ(h.messages, std::vector<std::string>{messages::kSaveFailed});
+    EXPECT_EQ(h.indexLost, 1);
+}
+
+TEST_F(DatabaseTest, KeywordsOfATreeWithoutAnyNeverWipeTheStoredFile) {
+    WriteFile(dir.File("attributes.dat"), kAttributesDat);
+    core.SaveKeywords(dir.File("attributes.dat"));
+    EXPECT_EQ(ReadFile(dir.File("attributes.dat")), kAttributesDat);
+    EXPECT_EQ(ReadFile(dir.File("attributes.dat1")), "");  // the empty temporary stays
+}
+
+TEST_F(DatabaseTest, LoadKeywordsSkipsGonePathsAndStopsAtABadRecord) {
+    BuildFixture();
+    core.Tree.ClearKeywords(core.FindNode("C:\\Docs\\"));
+    core.Tree.ClearKeywords(core.FindNode("C:\\Docs\\Inner\\a.txt"));
+    const std::string file = Hex({
+        "0b000000 433a5c476f6e652e747874 01000000 01000000 67",  // C:\Gone.txt: not in the tree
+        "08000000 433a5c444f43535c 01000000 03000000 6e6577",    // C:\DOCS\ -> "new"
+        "13000000 433a5c446f63735c496e6e65725c612e747874",       // a.txt, then cut short
+        "02000000 09000000 4d79",
+    });
+    WriteFile(dir.File("attributes.dat"), file);
+    core.LoadKeywords(dir.File("attributes.dat"));
+    EXPECT_EQ(*core.Tree.Keywords(core.FindNode("C:\\Docs\\")), TStringsArray{"new"});
+    EXPECT_EQ(core.Tree.Keywords(core.FindNode("C:\\Docs\\Inner\\a.txt")), nullptr);
+}
+
+TEST_F(DatabaseTest, KeywordsSurviveASaveCutBetweenDeleteAndRename) {
+    BuildFixture();
+    // What a save leaves when it dies after removing the old file.
+    WriteFile(dir.File("attributes.dat1"), kAttributesDat);
+    core.Tree.ClearKeywords(core.FindNode("C:\\Docs\\"));
+    core.LoadKeywords(dir.File("attributes.dat"));
+    EXPECT_EQ(*core.Tree.Keywords(core.FindNode("C:\\Docs\\")), TStringsArray{"Work"});
+    EXPECT_EQ(ReadFile(dir.File("attributes.dat")), kAttributesDat);
+}
+
+TEST_F(DatabaseTest, HistoriesReadEveryLineBreakAndKeepWhatPrecedesBadData) {
+    WriteFile(dir.File("files.history"), "C:\\a.txt\r\nC:\\b.txt\rC:\\c.txt\nC:\\d.txt");
+    WriteFile(dir.File("ext.dat"), kExtDat.substr(0, kExtDat.size() - 3));
+    core.ExtHistory = {{".old", 9}};
+    core.LoadHistory();
+    EXPECT_EQ(core.FilesHistory, (std::vector<std::string>{"C:\\a.txt", "C:\\b.txt", "C:\\c.txt", "C:\\d.txt"}));
+    ASSERT_EQ(core.ExtHistory.size(), 1u);
+    EXPECT_EQ(core.ExtHistory[0].Ext, ".doc");
+    EXPECT_EQ(core.ExtHistory[0].Time, 1.5);
+
+    // A count far beyond the data is no reason to allocate.
+    WriteFile(dir.File("ext.dat"), Hex({"ffffff7f 04000000 2e646f63"}));
+    core.LoadHistory();
+    EXPECT_TRUE(core.ExtHistory.empty());
+}
+
+TEST_F(DatabaseTest, MissingHistoriesLeaveThemEmpty) {
+    core.FilesHistory = {"x"};
+    core.ExtHistory = {{".x", 1}};
+    core.LoadHistory();
+    EXPECT_TRUE(core.FilesHistory.empty());
+    EXPECT_TRUE(core.ExtHistory.empty());
+}
+
+}  // namespace
+}  // namespace zq

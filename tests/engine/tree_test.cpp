@@ -1,0 +1,224 @@
+// The index tree: paths, lookups and single-item updates.
+#include <gtest/gtest.h>
+
+#include "engine/core.h"
+#include "tests/support/test_drive.h"
+#include "tests/support/test_util.h"
+
+namespace zq {
+namespace {
+
+using test::DriveKind;
+using test::RecordingHost;
+using test::ScratchDir;
+using test::TestDrive;
+
+NodeFacts Folder() { return {0, 0, 0, 0, kKindFolder}; }
+NodeFacts File(int32_t size) { return {0, 45000.5, 44000.25, size, kKindFile}; }
+NodeFacts Drive() { return {0, 0, 0, -1, kKindFixedDrive}; }
+
+// C:\Windows\System32\notepad.exe, C:\Windows\win.ini, D:\ with a folder.
+class TreeTest : public ::testing::Test {
+public:
+    NodeId Add(NodeId parent, std::string_view name, NodeFacts facts) {
+        NodeId n = core.Tree.NewNode(name, facts);
+        core.AppendChild(parent, n);
+        return n;
+    }
+    void SetUp() override {
+        c = Add(TCore::Root, "C:", Drive());
+        windows = Add(c, "Windows", Folder());
+        system32 = Add(windows, "System32", Folder());
+        notepad = Add(system32, "notepad.exe", File(68608));
+        winIni = Add(windows, "win.ini", File(92));
+        d = Add(TCore::Root, "D:", Drive());
+        data = Add(d, "Data", Folder());
+    }
+
+    RecordingHost host;
+    TCore core{"db.dat", host};
+    NodeId c{}, windows{}, system32{}, notepad{}, winIni{}, d{}, data{};
+};
+
+TEST_F(TreeTest, GetPathGivesFoldersAndDrivesATrailingBackslash) {
+    EXPECT_EQ(core.GetPath(notepad), "C:\\Windows\\System32\\notepad.exe");
+    EXPECT_EQ(core.GetPath(system32), "C:\\Windows\\System32\\");
+    EXPECT_EQ(core.GetPath(c), "C:\\");
+    EXPECT_EQ(core.GetPath(TCore::Root), "");
+}
+
+TEST_F(TreeTest, FindNodeIgnoresCaseAndTheTrailingBackslash) {
+    struct Case {
+        const char* path;
+        NodeId TreeTest::*expected;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"C:\\WINDOWS\\", &TreeTest::windows},
+        {"c:\\windows", &TreeTest::windows},
+        {"C:\\Windows\\System32\\NOTEPAD.EXE", &TreeTest::notepad},
+        {"C:\\", &TreeTest::c},
+        {"C:", &TreeTest::c},
+        {"d:\\data\\", &TreeTest::data},
+        {"", nullptr},
+        {"C:\\\\Windows", nullptr},
+        {"C:\\Windows\\missing.txt", nullptr},
+        {"E:\\", nullptr},
+        {"\\", nullptr},
+    };
+    for (const Case& tc : cases) {
+        NodeId expected = tc.expected ? this->*tc.expected : kNoNode;
+        EXPECT_EQ(core.FindNode(tc.path), expected) << tc.path;
+    }
+}
+
+TEST_F(TreeTest, FindNodeTakesTheFirstOfTwoNamesThatDifferOnlyInCase) {
+    NodeId upper = Add(data, "Report.doc", File(1));
+    Add(data, "report.DOC", File(2));
+    EXPECT_EQ(core.FindNode("D:\\Data\\REPORT.doc"), upper);
+}
+
+TEST_F(TreeTest, NamesKeepTheirSpellingWhateverTheirCharacters) {
+    const std::string names[] = {"plain.txt", "Readme.TXT", "MiXeD 123_x", "\xc3\x9c" "n\xc3\xaf" "code Doc.doc",
+                                 "a", "ALLCAPS", "x\xe2\x82\xac.pdf", std::string(255, 'Q')};
+    for (const std::string& name : names) {
+        NodeId n = Add(data, name, File(0));
+        EXPECT_EQ(core.Tree.Name(n), name);
+        EXPECT_EQ(core.Tree.LowerName(n), platform::LowerCase(name));
+    }
+}
+
+TEST_F(TreeTest, RemoveNodeLeavesAnEmptyElementAndHandsTheChildrenToTheSnapshot) {
+    core.Tree.SetKeywords(windows, {"os"});
+    NodeSnapshot snap;
+    core.RemoveNode("C:\\Windows\\", false, snap);
+
+    ASSERT_TRUE(snap.valid);
+    EXPECT_EQ(snap.Name, "Windows");
+    EXPECT_EQ(snap.Kind, kKindFolder);
+    EXPECT_EQ(snap.Keywords, TStringsArray{"os"});
+    ASSERT_EQ(snap.Children.size(), 2u);
+    EXPECT_EQ(snap.Children[0], system32);
+    ASSERT_EQ(core.Tree.Children(c).size(), 1u);
+    EXPECT_EQ(core.Tree.Children(c)[0], kNoNode);
+    EXPECT_EQ(core.FindNode("C:\\Windows\\"), kNoNode);
+
+    // Re-attaching the children elsewhere keeps them usable.
+    NodeId moved = Add(data, "Moved", Folder());
+    for (NodeId child : snap.Children) core.AppendChild(moved, child);
+    snap.Children.clear();
+    EXPECT_EQ(core.FindNode("D:\\Data\\Moved\\System32\\notepad.exe"), notepad);
+}
+
+TEST_F(TreeTest, RemoveNodeWithFreeChildrenAndOfAMissingPath) {
+    NodeSnapshot snap;
+    core.RemoveNode("C:\\Nowhere\\", true, snap);
+    EXPECT_FALSE(snap.valid);
+    core.RemoveNode("c:\\windows", true, snap);
+    ASSERT_TRUE(snap.valid);
+    EXPECT_TRUE(snap.Children.empty());
+    EXPECT_EQ(core.Tree.LiveNodes(), 4u);  // root, C:, D:, Data
+}
+
+TEST_F(TreeTest, ReplaceDriveNodeKeepsThePlaceAmongTheDrives) {
+    IndexTree built;
+    NodeId newC = built.NewNode("C:", Drive());
+    NodeId folder = built.NewNode("Fresh", Folder());
+    built.AppendChild(newC, folder);
+    built.SetKeywords(folder, {"new"});
+
+    core.ReplaceDriveNode('C', built, newC);
+    auto drives = core.Tree.Children(TCore::Root);
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(core.GetPath(drives[0]), "C:\\");
+    EXPECT_EQ(drives[1], d);
+    NodeId fresh = core.FindNode("C:\\Fresh\\");
+    ASSERT_NE(fresh, kNoNode);
+    EXPECT_EQ(*core.Tree.Keywords(fresh), TStringsArray{"new"});
+    EXPECT_EQ(core.FindNode("C:\\Windows\\"), kNoNode);
+
+    // Letter case matters, and a letter without a drive replaces nothing.
+    core.ReplaceDriveNode('d', built, newC);
+    core.ReplaceDriveNode('E', built, newC);
+    EXPECT_EQ(core.Tree.Children(TCore::Root)[1], d);
+}
+
+TEST_F(TreeTest, DetachDriveNodeLeavesAnEmptyElement) {
+    core.DetachDriveNode('d');  // case matters
+    EXPECT_NE(core.FindNode("D:\\"), kNoNode);
+    core.DetachDriveNode('D');
+    auto drives = core.Tree.Children(TCore::Root);
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[1], kNoNode);
+    EXPECT_EQ(core.FindNode("D:\\Data\\"), kNoNode);
+}
+
+// Single-item updates read the item from a real drive.
+class TreeOnDriveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        drive_ = core.Tree.NewNode(std::string{disk.Letter(), ':'}, Drive());
+        core.AppendChild(TCore::Root, drive_);
+        docs_ = core.Tree.NewNode("Docs", Folder());
+        core.AppendChild(drive_, docs_);
+        disk.MakeFolder("Docs");
+    }
+    TestDrive disk{DriveKind::Fixed};
+    RecordingHost host;
+    TCore core{"db.dat", host};
+    NodeId drive_{}, docs_{};
+};
+
+TEST_F(TreeOnDriveTest, AddNodeAddsAFileOrFolderBelowAnIndexedParent) {
+    std::string file = disk.MakeFile("Docs\\Plan.txt", 5);
+    std::string folder = disk.MakeFolder("Docs\\Sub");
+    core.AddNode(file);
+    core.AddNode(folder);
+    NodeId f = core.FindNode(file);
+    ASSERT_NE(f, kNoNode);
+    EXPECT_EQ(core.Tree.Node(f).Kind, kKindFile);
+    EXPECT_EQ(core.Tree.Node(f).Size, 5);
+    EXPECT_EQ(core.Tree.Name(f), "Plan.txt");
+    EXPECT_GT(core.Tree.Node(f).UsedTime, 36526.0);  // after 2000
+    NodeId sub = core.FindNode(folder);
+    ASSERT_NE(sub, kNoNode);
+    EXPECT_EQ(core.Tree.Node(sub).Kind, kKindFolder);
+
+    // Already indexed: nothing changes.
+    core.AddNode(file);
+    EXPECT_EQ(core.Tree.Children(docs_).size(), 2u);
+}
+
+TEST_F(TreeOnDriveTest, AddNodeIgnoresMissingItemsAndUnindexedParents) {
+    std::string deep = disk.MakeFile("Other\\deep.txt");
+    core.AddNode(deep);                                       // parent not indexed
+    core.AddNode(disk.Root() + "Docs\\ghost.txt");            // not on disk
+    EXPECT_EQ(core.FindNode(deep), kNoNode);
+    EXPECT_TRUE(core.Tree.Children(docs_).empty());
+}
+
+TEST_F(TreeOnDriveTest, RefreshNodeRereadsFactsAndKeepsKeywords) {
+    std::string file = disk.MakeFile("Docs\\grow.log", 1);
+    core.AddNode(file);
+    NodeId n = core.FindNode(file);
+    core.Tree.SetKeywords(n, {"Work"});
+    disk.MakeFile("Docs\\grow.log", 300);
+    core.RefreshNode(file);
+    EXPECT_EQ(core.Tree.Node(n).Size, 300);
+    EXPECT_EQ(*core.Tree.Keywords(n), TStringsArray{"Work"});
+}
+
+TEST_F(TreeOnDriveTest, HiddenItemsAddedOneByOneLoseFour) {
+#ifdef _WIN32
+    std::string file = disk.MakeFile("Docs\\secret.txt");
+    ASSERT_TRUE(disk.SetHidden("Docs\\secret.txt"));
+#else
+    std::string file = disk.MakeFile("Docs\\.secret");
+#endif
+    core.AddNode(file);
+    NodeId n = core.FindNode(file);
+    ASSERT_NE(n, kNoNode);
+    EXPECT_EQ(core.Tree.Node(n).ScoreBias, -4);
+}
+
+}  // namespace
+}  // namespace zq

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Black-box test of the zq command line: index a small tree mapped as C:,
+# dump it, and check errors and exit codes.
+set -euo pipefail
+zq="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/c/Docs/Inner" "$work/c/Music" "$work/stick"
+echo hello > "$work/c/Docs/Annual Report.doc"
+: > "$work/c/Docs/Inner/notes.txt"
+: > "$work/c/.hidden"
+: > "$work/stick/on-stick.txt"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+out=$("$zq" index --db "$work/db.dat" --drive "C=$work/c" --drive "R=$work/stick:removable")
+[ "$out" = "7 files are in the index now." ] || fail "index said: $out"
+[ -f "$work/db.debug" ] || fail "no db.debug"
+cmp -s "$work/db.dat" "$work/db.debug" || fail "db.debug differs from db.dat"
+
+dump=$("$zq" dump --db "$work/db.dat" | sort)
+expected=$(printf '%s\n' \
+  'C:	drive	-1	0' \
+  '  .hidden	file	0	-8' \
+  '  Docs	folder	0	0' \
+  '  Music	folder	0	0' \
+  '    Annual Report.doc	file	6	0' \
+  '    Inner	folder	0	0' \
+  '      notes.txt	file	0	0' | sort)
+[ "$dump" = "$expected" ] || fail "dump was:
+$dump"
+
+# Only the area below C:\Docs\Inner\ is indexed.
+"$zq" index --db "$work/db2.dat" --drive "C=$work/c" --area 'C:\Docs\Inner' > /dev/null
+[ "$("$zq" dump --db "$work/db2.dat" | wc -l)" = 4 ] || fail "area not applied"
+
+# Errors: exit code 2 and a message on standard error.
+set +e
+"$zq" bogus --db x 2> "$work/err"; rc=$?
+set -e
+[ $rc = 2 ] && grep -q "unknown command" "$work/err" || fail "bad command: rc=$rc"
+set +e
+mkdir -p "$work/empty"; "$zq" dump --db "$work/empty/none.dat" 2> "$work/err"; rc=$?
+set -e
+[ $rc = 2 ] || fail "missing db: rc=$rc"
+mkdir -p "$work/bad"; printf garbage > "$work/bad/db.dat"
+set +e
+"$zq" dump --db "$work/bad/db.dat" 2> "$work/err"; rc=$?
+set -e
+[ $rc = 2 ] && grep -q "Critical error" "$work/err" || fail "corrupt db: rc=$rc"
+echo "zq cli: all checks passed"
