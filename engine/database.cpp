@@ -16,6 +16,7 @@
 
 #include "engine/byte_io.h"
 #include "engine/core.h"
+#include "engine/database_format.h"
 
 namespace zq {
 namespace {
@@ -68,7 +69,8 @@ void WriteNodeList(const IndexTree& tree, NodeId parent, ByteWriter& out) {
     }
 }
 
-// Reads a node list into `parent`. Throws FormatError on bad data.
+}  // namespace
+
 void ReadNodeList(IndexTree& tree, NodeId parent, ByteReader& in) {
     struct Frame {
         NodeId node;
@@ -107,7 +109,40 @@ void ReadNodeList(IndexTree& tree, NodeId parent, ByteReader& in) {
     }
 }
 
-}  // namespace
+void ParseKeywordRecords(std::string_view data,
+                         const std::function<void(const std::string&, TStringsArray&&)>& apply) {
+    ByteReader in(data);
+    std::string path;
+    while (!in.AtEnd()) {
+        in.String(path);
+        uint32_t count = in.Count(4);
+        TStringsArray keywords(count);
+        for (std::string& k : keywords) in.String(k);
+        apply(path, std::move(keywords));
+    }
+}
+
+void ParseFilesHistory(std::string_view text, std::vector<std::string>& lines) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+}
+
+void ParseExtHistory(std::string_view data, std::vector<TExtRecord>& entries) {
+    ByteReader in(data);
+    uint32_t count = in.Count(4 + 8);
+    for (uint32_t i = 0; i < count; ++i) {
+        TExtRecord e;
+        in.String(e.Ext);
+        e.Time = in.Double();
+        entries.push_back(std::move(e));
+    }
+}
 
 std::string TCore::EngineFile(std::string_view name) const {
     size_t cut = DBFileName.find_last_of("\\/");
@@ -239,17 +274,10 @@ void TCore::LoadKeywords(const std::string& fileName) {
         }
         std::string data;
         if (!platform::ReadWholeFile(source, data)) return;
-        ByteReader in(data);
-        std::string path;
-        while (!in.AtEnd()) {
-            in.String(path);
-            uint32_t count = in.Count(4);
-            TStringsArray keywords(count);
-            for (std::string& k : keywords) in.String(k);
+        ParseKeywordRecords(data, [&](const std::string& path, TStringsArray&& keywords) {
             NodeId node = FindNode(path);
-            if (node != kNoNode && !keywords.empty()) Tree.SetKeywords(node, std::move(keywords));
-            else if (node != kNoNode) Tree.ClearKeywords(node);
-        }
+            if (node != kNoNode) Tree.SetKeywords(node, std::move(keywords));
+        });
     } catch (...) {
         // a malformed record ends the reading; what was applied stays
     }
@@ -284,26 +312,9 @@ void TCore::LoadHistory() {
     FilesHistory.clear();
     try {
         std::string text;
-        if (platform::ReadWholeFile(EngineFile(files::kFilesHistory), text)) {
-            size_t start = 0;
-            while (start < text.size()) {
-                size_t end = text.find_first_of("\r\n", start);
-                if (end == std::string::npos) end = text.size();
-                FilesHistory.push_back(text.substr(start, end - start));
-                if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-                start = end + 1;
-            }
-        }
+        if (platform::ReadWholeFile(EngineFile(files::kFilesHistory), text)) ParseFilesHistory(text, FilesHistory);
         std::string data;
-        if (!platform::ReadWholeFile(EngineFile(files::kExtHistory), data)) return;
-        ByteReader in(data);
-        uint32_t count = in.Count(4 + 8);
-        for (uint32_t i = 0; i < count; ++i) {
-            TExtRecord e;
-            in.String(e.Ext);
-            e.Time = in.Double();
-            ExtHistory.push_back(std::move(e));
-        }
+        if (platform::ReadWholeFile(EngineFile(files::kExtHistory), data)) ParseExtHistory(data, ExtHistory);
     } catch (...) {
         // what was read so far stays
     }

@@ -7,14 +7,8 @@
 namespace zq {
 
 IndexTree::IndexTree() {
-    NodeId root = AllocNode();
-    TDBTRecord& r = Node(root);
-    r = TDBTRecord{};
-    r.Kind = kKindRoot;
-    r.Size = -1;
-    uint8_t flags = 0;
-    r.nameRef = StoreName("", flags);
-    r.flags = flags;
+    NodeId root = NewNode("", {0, 0, 0, -1, kKindRoot});
+    (void)root;  // always node 0
 }
 
 IndexTree::IndexTree(IndexTree&&) noexcept = default;
@@ -29,7 +23,7 @@ NodeId IndexTree::AllocNode() {
     }
     if (nodeCount_ == kNoNode - 1) throw std::bad_alloc();
     if ((nodeCount_ >> kChunkBits) >= chunks_.size()) {
-        chunks_.push_back(std::make_unique<TDBTRecord[]>(size_t{1} << kChunkBits));
+        chunks_.push_back(std::make_unique_for_overwrite<TDBTRecord[]>(size_t{1} << kChunkBits));
     }
     return nodeCount_++;
 }

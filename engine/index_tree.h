@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -40,17 +41,19 @@ enum NodeKind : uint8_t {
 
 // One node of the tree. Name, keywords and children are reached through the
 // tree that holds the node.
+// Trivially constructible on purpose: node chunks are allocated without
+// being touched, and every field is set when a node is made.
 struct TDBTRecord {
-    DateTime UsedTime = 0;     // later of last write and last access
-    DateTime CreatedTime = 0;
-    int32_t Size = -1;         // low 32 bits of the size; -1 for drives and the root
-    NodeId Parent = kNoNode;
-    uint32_t nameRef = 0;      // offset of the name in the pool
-    uint32_t childList = kNoList;
-    uint16_t nameLen = 0;
-    int8_t ScoreBias = 0;
-    uint8_t Kind = kKindFile;
-    uint8_t flags = 0;
+    DateTime UsedTime;     // later of last write and last access
+    DateTime CreatedTime;
+    int32_t Size;          // low 32 bits of the size; -1 for drives and the root
+    NodeId Parent;
+    uint32_t nameRef;      // offset of the name in the pool
+    uint32_t childList;    // kNoList: no children
+    uint16_t nameLen;
+    int8_t ScoreBias;
+    uint8_t Kind;
+    uint8_t flags;
 
     static constexpr uint32_t kNoList = UINT32_MAX;
     bool IsFile() const { return Kind == kKindFile; }
@@ -73,6 +76,9 @@ struct NodeFacts {
     int32_t Size = -1;
     uint8_t Kind = kKindFile;
 };
+
+static_assert(std::is_trivially_default_constructible_v<TDBTRecord>);
+static_assert(sizeof(TDBTRecord) == 40);
 
 class IndexTree {
 public:

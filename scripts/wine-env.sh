@@ -68,7 +68,7 @@ stop_wineserver() {
   fi
   if pid_alive "$pid"; then
     for _ in $(seq 50); do pid_alive "$pid" || break; sleep 0.1; done
-    pid_alive "$pid" && kill -9 "$pid" 2>/dev/null || true
+    if pid_alive "$pid"; then kill -9 "$pid" 2>/dev/null || true; fi
   fi
   rm -f "$state/wineserver.pid"
 }
@@ -140,13 +140,14 @@ load_env() {
 
 do_stop() {
   local pid
+  # shellcheck disable=SC1090
   if [ -f "$env_file" ]; then source "$env_file"; fi
   stop_wineserver
   pid=$(read_pid xvfb)
   if pid_alive "$pid"; then
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 50); do pid_alive "$pid" || break; sleep 0.1; done
-    pid_alive "$pid" && kill -9 "$pid" 2>/dev/null || true
+    if pid_alive "$pid"; then kill -9 "$pid" 2>/dev/null || true; fi
   fi
   rm -f "$state/xvfb.pid" "$env_file"
 }
@@ -155,7 +156,7 @@ do_check() {
   load_env
   pid_alive "$(read_pid xvfb)" || die "Xvfb is not running"
   pid_alive "$(read_pid wineserver)" || die "wineserver is not running"
-  [ ! -e "$prefix/dosdevices/z:" ] && [ ! -L "$prefix/dosdevices/z:" ] || die "Z: is still mapped"
+  if [ -e "$prefix/dosdevices/z:" ] || [ -L "$prefix/dosdevices/z:" ]; then die "Z: is still mapped"; fi
   check_drives || die "test drives are not as expected"
   log "up: WINEPREFIX=$WINEPREFIX DISPLAY=$DISPLAY"
 }
@@ -163,6 +164,8 @@ do_check() {
 do_start() {
   local t0 t1 entry letter type reg
   do_stop  # whatever a previous run left behind
+  # A start that fails half-way leaves nothing running either.
+  trap 'do_stop' EXIT
   rm -rf "$prefix" "$drives_dir" "$state"
   mkdir -p "$prefix" "$drives_dir" "$state"
   wine_vars
@@ -218,6 +221,7 @@ ENV
   t1=$(now_ms)
   log "a program starts in $(( t1 - t0 )) ms with wineserver alive"
   log "up: WINEPREFIX=$WINEPREFIX DISPLAY=$DISPLAY"
+  trap - EXIT
 }
 
 case "$cmd" in

@@ -17,7 +17,7 @@ fi
 
 env_file=${ZQ_WINE_ENV:-}
 if [ -z "$env_file" ]; then
-  dir=$(cd "$(dirname "$1")" 2>/dev/null && pwd || pwd)
+  dir=$(cd "$(dirname "$1")" 2>/dev/null && pwd) || dir=$PWD
   while :; do
     if [ -f "$dir/wine-state/env" ]; then env_file=$dir/wine-state/env; break; fi
     [ "$dir" = / ] && break

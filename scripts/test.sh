@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs every test: the host build, the same tests under ASan + UBSan, the
+# fuzz targets for a bounded time, and the Windows build under Wine.
+# Installs whatever Debian package is missing first.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+scripts/install-deps.sh
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "host build and tests"
+cmake -S . -B build/host -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build/host -j2
+ctest --test-dir build/host -j2 --output-on-failure
+
+step "host tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_BENCH=OFF > /dev/null
+cmake --build build/sanitize -j2
+ctest --test-dir build/sanitize -j2 --output-on-failure
+
+step "fuzz targets"
+FUZZ_SECONDS="${FUZZ_SECONDS:-15}" scripts/fuzz.sh
+
+step "Windows build and tests under Wine"
+scripts/test-windows.sh

@@ -1,0 +1,174 @@
+// Windows-only facts of the platform seam: real drive letters, the ANSI code
+// page and the system clock. Runs under Wine on the drives that
+// scripts/wine-env.sh maps.
+#include <windows.h>
+#undef GetDriveType  // the platform function of that name, not the Win32 macro
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/test_drive.h"
+
+namespace zq::platform {
+namespace {
+
+using test::DriveKind;
+using test::TestDrive;
+
+TEST(PlatformWin32Drives, TypesOfTheTestPrefix) {
+    struct Case {
+        char letter;
+        DriveType type;
+    } cases[] = {
+        {'C', DriveType::Fixed},     {'P', DriveType::Fixed},   {'T', DriveType::Fixed},
+        {'t', DriveType::Fixed},     {'R', DriveType::Removable}, {'O', DriveType::Optical},
+        {'N', DriveType::Removable},  // no medium, still a removable drive
+        {'Z', DriveType::None},       // unmapped on purpose: not the Linux root
+        {'Q', DriveType::None},      {'1', DriveType::None},    {'\0', DriveType::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetDriveType(c.letter), c.type) << "letter '" << c.letter << "'";
+    }
+}
+
+TEST(PlatformWin32Drives, SpaceOfADriveWithAndWithoutMedium) {
+    uint64_t total = 0, free = 0;
+    ASSERT_TRUE(GetDriveSpace('T', total, free));
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(free, total);
+
+    // No "insert a disk" dialog may block here: a hang fails by timeout.
+    for (char letter : {'N', 'Z', '1'}) {
+        uint64_t t = 7, f = 7;
+        EXPECT_FALSE(GetDriveSpace(letter, t, f)) << letter;
+    }
+}
+
+TEST(PlatformWin32Drives, NoMediaDriveListsNothing) {
+    TestDrive drive(DriveKind::NoMedia);
+    EXPECT_EQ(GetDriveType(drive.Letter()), DriveType::Removable);
+    int seen = 0;
+    EXPECT_FALSE(ListFolder(drive.Root(), [&](const DirEntry&) { return ++seen, true; }));
+    EXPECT_EQ(seen, 0);
+}
+
+TEST(PlatformWin32Listing, HiddenAndReadOnlyAttributes) {
+    TestDrive drive(DriveKind::Fixed);
+    drive.MakeFile("shown.txt");
+    drive.MakeFile("secret.txt");
+    drive.MakeFolder("Secret Folder");
+    ASSERT_TRUE(drive.SetHidden("secret.txt"));
+    ASSERT_TRUE(drive.SetHidden("Secret Folder"));
+    ASSERT_TRUE(SetFileAttributesA((drive.Root() + "shown.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+
+    std::string hidden;
+    uint32_t shownAttrs = 0;
+    ASSERT_TRUE(ListFolder(drive.Root(), [&](const DirEntry& e) {
+        if (e.IsHidden()) hidden += e.name + "|";
+        if (e.name == "shown.txt") shownAttrs = e.attributes;
+        return true;
+    }));
+    EXPECT_TRUE(hidden == "secret.txt|Secret Folder|" || hidden == "Secret Folder|secret.txt|") << hidden;
+    EXPECT_TRUE(shownAttrs & kAttrReadOnly);
+    EXPECT_FALSE(shownAttrs & kAttrHidden);
+}
+
+TEST(PlatformWin32Listing, EveryTestDriveLists) {
+    for (DriveKind kind : {DriveKind::SecondFixed, DriveKind::Removable, DriveKind::Optical}) {
+        TestDrive drive(kind);
+        drive.MakeFile("on-" + std::string(1, drive.Letter()) + ".txt", 2);
+        std::string names;
+        EXPECT_TRUE(ListFolder(drive.Root(), [&](const DirEntry& e) {
+            names += e.name;
+            return true;
+        }));
+        EXPECT_EQ(names, "on-" + std::string(1, drive.Letter()) + ".txt");
+    }
+}
+
+TEST(PlatformWin32Time, LocalNoonIsHalfADay) {
+    // 2000-01-01 12:00 local time, whatever the machine's zone.
+    SYSTEMTIME st = {2000, 1, 6, 1, 12, 0, 0, 0};
+    FILETIME local, utc;
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &local));
+    ASSERT_TRUE(LocalFileTimeToFileTime(&local, &utc));
+    uint64_t ft = (uint64_t(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+    EXPECT_DOUBLE_EQ(FileTimeToDateTime(ft), 36526.5);
+}
+
+TEST(PlatformWin32Time, SystemClockMatchesFileTimeOfNow) {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    DateTime viaFileTime = FileTimeToDateTime((uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+    EXPECT_NEAR(Now(), viaFileTime, 2.0 / 86400);
+}
+
+// The tests below assume the Western European code page, the one of Wine's
+// default locale and of the systems the program was made for.
+class PlatformWin32Cp1252 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (GetACP() != 1252) GTEST_SKIP() << "system code page is " << GetACP();
+    }
+};
+
+TEST_F(PlatformWin32Cp1252, LowerCaseFollowsTheCodePage) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\xC4" "BC", "\xE4" "bc"},          // ÄBC
+        {"\xC9T\xC9", "\xE9t\xE9"},          // ÉTÉ
+        {"\x8A\x8C\x8E", "\x9A\x9C\x9E"},    // ŠŒŽ: upper half below 0xC0
+        {"\xDF\xD7\xF7", "\xDF\xD7\xF7"},    // ß × ÷ have no lower-case form
+        {"\x80 \xA3", "\x80 \xA3"},          // € £
+    };
+    for (const Case& c : cases) {
+        std::string out = LowerCase(c.in);
+        EXPECT_EQ(out, c.out) << c.in;
+        EXPECT_EQ(out.size(), std::string(c.in).size());
+    }
+}
+
+TEST_F(PlatformWin32Cp1252, CaseTestsOfTheUpperHalf) {
+    struct Case {
+        unsigned char c;
+        bool upper, lower;
+    } cases[] = {
+        {0xC4, true, false},   // Ä
+        {0xE4, false, true},   // ä
+        {0x8A, true, false},   // Š
+        {0x9A, false, true},   // š
+        {0xDF, false, true},   // ß
+        {0xD7, false, false},  // ×
+        {0x80, false, false},  // €
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsUpperChar(c.c), c.upper) << int(c.c);
+        EXPECT_EQ(IsLowerChar(c.c), c.lower) << int(c.c);
+    }
+}
+
+TEST_F(PlatformWin32Cp1252, Utf16Conversions) {
+    EXPECT_EQ(ToUtf16("\xC4rger \x80"), u"\u00C4rger \u20AC");
+    EXPECT_EQ(FromUtf16(u"\u00C4rger \u20AC"), "\xC4rger \x80");
+    EXPECT_EQ(FromUtf16(u"\u4E00"), "?") << "no such character in the code page";
+}
+
+TEST_F(PlatformWin32Cp1252, NonAsciiNamesOnDisk) {
+    TestDrive drive(DriveKind::Fixed);
+    std::string name = "\xC4pfel \x80.txt";  // Äpfel €.txt
+    drive.MakeFile(name, 1);
+    std::string listed;
+    ASSERT_TRUE(ListFolder(drive.Root(), [&](const DirEntry& e) {
+        listed = e.name;
+        return true;
+    }));
+    EXPECT_EQ(listed, name);
+    EXPECT_TRUE(ItemExists(drive.Root() + LowerCase(name))) << "names match without case";
+}
+
+}  // namespace
+}  // namespace zq::platform
