@@ -20,7 +20,7 @@ std::string WithBackslash(std::string_view path) {
 template <typename Visit>
 void ForEachIndexedDrive(const TCore& core, Visit visit) {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        if (platform::GetDriveType(letter) != platform::DriveType::Fixed) continue;
+        if (platform::DriveTypeOf(letter) != platform::DriveType::Fixed) continue;
         if (!core.AreaAllows(std::string{letter, ':'})) continue;
         if (!visit(letter)) return;
     }

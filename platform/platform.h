@@ -67,7 +67,7 @@ enum class DriveType { None, Fixed, Removable, Optical, Network, Other };
 
 // The type of drive `letter` (A to Z, either case) as the system reports it
 // for its root directory; None when there is no such drive.
-DriveType GetDriveType(char letter);
+DriveType DriveTypeOf(char letter);
 
 // Total and free bytes of drive `letter`. False when they cannot be read (no
 // medium in the drive); the system's "insert a disk" dialogs never appear.

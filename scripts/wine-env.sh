@@ -13,8 +13,9 @@
 # Test drives (see tests/support/test_drive.h):
 #   P: T: fixed, R: removable, O: optical - links to wine-drives/<letter>
 #   N: removable without a medium - a link to a folder that does not exist
-# Z: (Wine's map of the Linux root) is removed so that a whole-index build only
-# sees C: and the test drives.
+# Z: (Wine's map of the Linux root) is removed and the user folders on C: that
+# Wine links to $HOME become plain folders, so that a whole-index build only
+# sees the prefix and the test drives.
 set -euo pipefail
 
 script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -195,6 +196,13 @@ do_start() {
   done
   wine regedit /S 'C:\zq-drives.reg' </dev/null >>"$state/wineboot.log" 2>&1 || die "could not write drive types"
   rm -f "$reg" "$prefix/dosdevices/z:"
+
+  # Wine links the user's shell folders (Desktop, Documents, ...) to $HOME:
+  # a walk of C: would wander through the host's home directory. Plain empty
+  # folders instead.
+  find "$prefix/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
+    rm -f "$link" && mkdir -p "$link"
+  done
 
   # The mount manager reads the drive types when it starts: restart the server
   # (which saves the registry) and let one program bring the services up again,

@@ -66,7 +66,7 @@ std::string NativePath(const std::string& path) {
     return native;
 }
 
-DriveType GetDriveType(char letter) {
+DriveType DriveTypeOf(char letter) {
     MappedDrive drive;
     return Lookup(letter, drive) ? drive.type : DriveType::None;
 }

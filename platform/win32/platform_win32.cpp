@@ -1,8 +1,6 @@
 // Win32 side of the platform seam. 8-bit text is the system ANSI code page
 // throughout, so every call is the -A variant.
 #include <windows.h>
-// <windows.h> maps GetDriveType to GetDriveTypeA; ours must keep its name.
-#undef GetDriveType
 
 #include <atomic>
 #include <climits>
@@ -150,7 +148,7 @@ bool ItemExists(const std::string& path) {
 // ---------------------------------------------------------------------------
 // Drives
 
-DriveType GetDriveType(char letter) {
+DriveType DriveTypeOf(char letter) {
     char root[4];
     if (!DriveRoot(letter, root)) return DriveType::None;
     switch (GetDriveTypeA(root)) {

@@ -2,7 +2,6 @@
 // page and the system clock. Runs under Wine on the drives that
 // scripts/wine-env.sh maps.
 #include <windows.h>
-#undef GetDriveType  // the platform function of that name, not the Win32 macro
 
 #include <gtest/gtest.h>
 
@@ -29,7 +28,7 @@ TEST(PlatformWin32Drives, TypesOfTheTestPrefix) {
         {'Q', DriveType::None},      {'1', DriveType::None},    {'\0', DriveType::None},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GetDriveType(c.letter), c.type) << "letter '" << c.letter << "'";
+        EXPECT_EQ(DriveTypeOf(c.letter), c.type) << "letter '" << c.letter << "'";
     }
 }
 
@@ -48,7 +47,7 @@ TEST(PlatformWin32Drives, SpaceOfADriveWithAndWithoutMedium) {
 
 TEST(PlatformWin32Drives, NoMediaDriveListsNothing) {
     TestDrive drive(DriveKind::NoMedia);
-    EXPECT_EQ(GetDriveType(drive.Letter()), DriveType::Removable);
+    EXPECT_EQ(DriveTypeOf(drive.Letter()), DriveType::Removable);
     int seen = 0;
     EXPECT_FALSE(ListFolder(drive.Root(), [&](const DirEntry&) { return ++seen, true; }));
     EXPECT_EQ(seen, 0);
