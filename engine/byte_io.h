@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -61,10 +62,15 @@ private:
     size_t pos_ = 0;
 };
 
-// Writes fields through a FileWriter; the first failure sticks.
+// Writes fields through a FileWriter, gathered in a small buffer of its own
+// so that each field costs a copy, not a call; the first failure sticks.
+// Finish() hands over what is left.
 class ByteWriter {
 public:
-    explicit ByteWriter(platform::FileWriter& file) : file_(file) {}
+    explicit ByteWriter(platform::FileWriter& file)
+        : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBuffer)) {}
+    ByteWriter(const ByteWriter&) = delete;
+    ByteWriter& operator=(const ByteWriter&) = delete;
 
     void Byte(uint8_t v) { Put(&v, 1); }
     void Int32(int32_t v) {
@@ -85,16 +91,34 @@ public:
         Put(s.data(), s.size());
     }
     uint64_t Written() const { return written_; }
-    bool Finish() const { return ok_; }
+    bool Finish() {
+        Drain();
+        return ok_;
+    }
 
 private:
+    static constexpr size_t kBuffer = 64 * 1024;
     void Put(const void* p, size_t n) {
-        if (ok_ && !file_.Write(p, n)) ok_ = false;
         written_ += n;
+        if (used_ + n > kBuffer) {
+            Drain();
+            if (n > kBuffer) {
+                if (ok_ && !file_.Write(p, n)) ok_ = false;
+                return;
+            }
+        }
+        std::memcpy(buffer_.get() + used_, p, n);
+        used_ += n;
+    }
+    void Drain() {
+        if (used_ > 0 && ok_ && !file_.Write(buffer_.get(), used_)) ok_ = false;
+        used_ = 0;
     }
     platform::FileWriter& file_;
     uint64_t written_ = 0;
+    size_t used_ = 0;
     bool ok_ = true;
+    std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace zq

@@ -12,6 +12,7 @@
 //   files.history  = text, one path per line, CR LF
 //   ext.dat    = int32 count, count x (string ext, float64 time)
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "engine/byte_io.h"
@@ -39,6 +40,7 @@ void WriteNodeList(const IndexTree& tree, NodeId parent, ByteWriter& out) {
         size_t next;
     };
     std::vector<Frame> stack{{parent, 0}};
+    std::string name;
     out.Int32(countSaved(parent));
     while (!stack.empty()) {
         Frame& top = stack.back();
@@ -53,7 +55,9 @@ void WriteNodeList(const IndexTree& tree, NodeId parent, ByteWriter& out) {
         }
         NodeId child = kids[top.next++];
         const TDBTRecord& rec = tree.Node(child);
-        out.String(tree.Name(child));
+        name.clear();
+        tree.AppendName(child, name);
+        out.String(name);
         out.Byte(static_cast<uint8_t>(rec.ScoreBias));
         out.Double(rec.UsedTime);
         out.Double(rec.CreatedTime);
@@ -187,10 +191,11 @@ bool TCore::LoadDBOnce() {
         if (!platform::CopyFileOver(debugFile, DBFileName)) throw FormatError("Invalid DB");
     }
     host_.DebugLog("LoadDB_Start");
-    std::string data;
-    if (!platform::ReadWholeFile(DBFileName, data)) throw FormatError("Invalid DB");
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    if (!platform::ReadWholeFileRaw(DBFileName, data, size)) throw FormatError("Invalid DB");
     host_.DebugLog("LoadDB_Loaded");
-    ByteReader in(data);
+    ByteReader in(std::string_view(data.get(), size));
     ReadNodeList(Tree, Root, in);
     host_.DebugLog("LoadDB_End");
     return true;

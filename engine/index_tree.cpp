@@ -30,60 +30,76 @@ NodeId IndexTree::AllocNode() {
 
 uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags) {
     if (name.size() > UINT16_MAX) throw std::length_error("name too long");
-    std::string lower = platform::LowerCase(name);
-
-    // Decide how the original spelling is kept.
-    size_t tail = 0;
-    caseFlags = TDBTRecord::kCaseLower;
-    if (lower != name) {
-        bool ascii = true;
-        for (size_t i = 0; i < name.size() && ascii; ++i) {
-            unsigned char o = static_cast<unsigned char>(name[i]);
-            unsigned char l = static_cast<unsigned char>(lower[i]);
-            ascii = o < 0x80 && l < 0x80 && (o == l || (l >= 'a' && l <= 'z' && o == l - 32));
-        }
-        caseFlags = ascii ? TDBTRecord::kCaseAsciiBits : TDBTRecord::kCaseVerbatim;
-        tail = ascii ? (name.size() + 7) / 8 : name.size();
-    }
-
-    size_t need = name.size() + tail;
-    if (nameBlocks_.empty() || nameUsed_ + need > kNameBlock) {
+    // Room for the worst case (lower case + verbatim original); the pool
+    // only advances by what is used.
+    const size_t most = name.size() * 2;
+    if (nameBlocks_.empty() || nameUsed_ + most > kNameBlock) {
         if (nameBlocks_.size() >= UINT32_MAX / kNameBlock) throw std::bad_alloc();
         nameBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kNameBlock));
         nameUsed_ = 0;
     }
     char* out = nameBlocks_.back().get() + nameUsed_;
     uint32_t ref = static_cast<uint32_t>((nameBlocks_.size() - 1) * kNameBlock + nameUsed_);
-    std::memcpy(out, lower.data(), lower.size());
+
+    // Lower-case straight into the pool, by the same rules as every lookup.
+    std::memcpy(out, name.data(), name.size());
+    platform::LowerCaseBuffer(out, name.size());
+    bool ascii = true;
+    bool changed = false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        ascii &= static_cast<unsigned char>(name[i]) < 0x80 && static_cast<unsigned char>(out[i]) < 0x80;
+        changed |= out[i] != name[i];
+    }
+    // The bit mask can only restore ASCII letters that were upper case.
+    for (size_t i = 0; ascii && i < name.size(); ++i) {
+        unsigned char o = static_cast<unsigned char>(name[i]), l = static_cast<unsigned char>(out[i]);
+        ascii = o == l || (l >= 'a' && l <= 'z' && o == l - 32);
+    }
+
+    size_t tail = 0;
+    caseFlags = TDBTRecord::kCaseLower;
+    if (changed) {
+        caseFlags = ascii ? TDBTRecord::kCaseAsciiBits : TDBTRecord::kCaseVerbatim;
+        tail = ascii ? (name.size() + 7) / 8 : name.size();
+    }
     if (caseFlags == TDBTRecord::kCaseAsciiBits) {
         unsigned char* bits = reinterpret_cast<unsigned char*>(out + name.size());
         std::memset(bits, 0, tail);
         for (size_t i = 0; i < name.size(); ++i) {
-            if (name[i] != lower[i]) bits[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
+            if (name[i] != out[i]) bits[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
         }
     } else if (caseFlags == TDBTRecord::kCaseVerbatim) {
         std::memcpy(out + name.size(), name.data(), name.size());
     }
-    nameUsed_ += need;
+    nameUsed_ += name.size() + tail;
     return ref;
 }
 
 std::string IndexTree::Name(NodeId id) const {
+    std::string name;
+    AppendName(id, name);
+    return name;
+}
+
+void IndexTree::AppendName(NodeId id, std::string& out) const {
     const TDBTRecord& n = Node(id);
     const char* p = NameBytes(n.nameRef);
     switch (n.flags & TDBTRecord::kCaseMask) {
         case TDBTRecord::kCaseAsciiBits: {
-            std::string name(p, n.nameLen);
+            size_t start = out.size();
+            out.append(p, n.nameLen);
+            char* name = out.data() + start;
             const unsigned char* bits = reinterpret_cast<const unsigned char*>(p + n.nameLen);
-            for (size_t i = 0; i < name.size(); ++i) {
+            for (size_t i = 0; i < n.nameLen; ++i) {
                 if (bits[i / 8] & (1u << (i % 8))) name[i] = static_cast<char>(name[i] - 32);
             }
-            return name;
+            return;
         }
         case TDBTRecord::kCaseVerbatim:
-            return std::string(p + n.nameLen, n.nameLen);
+            out.append(p + n.nameLen, n.nameLen);
+            return;
         default:
-            return std::string(p, n.nameLen);
+            out.append(p, n.nameLen);
     }
 }
 

@@ -107,6 +107,9 @@ public:
     const TDBTRecord& Node(NodeId id) const { return chunks_[id >> kChunkBits][id & kChunkMask]; }
 
     std::string Name(NodeId id) const;
+    // Appends the name as the file system spells it (no allocation when
+    // `out` has room).
+    void AppendName(NodeId id, std::string& out) const;
     std::string_view LowerName(NodeId id) const {
         const TDBTRecord& n = Node(id);
         return {NameBytes(n.nameRef), n.nameLen};

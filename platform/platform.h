@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,8 @@ bool GetDriveSpace(char letter, uint64_t& totalBytes, uint64_t& freeBytes);
 
 bool FileExists(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string& data);
+// The same into a buffer that is never zero-filled first.
+bool ReadWholeFileRaw(const std::string& path, std::unique_ptr<char[]>& data, size_t& size);
 bool WriteWholeFile(const std::string& path, std::string_view data);
 bool CopyFileOver(const std::string& from, const std::string& to);  // replaces `to`
 bool DeleteFileAt(const std::string& path);                         // true if gone afterwards
@@ -133,6 +136,7 @@ inline DateTime Now() { return CurrentClock().Now(); }
 // Lower-cases by the system's rules; never changes the length in bytes.
 std::string LowerCase(std::string_view text);
 void LowerCaseInPlace(std::string& text);
+void LowerCaseBuffer(char* text, size_t size);
 
 // Lower-case and upper-case tests of one character of the 8-bit text.
 bool IsUpperChar(unsigned char c);

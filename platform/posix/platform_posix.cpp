@@ -138,12 +138,60 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
     return ok;
 }
 
+bool ReadWholeFileRaw(const std::string& path, std::unique_ptr<char[]>& data, size_t& size) {
+    int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        size = static_cast<size_t>(st.st_size);
+        data = std::make_unique_for_overwrite<char[]>(size ? size : 1);
+    }
+    size_t done = 0;
+    while (ok && done < size) {
+        ssize_t n = read(fd, data.get() + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (!ok) data.reset();
+    return ok;
+}
+
 bool WriteWholeFile(const std::string& path, std::string_view data) {
     FileWriter writer;
     return writer.Open(path) && writer.Write(data.data(), data.size()) && writer.Close();
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
+    // In-kernel copy where the file system allows it; else through memory.
+    int in = open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return false;
+    }
+    int out = open(NativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    off_t left = st.st_size;
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        left -= n;
+    }
+    close(in);
+    if (close(out) != 0) ok = false;
+    if (ok) return true;
     std::string data;
     return ReadWholeFile(from, data) && WriteWholeFile(to, data);
 }
@@ -309,9 +357,11 @@ size_t EncodeUtf8(char32_t cp, unsigned char* out) {
 
 }  // namespace
 
-void LowerCaseInPlace(std::string& text) {
-    auto* s = reinterpret_cast<unsigned char*>(text.data());
-    size_t n = text.size();
+void LowerCaseInPlace(std::string& text) { LowerCaseBuffer(text.data(), text.size()); }
+
+void LowerCaseBuffer(char* text, size_t size) {
+    auto* s = reinterpret_cast<unsigned char*>(text);
+    size_t n = size;
     size_t i = 0;
     while (i < n) {
         unsigned char c = s[i];

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <memory>
 #include <new>
 
 #include "platform/platform.h"
@@ -211,6 +212,31 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
     return true;
 }
 
+bool ReadWholeFileRaw(const std::string& path, std::unique_ptr<char[]>& data, size_t& size) {
+    data.reset();
+    size = 0;
+    ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) return false;
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(file.get(), &length) || length.QuadPart < 0 || length.QuadPart > LONG_MAX) return false;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<size_t>(length.QuadPart) + 1]);
+    if (!buffer) return false;
+    DWORD done = 0;
+    while (done < length.QuadPart) {
+        DWORD n = 0;
+        if (!ReadFile(file.get(), buffer.get() + done, static_cast<DWORD>(length.QuadPart) - done, &n, nullptr) ||
+            n == 0) {
+            return false;
+        }
+        done += n;
+    }
+    data = std::move(buffer);
+    size = done;
+    return true;
+}
+
 bool WriteWholeFile(const std::string& path, std::string_view data) {
     FileWriter writer;
     return writer.Open(path) && writer.Write(data.data(), data.size()) && writer.Close();
@@ -345,10 +371,12 @@ const Clock* SetClock(const Clock* clock) {
 // ---------------------------------------------------------------------------
 // 8-bit text: the system ANSI code page.
 
-void LowerCaseInPlace(std::string& text) {
+void LowerCaseInPlace(std::string& text) { LowerCaseBuffer(text.data(), text.size()); }
+
+void LowerCaseBuffer(char* text, size_t size) {
     // CharLowerBuffA maps byte for byte, so the length never changes.
-    char* p = text.data();
-    size_t left = text.size();
+    char* p = text;
+    size_t left = size;
     while (left > 0) {
         DWORD n = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
         CharLowerBuffA(p, n);
