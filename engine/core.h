@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/host.h"
 #include "engine/index_tree.h"
+#include "engine/result.h"
 #include "engine/strings_array.h"
 
 namespace zq {
@@ -70,6 +72,10 @@ public:
     bool FolderOnly = false;
     bool Exact = false;
     bool MaskMode = false;
+    // The results of the last Search, in list order once FillList has run.
+    std::vector<std::unique_ptr<TResult>> Results;
+    // The main window's view and order settings (it keeps them current).
+    QuerySettings Settings;
 
     // --- Tree operations ------------------------------------------------------
     std::string GetPath(NodeId node) const;
@@ -100,6 +106,39 @@ public:
     // Full path of one of the engine's files (files::k...).
     std::string EngineFile(std::string_view name) const;
 
+    // --- Queries --------------------------------------------------------------
+    // Replaces Results by the results of `queryText`, searching below
+    // `folder` (a full path) or, when it is empty or unknown, everywhere.
+    void Search(std::string_view queryText, std::string_view folder);
+    // Drops file results whose names match none of `masks` (nullptr: none).
+    void ApplyFilters(const std::vector<std::string>* masks);
+    size_t ResultCount() const { return Results.size(); }
+    void MatchChildren(NodeId node);
+    void AddResult(NodeId node, const std::string& keyword, int32_t hash);
+    void ReplaceResult(size_t index, NodeId node);
+
+    // --- Ranking, order and duplicates -----------------------------------------
+    // Scores, sorts and groups Results, then hands them to `list` in order.
+    void FillList(ResultList& list);
+    void ComputeScore(TResult& result);
+    int ExtensionBonus(std::string_view name);
+    int CompareResults(const TResult& a, const TResult& b);
+    void MergeDuplicates();
+    void RecordFileUse(const std::string& path);
+    void RecordExtensionUse(const std::string& path, DateTime useTime);
+    void SeedFromRecentDocuments();
+    // The seeding over any folder of shortcuts, with any way to read them.
+    void SeedFromFolder(const std::string& folder,
+                        const std::function<std::string(const std::string&)>& resolve);
+    std::string ResolveShortcut(const std::string& linkPath);
+    platform::IconHandle LoadFileIcon(const std::string& path, bool large);
+
+    // --- Keyword store ----------------------------------------------------------
+    void GetAttributesList(std::u16string_view path, std::vector<std::string>& list);
+    void AddAttribute(std::u16string_view path, const std::string& keyword);
+    void DeleteAttribute(std::u16string_view path, const std::string& keyword);
+    void ModifyAttribute(std::u16string_view path, const std::string& oldKeyword, const std::string& newKeyword);
+
     // --- Whole-index build and indexing area ------------------------------------
     void IndexAllDrives();
     void ScanFolder(const std::string& path, NodeId parent, bool ignoreArea);
@@ -110,6 +149,11 @@ public:
     bool AreaAllows(std::string_view path) const;
     int64_t IndexedCount() const { return ItemCount; }
 
+    // --- Upkeep (built later; the main program already calls them) ---------------
+    void StartWatchers() {}          // one change watcher per fixed drive
+    void IndexRemovableDrives() {}   // mounts removable and optical media
+    void StartBackgroundReindex() {} // rebuilds the fixed drives on a thread
+
     void SetIndexingObserver(IndexingObserver* observer) { observer_ = observer; }
     // The one-in-ten draw of ReportProgress: returns 0 to 9.
     void SetProgressDraw(std::function<int()> draw) { progressDraw_ = std::move(draw); }
@@ -118,6 +162,8 @@ public:
 
 private:
     bool LoadDBOnce();
+    void GroupDuplicates();
+    std::unique_ptr<TResult> MakeResult(NodeId node, std::string path, const std::string& keyword, int32_t hash);
     void FatalIndexLoss(const std::string& message, bool deleteAgain);
 
     EngineHost& host_;

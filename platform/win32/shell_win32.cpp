@@ -1,0 +1,108 @@
+// Windows side of platform/shell.h: the user's locale, shell links, the
+// recent-documents folder and the system image lists.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include "platform/shell.h"
+
+namespace zq::platform {
+
+int LocaleCompare(const std::string& a, const std::string& b) {
+    int r = CompareStringA(LOCALE_USER_DEFAULT, 0, a.data(), static_cast<int>(a.size()), b.data(),
+                           static_cast<int>(b.size()));
+    if (r == 0) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);  // the call failed: plain bytes
+    return r - CSTR_EQUAL;
+}
+
+size_t CharLength(std::string_view text) {
+    if (text.empty()) return 0;
+    if (text.size() >= 2 && IsDBCSLeadByte(static_cast<BYTE>(text[0]))) return 2;
+    return 1;
+}
+
+namespace {
+
+// COM for the calling thread, for as long as the object lives; a thread that
+// already has it in another mode keeps it.
+class ComScope {
+public:
+    ComScope() : hr_(CoInitialize(nullptr)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    HRESULT hr_;
+};
+
+template <typename T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ~ComPtr() {
+        if (p_) p_->Release();
+    }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    T* get() const { return p_; }
+    T** out() { return &p_; }
+    T* operator->() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+}  // namespace
+
+std::string ResolveShortcut(const std::string& linkPath) {
+    try {
+        ComScope com;
+        ComPtr<IShellLinkA> link;
+        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                    reinterpret_cast<void**>(link.out())))) {
+            return {};
+        }
+        ComPtr<IPersistFile> file;
+        if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.out())))) return {};
+        int wideLen = MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, nullptr, 0);
+        if (wideLen <= 0) return {};
+        std::wstring wide(static_cast<size_t>(wideLen), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, wide.data(), wideLen);
+        if (FAILED(file->Load(wide.c_str(), STGM_READ))) return {};
+        char target[MAX_PATH] = {};
+        if (FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY))) return {};
+        return target;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string RecentDocumentsFolder() {
+    char path[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_RECENT, FALSE)) return {};
+    std::string folder = path;
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return folder;
+}
+
+IconHandle LoadFileIcon(const std::string& path, bool large) {
+    SHFILEINFOA info = {};
+    UINT flags = SHGFI_SYSICONINDEX | (large ? SHGFI_LARGEICON : SHGFI_SMALLICON);
+    // The returned image list is the shared system one: never destroyed.
+    auto list = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(path.c_str(), 0, &info, sizeof(info), flags));
+    if (!list) return nullptr;
+    HICON icon = ImageList_GetIcon(list, info.iIcon, ILD_NORMAL);
+    return icon;
+}
+
+void FreeFileIcon(IconHandle icon) {
+    if (icon) DestroyIcon(static_cast<HICON>(icon));
+}
+
+}  // namespace zq::platform

@@ -1,0 +1,339 @@
+// Query parsing and matching over one fixture tree: the query forms, folder
+// roots, keywords, masks and their duplicates, shortcut names, ApplyFilters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core.h"
+#include "engine/wildcard.h"
+#include "tests/support/test_util.h"
+
+namespace zq {
+namespace {
+
+using test::RecordingHost;
+
+// The fixture tree, in walk order (folders marked with a slash):
+//   C:
+//     Docs/
+//       Annual Report.doc   Report 2006.doc   Report.txt   plan.final copy
+//       Budget.xls (keyword Work)   Holiday.jpg (keywords My Photos, trip)
+//       Notepad.lnk   Backup.doc/ (a folder) with inner.txt
+//     Reports/
+//     Old/
+//       reports (a file)   Notepad.LNK   my.reports/   Logs.txt/
+//     A/a.txt (size 5, used day 10)   B/a.txt (size 5, used day 20)   C/a.txt (size 6)
+//   D:
+//     Work/
+class QueryTest : public ::testing::Test {
+protected:
+    QueryTest() {
+        NodeId c = Drive("C:");
+        NodeId docs = Add(c, "Docs", kKindFolder);
+        Add(docs, "Annual Report.doc", kKindFile, 100);
+        Add(docs, "Report 2006.doc", kKindFile, 200);
+        Add(docs, "Report.txt", kKindFile, 10);
+        Add(docs, "plan.final copy", kKindFile, 7);
+        core.Tree.SetKeywords(Add(docs, "Budget.xls", kKindFile, 30), {"Work"});
+        core.Tree.SetKeywords(Add(docs, "Holiday.jpg", kKindFile, 40), {"My Photos", "trip"});
+        Add(docs, "Notepad.lnk", kKindFile, 1);
+        NodeId backup = Add(docs, "Backup.doc", kKindFolder);
+        Add(backup, "inner.txt", kKindFile, 3);
+        Add(c, "Reports", kKindFolder);
+        NodeId old = Add(c, "Old", kKindFolder);
+        Add(old, "reports", kKindFile, 11);
+        Add(old, "Notepad.LNK", kKindFile, 2);
+        Add(old, "my.reports", kKindFolder);
+        Add(old, "Logs.txt", kKindFolder);
+        Add(Add(c, "A", kKindFolder), "a.txt", kKindFile, 5, 10.0);
+        Add(Add(c, "B", kKindFolder), "a.txt", kKindFile, 5, 20.0);
+        Add(Add(c, "C", kKindFolder), "a.txt", kKindFile, 6, 15.0);
+        Add(Drive("D:"), "Work", kKindFolder);
+        core.Settings.DuplicatesMode = QuerySettings::kNone;  // results in walk order
+    }
+
+    NodeId Drive(const char* name) {
+        NodeId d = core.Tree.NewNode(name, {0, 0, 0, -1, kKindFixedDrive});
+        core.Tree.AppendChild(TCore::Root, d);
+        return d;
+    }
+    NodeId Add(NodeId parent, const char* name, uint8_t kind, int32_t size = 0, DateTime used = 1.0) {
+        NodeId n = core.Tree.NewNode(name, {0, used, 0.5, size, kind});
+        core.Tree.AppendChild(parent, n);
+        return n;
+    }
+
+    // Each result as its path, with "|" and the matched keyword when it has one.
+    std::vector<std::string> Found() const {
+        std::vector<std::string> out;
+        for (const auto& r : core.Results) out.push_back(r->Path + (r->MatchedKeyword.empty() ? "" : "|" + r->MatchedKeyword));
+        return out;
+    }
+
+    RecordingHost host;
+    TCore core{"db.dat", host};
+};
+
+struct QueryCase {
+    const char* query;
+    const char* folder;
+    std::vector<std::string> expected;  // in walk order
+};
+
+const QueryCase kQueryCases[] = {
+    // A word: names containing it, folders included.
+    {"report", "",
+     {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Report 2006.doc", "C:\\Docs\\Report.txt", "C:\\Reports\\",
+      "C:\\Old\\reports", "C:\\Old\\my.reports\\"}},
+    {"report ", "",  // a trailing space adds no word
+     {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Report 2006.doc", "C:\\Docs\\Report.txt", "C:\\Reports\\",
+      "C:\\Old\\reports", "C:\\Old\\my.reports\\"}},
+    {"annual report", "", {"C:\\Docs\\Annual Report.doc"}},
+    {"annual  report", "", {}},  // two spaces make an empty word, which occurs nowhere
+    {" report", "", {}},
+    // Name and extension; the extension alone.
+    {"report.doc", "", {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Report 2006.doc"}},
+    {".doc", "", {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Report 2006.doc", "C:\\Docs\\Backup.doc\\"}},
+    {"REPORT.DOC", "", {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Report 2006.doc"}},
+    {"plan.final copy", "", {"C:\\Docs\\plan.final copy"}},
+    // Folder-only: no extension in the name, no files.
+    {"reports\\", "", {"C:\\Reports\\"}},
+    {"report.doc\\", "", {"C:\\Reports\\"}},  // the extension is ignored
+    // Exact names, any case.
+    {"\"annual report.doc\"", "", {"C:\\Docs\\Annual Report.doc"}},
+    {"\"annual report\"", "", {}},
+    {"\"backup.doc\"", "", {"C:\\Docs\\Backup.doc\\"}},  // folders are taken too
+    {"\"reports\\\"", "", {"C:\\Reports\\"}},             // exact and folder-only
+    {"\"my.reports\\\"", "", {}},                          // exact folder with an extension: none
+    {"\"reports\"\\", "", {}},  // the quotes stay when the backslash comes last
+    // Empty after the quotes: nothing, and no message.
+    {"\"\"", "", {}},
+    {"\"", "", {}},
+    {"", "", {}},
+    // Keywords: without regard to case, the matched word carried.
+    {"work", "", {"C:\\Docs\\Budget.xls|work", "D:\\Work\\"}},
+    {"budget work", "", {"C:\\Docs\\Budget.xls|work"}},
+    {"work.xls", "", {"C:\\Docs\\Budget.xls|work"}},
+    {"work.doc", "", {}},          // the extension still has to fit
+    {"\"work\"", "", {"D:\\Work\\"}},  // exact queries ignore keywords
+    {"trip my", "", {"C:\\Docs\\Holiday.jpg|trip"}},
+    // A keyword with a space is found by the whole stem, and wins.
+    {"my photos", "", {"C:\\Docs\\Holiday.jpg|my photos"}},
+    {"MY PHOTOS", "", {"C:\\Docs\\Holiday.jpg|my photos"}},
+    {"trip photos", "", {"C:\\Docs\\Holiday.jpg|trip"}},
+    {"photos", "", {}},
+    {"my  photos", "", {}},
+    // Folder roots: only below, never the folder itself.
+    {"doc", "C:\\Docs\\",
+     {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Report 2006.doc", "C:\\Docs\\Backup.doc\\"}},
+    {"doc", "c:\\docs", {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Report 2006.doc", "C:\\Docs\\Backup.doc\\"}},
+    {"reports\\", "C:\\Nowhere\\", {"C:\\Reports\\"}},  // unknown folder: everywhere
+    {"work", "D:\\", {"D:\\Work\\"}},
+    // Masks: whole names, folders too, sets and negation.
+    {"*.txt", "",
+     {"C:\\Docs\\Report.txt", "C:\\Docs\\Backup.doc\\inner.txt", "C:\\Old\\Logs.txt\\", "C:\\B\\a.txt",
+      "C:\\C\\a.txt"}},
+    {"report*.doc", "", {"C:\\Docs\\Report 2006.doc"}},
+    {"?eport.txt", "", {"C:\\Docs\\Report.txt"}},
+    {"[!a]*.doc", "", {"C:\\Docs\\Report 2006.doc", "C:\\Docs\\Backup.doc\\"}},
+    {"[a-c]*.do?", "", {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Backup.doc\\"}},
+    {"*.txt\\", "", {"C:\\Docs\\Report.txt", "C:\\Docs\\Backup.doc\\inner.txt", "C:\\Old\\Logs.txt\\",
+                     "C:\\B\\a.txt", "C:\\C\\a.txt"}},  // folder-only plays no part
+    {"*[", "", {}},  // an unclosed bracket: nothing
+};
+
+TEST_F(QueryTest, QueryForms) {
+    for (const QueryCase& c : kQueryCases) {
+        core.Search(c.query, c.folder);
+        EXPECT_EQ(Found(), c.expected) << "query [" << c.query << "] folder [" << c.folder << "]";
+    }
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(QueryTest, ParsedState) {
+    core.Search("\"Plan.Final Copy\\\"", "");
+    EXPECT_TRUE(core.Exact);
+    EXPECT_TRUE(core.FolderOnly);
+    EXPECT_FALSE(core.MaskMode);
+    EXPECT_EQ(core.Query, "plan.final copy");
+    EXPECT_EQ(core.QueryExt, ".final copy");
+    EXPECT_EQ(core.Words, (std::vector<std::string>{"plan"}));
+
+    core.Search("a  b c ", "");
+    EXPECT_EQ(core.Words, (std::vector<std::string>{"a", "", "b", "c"}));
+    EXPECT_EQ(core.QueryExt, "");
+
+    core.Search("x.y\\z", "");  // a backslash after the dot: no extension
+    EXPECT_EQ(core.QueryExt, "");
+    EXPECT_EQ(core.Words, (std::vector<std::string>{"x.y\\z"}));
+
+    core.Search("*.txt", "");
+    EXPECT_TRUE(core.MaskMode);
+    EXPECT_EQ(core.QueryExt, ".txt");
+}
+
+TEST_F(QueryTest, MaskDuplicatesKeepTheLaterUsedCopy) {
+    core.Search("a.txt", "");  // not a mask: every copy
+    EXPECT_EQ(core.ResultCount(), 3u);
+    core.Search("a.tx?", "");
+    ASSERT_EQ(Found(), (std::vector<std::string>{"C:\\B\\a.txt", "C:\\C\\a.txt"}));
+    EXPECT_EQ(core.Results[0]->UsedTime, 20.0);
+}
+
+TEST_F(QueryTest, MaskDuplicatesLeaveFoldersAlone) {
+    // Folders have size 0: every matching folder is its own result.
+    NodeId e = Add(core.FindNode("C:\\A\\"), "Logs.txt", kKindFolder);
+    (void)e;
+    core.Search("logs.*", "");
+    EXPECT_EQ(Found(), (std::vector<std::string>{"C:\\Old\\Logs.txt\\", "C:\\A\\Logs.txt\\"}));
+}
+
+TEST_F(QueryTest, ResultFields) {
+    core.Search("notepad", "");
+    ASSERT_EQ(core.ResultCount(), 2u);
+    const TResult& lnk = *core.Results[0];
+    EXPECT_EQ(lnk.Name, "Notepad");  // ".lnk" in lower case goes
+    EXPECT_EQ(lnk.Path, "C:\\Docs\\Notepad.lnk");
+    EXPECT_EQ(core.Results[1]->Name, "Notepad.LNK");
+    EXPECT_FALSE(lnk.IsFolder);
+    EXPECT_EQ(lnk.Size, 1);
+    EXPECT_EQ(lnk.Query, "notepad");
+    EXPECT_EQ(lnk.Hash, 0);  // no merge mode, no hash
+    EXPECT_EQ(lnk.Score, 0);
+    EXPECT_EQ(lnk.Core, &core);
+
+    core.Search("holiday", "");
+    ASSERT_EQ(core.ResultCount(), 1u);
+    EXPECT_EQ(core.Results[0]->Keywords, (TStringsArray{"My Photos", "trip"}));
+    EXPECT_EQ(core.Results[0]->CreatedTime, 0.5);
+
+    core.Search("reports\\", "");
+    EXPECT_TRUE(core.Results[0]->IsFolder);
+}
+
+TEST_F(QueryTest, MergeModeHashesAndMergesAfterTheWalk) {
+    core.Settings.DuplicatesMode = QuerySettings::kMerge;
+    core.Search("a.txt", "");
+    // Sum of the bytes of "a.txt" is 97+46+116+120+116 = 495.
+    ASSERT_EQ(core.ResultCount(), 2u);
+    EXPECT_EQ(core.Results[0]->Hash, 495 * 6);  // higher hash first
+    EXPECT_EQ(core.Results[1]->Path, "C:\\B\\a.txt");
+    EXPECT_EQ(core.Results[1]->Hash, 495 * 5);
+
+    // The tree view merges nothing and computes no hash.
+    core.Settings.ViewMode = QuerySettings::kTreeView;
+    core.Search("a.txt", "");
+    EXPECT_EQ(core.ResultCount(), 3u);
+    EXPECT_EQ(core.Results[0]->Hash, 0);
+}
+
+TEST_F(QueryTest, ApplyFiltersKeepsFoldersAndMatchingFiles) {
+    struct Case {
+        std::vector<std::string> masks;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string> all = {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Report 2006.doc",
+                                          "C:\\Docs\\Report.txt", "C:\\Reports\\", "C:\\Old\\reports",
+                                          "C:\\Old\\my.reports\\"};
+    const Case cases[] = {
+        {{"*.doc", "*.txt"},
+         {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Report 2006.doc", "C:\\Docs\\Report.txt", "C:\\Reports\\",
+          "C:\\Old\\my.reports\\"}},
+        {{"*.*"}, all},  // only as the first entry
+        {{}, all},
+        {{"*.txt", "*.*"},
+         {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Report 2006.doc", "C:\\Docs\\Report.txt", "C:\\Reports\\",
+          "C:\\Old\\my.reports\\"}},
+        {{"*.DOC"}, {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Report 2006.doc", "C:\\Reports\\",
+                     "C:\\Old\\my.reports\\"}},
+        // A malformed mask matches nothing; the others still work.
+        {{"*[", "*.txt"}, {"C:\\Docs\\Report.txt", "C:\\Reports\\", "C:\\Old\\my.reports\\"}},
+        {{"*[doc"}, {"C:\\Reports\\", "C:\\Old\\my.reports\\"}},
+    };
+    for (const Case& c : cases) {
+        core.Search("report", "");
+        core.ApplyFilters(&c.masks);
+        EXPECT_EQ(Found(), c.expected) << ::testing::PrintToString(c.masks);
+    }
+    core.Search("report", "");
+    core.ApplyFilters(nullptr);
+    EXPECT_EQ(Found(), all);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_NE(std::find(host.debugKeys.begin(), host.debugKeys.end(), "KW_BadMask:*[doc"), host.debugKeys.end());
+}
+
+TEST_F(QueryTest, ShortcutNamesAreMatchedAsStored) {
+    // The mask sees the stored name; the result shows it without ".lnk".
+    core.Search("*.lnk", "");
+    ASSERT_EQ(core.ResultCount(), 2u);
+    EXPECT_EQ(core.Results[0]->Name, "Notepad");
+    EXPECT_EQ(core.Results[1]->Name, "Notepad.LNK");
+}
+
+TEST_F(QueryTest, StrangeQueriesNeverFail) {
+    const std::string queries[] = {"\\",     "\\\\",  ".",     "..",    "*",      "?",    "[",     "]",
+                                   "[!",     "[]",    "[!]",   "\"*\"", ":",      "a:b.c", "\"\\\"", "*\\",
+                                   "\xff\xfe", "  ",  "\t",    "*.*",   "[z-a]*", "***",  std::string(5000, 'a'),
+                                   std::string(300, '*') + "x"};
+    for (const std::string& q : queries) {
+        core.Search(q, "");
+        core.Search(q, "C:\\Docs\\");
+        std::vector<std::string> masks = {q};
+        core.ApplyFilters(&masks);
+    }
+    EXPECT_TRUE(host.messages.empty());
+    core.Search("*", "");
+    EXPECT_EQ(core.ResultCount(), 24u);  // all 25 items, the two copies of a.txt as one
+}
+
+struct MaskCase {
+    const char* mask;
+    const char* name;
+    bool matches;
+};
+
+const MaskCase kMaskCases[] = {
+    {"*", "", true},
+    {"*", "anything.at all", true},
+    {"", "", true},
+    {"", "a", false},
+    {"a?", "a", false},
+    {"a?", "ab", true},
+#ifdef _WIN32
+    {"?", "\xe9", true},  // one character of the ANSI code page
+    {"?", "\xc3\xa9", false},
+#else
+    {"?", "\xc3\xa9", true},  // one character of two bytes in UTF-8
+#endif
+    {"*.TXT", "notes.txt", true},
+    {"*.txt", "NOTES.TXT", true},
+    {"*.txt", "notes.txt.bak", false},
+    {"a*b*c", "aXbYbZc", true},
+    {"a*b*c", "aXbYbZcd", false},
+    {"*ab", "aab", true},
+    {"*a*a*", "banana", true},
+    {"[abc]x", "bx", true},
+    {"[abc]x", "dx", false},
+    {"[a-c]x", "Bx", true},
+    {"[A-C]x", "bx", true},
+    {"[!a-c]x", "bx", false},
+    {"[!a-c]x", "dx", true},
+    {"[-a]x", "-x", true},  // a dash at either end stands for itself
+    {"[a-]x", "-x", true},
+    {"[]x", "x", false},   // an empty set matches no character
+    {"[!]x", "yx", true},  // and its negation any one
+    {"[a]", "", false},
+    {"[*]", "*", true},
+    {"*[", "a[", false},  // unclosed: matches nothing
+    {"[", "[", false},
+};
+
+TEST(WildcardTest, Masks) {
+    for (const MaskCase& c : kMaskCases) {
+        EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << "mask [" << c.mask << "] name [" << c.name << "]";
+    }
+}
+
+}  // namespace
+}  // namespace zq
