@@ -1,0 +1,75 @@
+// The two channels on Windows: WM_COPYDATA to a window found by its class,
+// and the request and reply files in the program folder. Shared by the shell
+// extensions, the main program and the zqsend tool.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "messaging/protocol.h"
+
+namespace zq::messaging {
+
+using WindowHandle = void*;  // HWND, kept out of this header
+using Trace = std::function<void(std::string_view key)>;
+
+// Bounds for the waits that would otherwise wait for ever.
+struct Waits {
+    uint32_t startupMs = 30000;     // for the main window to appear after starting the program
+    uint32_t deleteRetryMs = 5000;  // for a request or reply file to go away
+    uint32_t replyMs = 2000;        // for the reply to a code-0 request
+    uint32_t pollMs = 100;
+};
+
+// The program folder from HKLM "Software\Zephyrquill" value "Path" (without a
+// trailing backslash); "" when the key, the value or the folder is missing.
+std::string ProgramFolder();
+
+WindowHandle FindMainWindow();      // class TKelm, any caption
+WindowHandle FindReceiverWindow();  // class TForm2, caption "DeskBandReceiver"
+
+// Lets the calling thread's pending messages run.
+void ProcessPendingMessages();
+
+// Sends one copy-data message: code, a private zero-terminated copy of the
+// payload (cbData = length + 1), `from` as wParam. Returns the receiver's result.
+intptr_t SendCopyData(WindowHandle to, WindowHandle from, uint32_t code, std::string_view payload);
+
+// Finds the main window, starting "<folder>\Zephyrquill.exe" hidden when it
+// is missing and waiting (with the application-starting cursor) until its
+// window appears. `folder` empty: read from the registry only when needed.
+// Returns null when the program cannot be found, started, or never shows up.
+WindowHandle EnsureMainProgram(std::string folder, WindowHandle owner, const Waits& waits, const Trace& trace);
+
+// The bands' way: start the program if needed, then send.
+bool SendToMainWindow(uint32_t code, std::string_view payload, WindowHandle from, const Waits& waits,
+                      const Trace& trace);
+
+// Deletes `path`, retrying while it exists and cannot be deleted, pending
+// messages running in between; false when it is still there after the bound.
+bool DeleteFileRetrying(const std::string& path, uint32_t boundMs);
+
+// Replaces `path` by a request or reply file.
+bool WriteMessageFile(const std::string& path, const FileMessage& message, const Waits& waits);
+
+enum class TakeResult { Missing, Busy, Taken, Malformed };
+// Reads and deletes a request or reply file that its writer has closed.
+// Busy: it exists but cannot yet be opened for writing. Malformed: line 1 is
+// not a number; the file is deleted all the same, so it is never read twice.
+TakeResult TakeMessageFile(const std::string& path, FileMessage& message);
+
+// The context menu's way: writes "in.txt" (starting the program if needed).
+// Returns the tick count taken before it began, for WaitForReply.
+bool SendRequest(uint32_t code, std::string_view payload, WindowHandle owner, const Waits& waits,
+                 const Trace& trace, uint32_t* startTick = nullptr);
+
+// Polls "out.txt" until a code-0 reply arrives or `waits.replyMs` have passed
+// since `startTick`; at least one look always happens. Empty on time-out.
+std::vector<std::string> WaitForReply(uint32_t startTick, const Waits& waits, const Trace& trace);
+
+uint32_t TickCount();
+
+}  // namespace zq::messaging

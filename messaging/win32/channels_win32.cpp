@@ -1,0 +1,204 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+
+#include "messaging/channels.h"
+
+namespace zq::messaging {
+namespace {
+
+HWND Hwnd(WindowHandle h) { return static_cast<HWND>(h); }
+
+bool FolderExists(const std::string& path) {
+    DWORD attrs = GetFileAttributesA(path.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileExistsAt(const std::string& path) {
+    DWORD attrs = GetFileAttributesA(path.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void Trace0(const Trace& trace, std::string_view key) {
+    if (trace) trace(key);
+}
+
+// Sleeps in small steps with the thread's messages running.
+void Pause(uint32_t ms) {
+    Sleep(ms);
+    ProcessPendingMessages();
+}
+
+}  // namespace
+
+uint32_t TickCount() { return GetTickCount(); }
+
+std::string ProgramFolder() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    char buffer[MAX_PATH * 2] = {};
+    DWORD size = sizeof(buffer) - 1;
+    DWORD type = 0;
+    LONG rc = RegQueryValueExA(key, "Path", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
+    std::string folder(buffer);
+    if (folder.empty() || !FolderExists(folder)) return {};
+    return folder;
+}
+
+WindowHandle FindMainWindow() { return FindWindowA(kMainWindowClass, nullptr); }
+
+WindowHandle FindReceiverWindow() { return FindWindowA(kReceiverWindowClass, kReceiverWindowCaption); }
+
+void ProcessPendingMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the owner of the loop
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+intptr_t SendCopyData(WindowHandle to, WindowHandle from, uint32_t code, std::string_view payload) {
+    if (!to) return 0;
+    // A private copy with its zero byte; the receiver reads it as a C string.
+    std::unique_ptr<char[]> copy(new char[payload.size() + 1]);
+    payload.copy(copy.get(), payload.size());
+    copy[payload.size()] = '\0';
+    COPYDATASTRUCT cds{};
+    cds.dwData = code;
+    cds.cbData = static_cast<DWORD>(payload.size() + 1);
+    cds.lpData = copy.get();
+    return SendMessageA(Hwnd(to), WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&cds));
+}
+
+WindowHandle EnsureMainProgram(std::string folder, WindowHandle owner, const Waits& waits, const Trace& trace) {
+    if (WindowHandle w = FindMainWindow()) return w;
+    Trace0(trace, "CM_SendToKelm: KelmNotFound");
+    if (folder.empty()) folder = ProgramFolder();
+    if (folder.empty()) return nullptr;
+    const std::string program = folder + "\\" + kProgramFile;
+    HINSTANCE started = ShellExecuteA(Hwnd(owner), nullptr, program.c_str(), "", "", SW_HIDE);
+    if (reinterpret_cast<INT_PTR>(started) <= 32) return nullptr;
+
+    HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_APPSTARTING));
+    const uint32_t start = TickCount();
+    WindowHandle window = nullptr;
+    while (!(window = FindMainWindow())) {
+        Trace0(trace, "CM_SendToKelm: Waiting for Kelm execution");
+        if (TickCount() - start > waits.startupMs) break;  // it never showed up
+        Pause(waits.pollMs);
+    }
+    SetCursor(previous ? previous : LoadCursor(nullptr, IDC_ARROW));
+    return window;
+}
+
+bool SendToMainWindow(uint32_t code, std::string_view payload, WindowHandle from, const Waits& waits,
+                      const Trace& trace) {
+    if (!EnsureMainProgram({}, from, waits, trace)) return false;
+    WindowHandle main = FindMainWindow();  // looked up again: it may have been re-created
+    if (!main) return false;
+    SendCopyData(main, from, code, payload);
+    return true;
+}
+
+bool DeleteFileRetrying(const std::string& path, uint32_t boundMs) {
+    const uint32_t start = TickCount();
+    while (FileExistsAt(path) && !DeleteFileA(path.c_str())) {
+        if (TickCount() - start > boundMs) return false;
+        ProcessPendingMessages();
+        Sleep(1);
+    }
+    return true;
+}
+
+bool WriteMessageFile(const std::string& path, const FileMessage& message, const Waits& waits) {
+    if (!DeleteFileRetrying(path, waits.deleteRetryMs)) return false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const std::string text = FormatFileMessage(message);
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return CloseHandle(file) && ok && written == text.size();
+}
+
+TakeResult TakeMessageFile(const std::string& path, FileMessage& message) {
+    if (!FileExistsAt(path)) return TakeResult::Missing;
+    // Opening for writing succeeds only once its writer has closed it.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return TakeResult::Busy;
+    std::string text;
+    LARGE_INTEGER size{};
+    // Two short lines; anything far larger is no message of ours.
+    constexpr LONGLONG kMaxMessage = 1 << 20;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        text.resize(static_cast<size_t>(size.QuadPart < kMaxMessage ? size.QuadPart : kMaxMessage));
+        DWORD read = 0;
+        if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) read = 0;
+        text.resize(read);
+    }
+    CloseHandle(file);
+    DeleteFileA(path.c_str());
+    auto parsed = ParseFileMessage(text);
+    if (!parsed) return TakeResult::Malformed;
+    message = std::move(*parsed);
+    return TakeResult::Taken;
+}
+
+bool SendRequest(uint32_t code, std::string_view payload, WindowHandle owner, const Waits& waits,
+                 const Trace& trace, uint32_t* startTick) {
+    if (startTick) *startTick = TickCount();
+    const std::string folder = ProgramFolder();
+    if (folder.empty()) return false;
+    std::string traced = "CM_SendToKelm:";
+    traced.append(payload);
+    Trace0(trace, traced);
+    const std::string request = folder + "\\" + kRequestFile;
+    if (!DeleteFileRetrying(request, waits.deleteRetryMs)) return false;
+    if (!EnsureMainProgram(folder, owner, waits, trace)) return false;
+    if (!WriteMessageFile(request, {code, std::string(payload)}, waits)) return false;
+    Trace0(trace, "CM_SendToKelm: Sent");
+    if (code == CD_CMD_GetAttributesList) Trace0(trace, "CM_GetAttributesList_Requested");
+    return true;
+}
+
+std::vector<std::string> WaitForReply(uint32_t startTick, const Waits& waits, const Trace& trace) {
+    for (;;) {
+        const std::string folder = ProgramFolder();
+        if (folder.empty()) {
+            Trace0(trace, "CM_InFile_WrongPath - Exiting...");
+            return {};
+        }
+        FileMessage reply;
+        Trace0(trace, "CM_InFile_About_To_FileRead");
+        switch (TakeMessageFile(folder + "\\" + kReplyFile, reply)) {
+            case TakeResult::Busy:
+                Trace0(trace, "CM_InFile_Out.txt_In_Use");
+                break;
+            case TakeResult::Taken: {
+                Trace0(trace, "CM_InFile_FileRead");
+                Trace0(trace, "CM_InFile_FileDeleted");
+                std::string key = "CM_InFile" + reply.payload;
+                Trace0(trace, key);
+                if (reply.code == 0) {
+                    Trace0(trace, "CM_GetAttributesList_AttributesReceived:" + reply.payload);
+                    return ReadKeywordList(reply.payload);
+                }
+                break;
+            }
+            case TakeResult::Missing:
+            case TakeResult::Malformed:
+                break;
+        }
+        Pause(waits.pollMs);
+        if (TickCount() - startTick > waits.replyMs) return {};
+    }
+}
+
+}  // namespace zq::messaging

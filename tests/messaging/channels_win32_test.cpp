@@ -1,0 +1,147 @@
+// The Win32 channels against a stand-in main window and program folder.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+
+#include "messaging/channels.h"
+#include "tests/support/test_util.h"
+
+namespace zq::messaging {
+namespace {
+
+struct Received {
+    uintptr_t code;
+    DWORD cbData;
+    std::string text;
+};
+std::vector<Received> gReceived;
+
+LRESULT CALLBACK StandInProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COPYDATA) {
+        auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        gReceived.push_back({cds->dwData, cds->cbData, static_cast<const char*>(cds->lpData)});
+        return 1;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// A hidden top-level window of the main program's class, and the registry
+// value that names a scratch program folder.
+class ChannelsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = StandInProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = kMainWindowClass;
+        RegisterClassA(&wc);
+        window_ = CreateWindowExA(0, kMainWindowClass, kMainWindowCaption, WS_OVERLAPPEDWINDOW, 0, 0, 10, 10,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(window_, nullptr);
+        gReceived.clear();
+        folder_ = dir_.Path().substr(0, dir_.Path().size() - 1);  // no trailing backslash
+        SetPath(folder_);
+    }
+    void TearDown() override {
+        DestroyWindow(window_);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill");
+    }
+    static void SetPath(const std::string& value) {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill", 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(key);
+    }
+    std::string File(const char* name) const { return folder_ + "\\" + name; }
+
+    test::ScratchDir dir_;
+    std::string folder_;
+    HWND window_ = nullptr;
+    Waits fast_{3000, 500, 300, 20};
+};
+
+TEST_F(ChannelsTest, ProgramFolderComesFromTheRegistryAndMustExist) {
+    EXPECT_EQ(ProgramFolder(), folder_);
+    SetPath(folder_ + "\\missing");
+    EXPECT_EQ(ProgramFolder(), "");
+    SetPath("");
+    EXPECT_EQ(ProgramFolder(), "");
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill");
+    EXPECT_EQ(ProgramFolder(), "");
+}
+
+TEST_F(ChannelsTest, CopyDataCarriesTheCodeAndAZeroTerminatedCopy) {
+    ASSERT_TRUE(SendToMainWindow(CD_CMD_DeskBandQuery, "report|10|20|*.*", nullptr, fast_, nullptr));
+    ASSERT_TRUE(SendToMainWindow(CD_CMD_AddAttribute, "", nullptr, fast_, nullptr));
+    ASSERT_EQ(gReceived.size(), 2u);
+    EXPECT_EQ(gReceived[0].code, 100u);
+    EXPECT_EQ(gReceived[0].text, "report|10|20|*.*");
+    EXPECT_EQ(gReceived[0].cbData, 17u);
+    EXPECT_EQ(gReceived[1].cbData, 1u);  // the empty payload: one zero byte
+    EXPECT_EQ(gReceived[1].text, "");
+}
+
+TEST_F(ChannelsTest, ARequestReplacesAnUnreadOne) {
+    std::vector<std::string> trace;
+    Trace record = [&](std::string_view key) { trace.emplace_back(key); };
+    ASSERT_TRUE(SendRequest(CD_CMD_AddAttribute, "Old|C:\\a.txt", nullptr, fast_, record));
+    ASSERT_TRUE(SendRequest(CD_CMD_GetAttributesList, "C:\\a.txt|C:\\b.txt", nullptr, fast_, record));
+    EXPECT_EQ(test::ReadFile(File("in.txt")), "0\r\nC:\\a.txt|C:\\b.txt\r\n");
+    EXPECT_EQ(trace.back(), "CM_GetAttributesList_Requested");
+    EXPECT_EQ(trace.front(), "CM_SendToKelm:Old|C:\\a.txt");
+
+    FileMessage m;
+    EXPECT_EQ(TakeMessageFile(File("in.txt"), m), TakeResult::Taken);
+    EXPECT_EQ(m.code, 0u);
+    EXPECT_EQ(m.payload, "C:\\a.txt|C:\\b.txt");
+    EXPECT_FALSE(test::Exists(File("in.txt")));
+    EXPECT_EQ(TakeMessageFile(File("in.txt"), m), TakeResult::Missing);
+}
+
+TEST_F(ChannelsTest, ABadRequestFileIsRemovedAndNeverReadAgain) {
+    test::WriteFile(File("in.txt"), "garbage\r\nx\r\n");
+    FileMessage m;
+    EXPECT_EQ(TakeMessageFile(File("in.txt"), m), TakeResult::Malformed);
+    EXPECT_FALSE(test::Exists(File("in.txt")));
+}
+
+TEST_F(ChannelsTest, AFileItsWriterStillHoldsIsLeftForLater) {
+    test::WriteFile(File("out.txt"), "0\r\nWork\r\n");
+    HANDLE held = CreateFileA(File("out.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    FileMessage m;
+    EXPECT_EQ(TakeMessageFile(File("out.txt"), m), TakeResult::Busy);
+    // The reply wait gives up after its bound with an empty list and leaves the file.
+    EXPECT_TRUE(WaitForReply(TickCount(), fast_, nullptr).empty());
+    CloseHandle(held);
+    EXPECT_TRUE(test::Exists(File("out.txt")));
+}
+
+TEST_F(ChannelsTest, TheReplyIsDecodedAndRemoved) {
+    ASSERT_TRUE(WriteMessageFile(File("out.txt"), {0, "\"My Photos\"|Work"}, fast_));
+    EXPECT_EQ(WaitForReply(TickCount(), fast_, nullptr), (std::vector<std::string>{"My Photos", "Work"}));
+    EXPECT_FALSE(test::Exists(File("out.txt")));
+
+    // A reply with another code is consumed but not taken; the wait runs out.
+    ASSERT_TRUE(WriteMessageFile(File("out.txt"), {7, "Work"}, fast_));
+    EXPECT_TRUE(WaitForReply(TickCount(), fast_, nullptr).empty());
+}
+
+TEST_F(ChannelsTest, WithoutAProgramFolderNothingIsSent) {
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill");
+    EXPECT_FALSE(SendRequest(CD_CMD_GetAttributesList, "C:\\a.txt", nullptr, fast_, nullptr));
+    EXPECT_TRUE(WaitForReply(TickCount(), fast_, nullptr).empty());
+    // The bands need no folder while the main window exists.
+    EXPECT_TRUE(SendToMainWindow(CD_CMD_DeskBandQuery, "q|1|2", nullptr, fast_, nullptr));
+    DestroyWindow(window_);
+    window_ = nullptr;
+    EXPECT_FALSE(SendToMainWindow(CD_CMD_DeskBandQuery, "q|1|2", nullptr, fast_, nullptr));
+}
+
+}  // namespace
+}  // namespace zq::messaging
