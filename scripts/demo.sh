@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
-# The main job, end to end on this machine: build the engine's command line,
-# index a sample drive and answer a query over it.
+# The main job, end to end on this machine:
+#   1. build the engine's command line, index a sample drive and answer a
+#      query over it (plain text);
+#   2. build the Windows program and start Zephyrquill.exe under Wine, with
+#      the same sample folder mapped as fixed drive D: and Wine's Z: (the
+#      Linux root) removed, so that its first-run wizard indexes the sample
+#      and the Wine prefix and nothing else.
+#
 #   scripts/demo.sh [QUERY]        (default query: report)
+#
+# Zephyrquill appears on $DISPLAY when there is one, and runs until you choose
+# Exit in its tray menu or press Ctrl-C here. Without a display it runs on a
+# private Xvfb screen for ZQ_DEMO_SECONDS (default 20), leaves a picture of
+# that screen in build/demo/screen.png and stops. ZQ_DEMO_SECONDS also limits
+# a run on a real display. Everything lives in build/demo (its own Wine
+# prefix, separate from the test prefix) and is made fresh at every run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+repo=$PWD
 query="${1:-report}"
 
 scripts/install-deps.sh
@@ -22,4 +36,93 @@ else
   # Before queries existed the demo showed the index itself.
   echo "The index:"
   "$zq" dump --db "$sample/index/db.dat"
+fi
+
+# --- Zephyrquill.exe under Wine -------------------------------------------------
+echo
+echo "Building the Windows program..."
+scripts/build-windows.sh > build/demo-build.log 2>&1 || { tail -n 30 build/demo-build.log; exit 1; }
+
+demo=$repo/build/demo
+prefix=$demo/wineprefix
+rm -rf "$demo"
+mkdir -p "$demo"
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+
+xvfb_pid=""
+server_pid=""
+cleanup() {
+  if [ -d "$prefix" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  if [ -n "$server_pid" ]; then wait "$server_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+trap 'echo; echo "Stopping Zephyrquill."; exit 0' INT TERM
+
+seconds=${ZQ_DEMO_SECONDS:-}
+if [ -n "${DISPLAY:-}" ]; then
+  echo "Zephyrquill will appear on display $DISPLAY."
+else
+  for n in $(seq 200 260); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$demo/xvfb.log" 2>&1 </dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; break; fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+  done
+  [ -n "$xvfb_pid" ] || { echo "demo: no free display for Xvfb" >&2; exit 1; }
+  seconds=${seconds:-20}
+  echo "No display: Zephyrquill runs on a private Xvfb screen ($DISPLAY) for $seconds s."
+fi
+
+echo "Preparing a Wine prefix in $prefix..."
+wineserver -f -p >"$demo/wineserver.log" 2>&1 </dev/null &
+server_pid=$!
+wine wineboot -i >"$demo/wineboot.log" 2>&1 </dev/null
+
+# The sample folder is fixed drive D:; Z: goes, and the user folders that
+# Wine links to $HOME become plain folders, so a whole-index build sees only
+# the prefix and the sample.
+ln -sfn "$repo/$sample/c" "$prefix/dosdevices/d:"
+rm -f "$prefix/dosdevices/z:"
+find "$prefix/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
+  rm -f "$link" && mkdir -p "$link"
+done
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\r\n"d:"="hd"\r\n' \
+  >"$prefix/drive_c/zq-demo.reg"
+wine regedit /S 'C:\zq-demo.reg' </dev/null >>"$demo/wineboot.log" 2>&1
+rm -f "$prefix/drive_c/zq-demo.reg"
+# The mount manager reads drive types when it starts.
+wineserver -k >/dev/null 2>&1 || true
+wait "$server_pid" 2>/dev/null || true
+wineserver -f -p >>"$demo/wineserver.log" 2>&1 </dev/null &
+server_pid=$!
+
+program_dir="$prefix/drive_c/Program Files/Zephyrquill"
+mkdir -p "$program_dir"
+cp -r build/windows/program/. "$program_dir/"
+
+echo "Starting Zephyrquill.exe: its first run shows two instructions, the tour and the"
+echo "indexing wizard (Next indexes C: and the sample drive D:); it then lives in the tray."
+if [ -z "$seconds" ]; then
+  echo "Press Ctrl-C here to stop it (or choose Exit in its tray menu)."
+fi
+wine 'C:\Program Files\Zephyrquill\Zephyrquill.exe' </dev/null >"$demo/zephyrquill.log" 2>&1 &
+program_pid=$!
+
+if [ -n "$seconds" ]; then
+  for _ in $(seq "$seconds"); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 1
+  done
+  if kill -0 "$program_pid" 2>/dev/null; then
+    if [ -n "$xvfb_pid" ]; then
+      import -window root "$demo/screen.png" 2>/dev/null && echo "The screen as it was: build/demo/screen.png"
+    fi
+    echo "Time is up: stopping Zephyrquill."
+  fi
+else
+  wait "$program_pid" || true
 fi

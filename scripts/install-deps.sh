@@ -9,8 +9,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-  wine64 wine
+  wine64 wine fonts-wine
   xvfb xauth x11-utils imagemagick
+  fp-utils
   findutils
 )
 

@@ -194,8 +194,25 @@ do_start() {
     fi
     printf '"%s:"="%s"\r\n' "$letter" "$type" >>"$reg"
   done
-  wine regedit /S 'C:\zq-drives.reg' </dev/null >>"$state/wineboot.log" 2>&1 || die "could not write drive types"
+  # Xvfb runs no window manager: Wine then draws the window frames itself
+  # (screenshots show real captions) and never waits for a manager to map or
+  # withdraw a window (about 2 s for every show and hide otherwise).
+  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n"Decorated"="N"\r\n' >>"$reg"
+  # Smoothed (grey-scale) text, as on a desktop of today.
+  printf '\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"FontSmoothing"="2"\r\n"FontSmoothingType"=dword:00000001\r\n' >>"$reg"
+  wine regedit /S 'C:\zq-drives.reg' </dev/null >>"$state/wineboot.log" 2>&1 || die "could not write drive types and display settings"
   rm -f "$reg" "$prefix/dosdevices/z:"
+
+  # Wine's own fonts (Debian's fonts-wine): Tahoma, the face our windows are
+  # designed in, and Marlett, which draws the caption buttons. This Wine
+  # does not look in their folder, but it reads the prefix's Fonts folder.
+  # Not tahomabd.ttf: its embedded bitmaps draw bold text in the regular
+  # face at other widths than it measures; Wine's synthetic bold is right.
+  if [ -d /usr/share/wine/fonts ]; then
+    for f in /usr/share/wine/fonts/*.ttf; do
+      [ "$(basename "$f")" = tahomabd.ttf ] || cp "$f" "$prefix/drive_c/windows/Fonts/"
+    done
+  fi
 
   # Wine links the user's shell folders (Desktop, Documents, ...) to $HOME:
   # a walk of C: would wander through the host's home directory. Plain empty

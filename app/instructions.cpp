@@ -1,0 +1,60 @@
+#include "app/instructions.h"
+
+#include "resources/resource_ids.h"
+#include "ui/font.h"
+
+namespace zq::app {
+namespace {
+
+ui::FormOptions InstructionOptions(const char* className, const char* caption) {
+    ui::FormOptions o;
+    o.className = className;
+    o.caption = caption;
+    o.clientWidth = 452;
+    o.clientHeight = 330;
+    o.border = ui::BorderStyle::Dialog;
+    o.closeBox = false;
+    o.position = ui::FormPosition::DesktopCenter;
+    o.color = RGB(255, 255, 255);
+    return o;
+}
+
+}  // namespace
+
+InstructionForm::InstructionForm(const char* className, const char* caption, const char* explanation,
+                                 int pictureId, const char* instruction)
+    : ui::Form(InstructionOptions(className, caption)),
+      ImportantLabel(*this, {16, 14, 420, 18}, kImportantLine),
+      ExplanationLabel(*this, {16, 42, 420, 64}, explanation),
+      Picture1(*this, {16, 114, 420, 90}, ui::PictureMode::Center),
+      InstructionLabel(*this, {16, 216, 420, 60}, instruction),
+      OkButton(*this, {188, 290, 75, 25}, "OK"),
+      pictureId_(pictureId) {
+    ImportantLabel.SetFont(ui::DefaultFont().Bold());
+    ImportantLabel.SetTextColor(RGB(255, 0, 0));
+    InstructionLabel.SetFont(ui::DefaultFont().Bold());
+    OkButton.SetDefault(true);
+    OkButton.SetModalResult(ui::ModalResult::Ok);
+}
+
+void InstructionForm::OnCreate() { Picture1.LoadResource(pictureId_); }
+
+TFormDeskbar::TFormDeskbar()
+    : InstructionForm("TFormDeskbar", "Activating Deskbar...",
+                      "You will now activate Zephyrquill Deskbar. With Zephyrquill Deskbar you will be able to search "
+                      "files within your computer, open documents and run programs in a single click. This need to "
+                      "be done only once.",
+                      ZQ_IDR_DESKBAR_HOWTO,
+                      "To activate Zephyrquill Deskbar right now right-click on your taskbar and click on "
+                      "Toolbars->Zephyrquill item. Thank you!") {}
+
+TFormToolbar::TFormToolbar()
+    : InstructionForm("TFormToolbar", "Activating Explorer Toolbar...",
+                      "You will now activate Zephyrquill Toolbar. With Zephyrquill Toolbar you will be able to "
+                      "perform relative search of files within your computer depending on where you are now in a "
+                      "single click. This need to be done only once.",
+                      ZQ_IDR_TOOLBAR_HOWTO,
+                      "To activate Zephyrquill Toolbar right now open My Computer, right-click on its toolbar and "
+                      "select Zephyrquill item. Thank you!") {}
+
+}  // namespace zq::app

@@ -1,0 +1,180 @@
+#include "app/options.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/config.h"
+
+namespace zq::app {
+namespace {
+
+constexpr char kCommon[] = "Common";
+constexpr char kTroubleshooting[] = "Troubleshooting";
+constexpr char kArea[] = "IndexingArea";
+constexpr char kWeb[] = "Web";
+
+struct IntKey {
+    const char* section;
+    const char* key;
+    int Options::*field;
+};
+
+// The settings table, in file order; LastReindex sits between Startup and
+// BlockInTaskBar (index kLastReindexAfter).
+constexpr IntKey kIntKeys[] = {
+    {kCommon, "RunMinimized", &Options::RunMinimized},
+    {kCommon, "Pinned", &Options::Pinned},
+    {kCommon, "ReindexingDaysDelta", &Options::ReindexingDaysDelta},
+    {kCommon, "FirstTimeShow", &Options::FirstTimeShow},
+    {kCommon, "IndexRemovables", &Options::IndexRemovables},
+    {kCommon, "Indexed", &Options::Indexed},
+    {kCommon, "FileDetails", &Options::FileDetails},
+    {kCommon, "Startup", &Options::Startup},
+    {kCommon, "BlockInTaskBar", &Options::BlockInTaskBar},
+    {kCommon, "KelmPinned", &Options::KelmPinned},
+    {kCommon, "MinimizeWarning", &Options::MinimizeWarning},
+    {kTroubleshooting, "DisableWatch", &Options::DisableWatch},
+    {kTroubleshooting, "DisableBackgroundReindexing", &Options::DisableBackgroundReindexing},
+    {kTroubleshooting, "DisableAutosaving", &Options::DisableAutosaving},
+    {kTroubleshooting, "DisableSavingOnExit", &Options::DisableSavingOnExit},
+    {kTroubleshooting, "DisableContextMenu", &Options::DisableContextMenu},
+};
+constexpr size_t kLastReindexAfter = 8;
+constexpr char kLastReindexKey[] = "LastReindex";
+
+std::string ReadString(const std::string& ini, const char* section, const char* key) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        DWORD got = GetPrivateProfileStringA(section, key, "", buffer.data(),
+                                             static_cast<DWORD>(buffer.size()), ini.c_str());
+        // size - 1 means the value was cut; try again with more room.
+        if (got + 1 < buffer.size() || buffer.size() >= (1u << 20)) {
+            buffer.resize(got);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 4);
+    }
+}
+
+bool WriteString(const std::string& ini, const char* section, const char* key, const std::string& value) {
+    return WritePrivateProfileStringA(section, key, value.c_str(), ini.c_str()) != 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::optional<int> ParseInteger(const std::string& text) {
+    size_t i = 0, end = text.size();
+    while (i < end && IsBlank(text[i])) ++i;
+    while (end > i && IsBlank(text[end - 1])) --end;
+    bool negative = false;
+    if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == end) return std::nullopt;
+    long long value = 0;
+    for (; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+        if (value > 2147483648LL) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647LL) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+std::optional<double> ParseDateTime(const std::string& text, char separator) {
+    size_t i = 0, end = text.size();
+    while (i < end && IsBlank(text[i])) ++i;
+    while (end > i && IsBlank(text[end - 1])) --end;
+    if (i == end) return std::nullopt;
+    std::string c;
+    bool seenPoint = false;
+    for (; i < end; ++i) {
+        char ch = text[i];
+        if (ch == separator || ch == '.') {
+            if (seenPoint) return std::nullopt;
+            seenPoint = true;
+            c.push_back('.');
+        } else if ((ch >= '0' && ch <= '9') || ch == '+' || ch == '-' || ch == 'e' || ch == 'E') {
+            c.push_back(ch);
+        } else {
+            return std::nullopt;
+        }
+    }
+    errno = 0;
+    char* stop = nullptr;
+    double value = std::strtod(c.c_str(), &stop);
+    if (stop != c.c_str() + c.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string FormatDateTime(double value, char separator) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    std::string s = buf;
+    for (char& ch : s) {
+        if (ch == '.') ch = separator;
+    }
+    return s;
+}
+
+char UserDecimalSeparator() {
+    char buf[8] = {};
+    int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buf, sizeof buf);
+    // n counts the terminator: one character means n == 2.
+    return n == 2 && buf[0] != '\0' ? buf[0] : '.';
+}
+
+Options ReadOptions(const std::string& iniPath, char decimalSeparator) {
+    Options o;
+    for (const IntKey& k : kIntKeys) {
+        if (auto v = ParseInteger(ReadString(iniPath, k.section, k.key))) o.*k.field = *v;
+    }
+    if (auto v = ParseDateTime(ReadString(iniPath, kCommon, kLastReindexKey), decimalSeparator)) {
+        o.LastReindex = *v;
+    }
+    if (auto v = ParseInteger(ReadString(iniPath, kArea, "AreaAll"))) o.AreaAll = *v;
+    auto count = ParseInteger(ReadString(iniPath, kArea, "Count"));
+    // Folders are written without gaps: the first empty one ends the list.
+    for (int i = 1; count && i <= *count; ++i) {
+        std::string key = "Folder" + std::to_string(i);
+        std::string folder = ReadString(iniPath, kArea, key.c_str());
+        if (folder.empty()) break;
+        o.AreaFolders.push_back(folder);
+    }
+    o.HomePage = ReadString(iniPath, kWeb, "HomePage");
+    o.ProductPage = ReadString(iniPath, kWeb, "ProductPage");
+    o.SupportPage = ReadString(iniPath, kWeb, "SupportPage");
+    if (o.HomePage.empty()) o.HomePage = kDefaultHomePage;
+    if (o.ProductPage.empty()) o.ProductPage = kDefaultProductPage;
+    if (o.SupportPage.empty()) o.SupportPage = kDefaultSupportPage;
+    return o;
+}
+
+bool WriteOptions(const std::string& iniPath, const Options& o, char decimalSeparator) {
+    bool ok = true;
+    for (size_t i = 0; i < std::size(kIntKeys); ++i) {
+        if (i == kLastReindexAfter) {
+            ok = WriteString(iniPath, kCommon, kLastReindexKey, FormatDateTime(o.LastReindex, decimalSeparator)) && ok;
+        }
+        const IntKey& k = kIntKeys[i];
+        ok = WriteString(iniPath, k.section, k.key, std::to_string(o.*k.field)) && ok;
+    }
+    // The folder list is rewritten whole, so that no FolderN of a longer
+    // earlier list survives.
+    WritePrivateProfileStringA(kArea, nullptr, nullptr, iniPath.c_str());
+    ok = WriteString(iniPath, kArea, "AreaAll", std::to_string(o.AreaAll)) && ok;
+    ok = WriteString(iniPath, kArea, "Count", std::to_string(o.AreaFolders.size())) && ok;
+    for (size_t i = 0; i < o.AreaFolders.size(); ++i) {
+        std::string key = "Folder" + std::to_string(i + 1);
+        ok = WriteString(iniPath, kArea, key.c_str(), o.AreaFolders[i]) && ok;
+    }
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, iniPath.c_str());  // flush
+    return ok;
+}
+
+}  // namespace zq::app

@@ -1,0 +1,124 @@
+#include "app/program.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "app/config.h"
+#include "resources/resource_ids.h"
+#include "platform/platform.h"
+#include "ui/application.h"
+#include "ui/shell.h"
+
+namespace zq::app {
+namespace {
+
+bool RunningOnWin9x() {
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (!GetVersionExA(&info)) return false;
+#pragma GCC diagnostic pop
+    return info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+}
+
+std::string ExePath() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// The arguments after the program name, in the system's 8-bit code page.
+std::vector<std::string> Arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv) return args;
+    for (int i = 1; i < count; ++i) {
+        std::u16string w(reinterpret_cast<const char16_t*>(argv[i]));
+        args.push_back(platform::FromUtf16(w));
+    }
+    LocalFree(argv);
+    return args;
+}
+
+}  // namespace
+
+Environment ProcessEnvironment() {
+    Environment env;
+    env.exePath = ExePath();
+    env.programFolder = ui::ProgramFolder();
+    env.args = Arguments();
+    env.showModal = [](ui::Form& form) { return form.ShowModal(); };
+    env.endApplication = [] { ui::Quit(0); };
+    env.terminateNow = [] { ExitProcess(0); };
+    env.isWin9x = RunningOnWin9x;
+    return env;
+}
+
+Program::Program(Environment e)
+    : env(std::move(e)),
+      Kelm(*this),
+      Generator(*this),
+      About(*this),
+      IndexingArea(*this) {
+    if (!env.showModal) env.showModal = [](ui::Form& form) { return form.ShowModal(); };
+    if (!env.endApplication) env.endApplication = [] { ui::Quit(0); };
+    if (!env.terminateNow) env.terminateNow = [] { ExitProcess(0); };
+    if (!env.isWin9x) env.isWin9x = [] { return false; };
+}
+
+Program::~Program() = default;
+
+bool Program::Start(bool addTrayIcon) {
+    bool show = Kelm.TrayIconStartup();
+    Kelm.Create();  // runs FormCreate
+    Viewer.Create();
+    Generator.Create();
+    Tutorial.Create();
+    Samples.Create();
+    About.Create();
+    IndexingArea.Create();
+    Sorting.Create();
+    Duplicates.Create();
+    Deskbar.Create();
+    Toolbar.Create();
+    if (addTrayIcon) {
+        Kelm.TrayIcon.LoadIconResource(ZQ_IDI_TRAY);
+        Kelm.TrayIcon.SetHint(kTrayHint);
+        Kelm.TrayIcon.Add();
+    }
+    if (show) Kelm.Show();
+    return show;
+}
+
+int RunZephyrquill() {
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, kMutexName);
+    if (mutex == nullptr || GetLastError() != ERROR_SUCCESS) {
+        // Another instance runs: hand it the focus and end without a window
+        // of our own and without touching any file.
+        if (mutex) ReleaseMutex(mutex);
+        if (HWND first = FindWindowA(kMainWindowClass, kMainWindowCaption)) {
+            ShowWindow(first, SW_RESTORE);
+            ui::BringToForeground(first);
+        }
+        return 0;
+    }
+    ReleaseMutex(mutex);  // the handle stays open for the life of the process
+    ui::SetApplicationTitle(kProgramName);
+    int code = 0;
+    {
+        Program program(ProcessEnvironment());
+        program.Start();
+        code = ui::RunMessageLoop();
+    }
+    return code;
+}
+
+}  // namespace zq::app

@@ -1,0 +1,231 @@
+#!/usr/bin/env bash
+# shellcheck disable=SC2034  # the button glyph arrays are read through a name reference
+# Draws every picture of the program with ImageMagick: icons, the wizard,
+# instruction and tour pictures, menu pictures and the title-button skins.
+#
+#   make-pictures.sh OUT_DIR
+#
+# Flat colours and simple shapes, drawn four times larger and scaled down so
+# that every edge is smooth. Deterministic: the same script gives the same
+# files (no dates in them).
+set -euo pipefail
+
+out=${1:?usage: make-pictures.sh OUT_DIR}
+mkdir -p "$out/buttons"
+# Debian's ImageMagick; another convert earlier in PATH may not draw.
+im=/usr/bin/convert
+[ -x "$im" ] || { echo "make-pictures: $im not found (install imagemagick)" >&2; exit 1; }
+font=DejaVu-Sans
+bold=DejaVu-Sans-Bold
+
+# Palette.
+navy='#173f73'
+blue='#1f5fa8'
+sky='#4a90d9'
+pale='#e8f1fb'
+amber='#f2a900'
+grey='#8a96a3'
+light='#d5dde6'
+
+# Both take convert's arguments with the output file last.
+jpg() { "$im" "${@:1:$#-1}" -strip -quality 92 -sampling-factor 1x1 "${@: -1}"; }
+png() { "$im" "${@:1:$#-1}" -strip -define png:exclude-chunks=date,time "${@: -1}"; }
+
+# The glyph: a lens with a handle and an amber quill tip inside, on a blue
+# rounded square. $1 size in pixels, $2 output.
+glyph() {
+  local s=$1 o=$2 big=$(( $1 * 4 ))
+  png -size ${big}x${big} xc:none \
+    -fill "$blue" -draw "roundrectangle 0,0 $((big-1)),$((big-1)) $((big/6)),$((big/6))" \
+    -fill none -stroke white -strokewidth $((big/11)) \
+    -draw "circle $((big*42/100)),$((big*42/100)) $((big*42/100)),$((big*18/100))" \
+    -stroke white -strokewidth $((big/8)) \
+    -draw "line $((big*60/100)),$((big*60/100)) $((big*82/100)),$((big*82/100))" \
+    -stroke none -fill "$amber" \
+    -draw "polygon $((big*30/100)),$((big*54/100)) $((big*50/100)),$((big*30/100)) $((big*54/100)),$((big*34/100)) $((big*34/100)),$((big*56/100))" \
+    -resize "${s}x${s}" "$o"
+}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# --- Icons: program and tray (the tray one is plainer, no square at 16 px).
+for s in 16 24 32 48; do glyph $s "$tmp/g$s.png"; done
+"$im" "$tmp/g16.png" "$tmp/g24.png" "$tmp/g32.png" "$tmp/g48.png" "$out/program.ico"
+for s in 16 32; do
+  big=$(( s * 4 ))
+  png -size ${big}x${big} xc:none \
+    -fill none -stroke "$blue" -strokewidth $((big/7)) \
+    -draw "circle $((big*40/100)),$((big*40/100)) $((big*40/100)),$((big*12/100))" \
+    -stroke "$navy" -strokewidth $((big/6)) \
+    -draw "line $((big*62/100)),$((big*62/100)) $((big*90/100)),$((big*90/100))" \
+    -stroke none -fill "$amber" \
+    -draw "polygon $((big*26/100)),$((big*52/100)) $((big*48/100)),$((big*26/100)) $((big*54/100)),$((big*32/100)) $((big*32/100)),$((big*56/100))" \
+    -resize "${s}x${s}" "$tmp/t$s.png"
+done
+"$im" "$tmp/t16.png" "$tmp/t32.png" "$out/tray.ico"
+
+# --- About box: the glyph at 96 px on white.
+glyph 96 "$tmp/g96.png"
+jpg -size 96x96 xc:white "$tmp/g96.png" -composite "$out/about.jpg"
+
+# --- Wizard, left side 164x314: a blue panel, the glyph, folders and files.
+"$im" -size 656x1256 gradient:"$sky"-"$navy" \
+  -fill "rgba(255,255,255,0.10)" -draw "circle 560,1120 560,760" \
+  -fill "rgba(255,255,255,0.08)" -draw "circle 80,200 80,40" \
+  "$tmp/wiz.png"
+glyph 320 "$tmp/g320.png"
+png "$tmp/wiz.png" "$tmp/g320.png" -geometry +168+180 -composite \
+  -fill "rgba(255,255,255,0.85)" \
+  -draw "roundrectangle 120,640 280,700 10,10" -draw "roundrectangle 120,620 190,650 8,8" \
+  -draw "roundrectangle 320,720 480,780 10,10" -draw "roundrectangle 320,700 390,730 8,8" \
+  -draw "roundrectangle 220,820 380,880 10,10" -draw "roundrectangle 220,800 290,830 8,8" \
+  -fill "$amber" -draw "roundrectangle 120,940 536,956 8,8" \
+  -fill "rgba(255,255,255,0.35)" -draw "roundrectangle 120,980 460,996 8,8" -draw "roundrectangle 120,1020 500,1036 8,8" \
+  -resize 164x314 "$tmp/wiz2.png"
+jpg "$tmp/wiz2.png" "$out/wizard.jpg"
+
+# Our search box as it sits in a bar, as convert arguments in BOX:
+# $1 x, $2 y, $3 width (at 4x scale).
+box() {
+  BOX=(-fill white -stroke "$grey" -strokewidth 4 -draw "roundrectangle $1,$2 $(($1+$3)),$(($2+88)) 12,12"
+       -stroke "$blue" -strokewidth 8 -fill none -draw "circle $(($1+44)),$(($2+40)) $(($1+44)),$(($2+22))"
+       -draw "line $(($1+58)),$(($2+54)) $(($1+72)),$(($2+68))"
+       -stroke none -fill "$grey" -font "$font" -pointsize 40 -draw "text $(($1+96)),$(($2+58)) 'Zephyrquill'")
+}
+
+# --- Desk band instructions, 420x90: the taskbar with our box and a pointer.
+box 620 246 560
+png -size 1680x360 xc:"$pale" \
+  -fill '#2d3e50' -draw 'rectangle 0,220 1679,359' \
+  -fill '#3d9a4a' -draw 'roundrectangle 16,244 200,336 14,14' \
+  -fill white -font "$bold" -pointsize 44 -draw "text 46,306 'start'" \
+  -fill '#4b5f73' -draw 'roundrectangle 232,250 392,330 8,8' -draw 'roundrectangle 408,250 568,330 8,8' \
+  "${BOX[@]}" \
+  -fill '#4b5f73' -draw 'rectangle 1420,236 1679,359' \
+  -fill "$amber" -draw 'polygon 900,60 960,60 960,150 1010,150 930,220 850,150 900,150' \
+  -fill "$navy" -font "$font" -pointsize 48 -draw "text 1010,130 'Toolbars > Zephyrquill'" \
+  -resize 420x90 "$tmp/deskbar.png"
+jpg "$tmp/deskbar.png" "$out/deskbar_howto.jpg"
+
+# --- Explorer tool bar instructions, 420x90: a window top with our box.
+box 380 122 620
+png -size 1680x360 xc:"$pale" \
+  -fill white -stroke "$grey" -strokewidth 4 -draw 'rectangle 40,40 1640,359' -stroke none \
+  -fill "$blue" -draw 'rectangle 42,42 1638,110' \
+  -fill white -font "$bold" -pointsize 40 -draw "text 70,90 'My Computer'" \
+  -fill '#f0f0f0' -draw 'rectangle 42,112 1638,220' \
+  -fill "$sky" -draw 'circle 110,166 110,136' -draw 'circle 200,166 200,136' \
+  -fill white -draw 'polygon 96,166 118,150 118,182' -draw 'polygon 214,166 192,150 192,182' \
+  -fill "$light" -draw 'roundrectangle 260,136 320,196 6,6' \
+  "${BOX[@]}" \
+  -fill "$amber" -draw 'polygon 1130,250 1070,190 1110,190 1110,150 1150,150 1150,190 1190,190' \
+  -fill "$navy" -font "$font" -pointsize 44 -draw "text 1220,210 'right-click the bar'" \
+  -fill "$light" -draw 'rectangle 80,250 300,340' -draw 'rectangle 340,250 560,340' \
+  -resize 420x90 "$tmp/toolbar.png"
+jpg "$tmp/toolbar.png" "$out/toolbar_howto.jpg"
+
+# --- Tour banner, 500x60.
+glyph 176 "$tmp/g176.png"
+png -size 240x2000 gradient:"$sky"-"$blue" -rotate -90 "$tmp/band.png"
+png "$tmp/band.png" "$tmp/g176.png" -geometry +40+32 -composite \
+  -fill white -font "$bold" -pointsize 96 -draw "text 256,150 'Zephyrquill'" \
+  -fill 'rgba(255,255,255,0.8)' -font "$font" -pointsize 52 -draw "text 1000,146 'find any file at once'" \
+  -resize 500x60 "$tmp/banner.png"
+jpg "$tmp/banner.png" "$out/tour_banner.jpg"
+
+# --- Tour pages, 200x150 each (drawn at 800x600).
+page() { png -size 800x600 xc:"$pale" "$@"; }
+# Result rows, as convert arguments in ROWS: $1 highlighted row, then the tops.
+rows() {
+  local hot=$1 y fill
+  shift
+  ROWS=()
+  for y in "$@"; do
+    fill=white; [ "$y" = "$hot" ] && fill='#ccffff'
+    ROWS+=(-fill "$fill" -draw "rectangle 80,$y 720,$((y+70))"
+           -fill "$sky" -draw "roundrectangle 96,$((y+12)) 142,$((y+58)) 6,6"
+           -fill "$navy" -draw "roundrectangle 164,$((y+16)) 460,$((y+30)) 6,6"
+           -fill "$grey" -draw "roundrectangle 164,$((y+42)) 620,$((y+54)) 6,6")
+  done
+}
+# intro: the glyph over a scatter of files
+glyph 260 "$tmp/g260.png"
+page -fill white -draw 'roundrectangle 80,360 240,540 16,16' -draw 'roundrectangle 320,380 480,560 16,16' \
+  -draw 'roundrectangle 560,360 720,540 16,16' \
+  -fill "$light" -draw 'rectangle 110,420 210,432' -draw 'rectangle 110,450 190,462' \
+  -draw 'rectangle 350,440 450,452' -draw 'rectangle 350,470 430,482' \
+  -draw 'rectangle 590,420 690,432' -draw 'rectangle 590,450 670,462' \
+  "$tmp/g260.png" -geometry +270+60 -composite "$tmp/p1.png"
+# shortcuts: the taskbar box and the "?" button
+box 120 470 560
+page -fill '#2d3e50' -draw 'rectangle 0,420 799,599' "${BOX[@]}" \
+  -fill "$blue" -draw 'circle 400,220 400,130' \
+  -fill white -font "$bold" -pointsize 120 -draw "text 360,262 '?'" \
+  -fill "$amber" -draw 'polygon 380,330 420,330 420,400 450,400 400,450 350,400 380,400' "$tmp/p2.png"
+# query: Explorer's tool bar with the box
+box 100 142 560
+page -fill white -stroke "$grey" -strokewidth 4 -draw 'rectangle 40,60 760,560' -stroke none \
+  -fill "$blue" -draw 'rectangle 42,62 758,130' -fill '#f0f0f0' -draw 'rectangle 42,132 758,240' \
+  "${BOX[@]}" \
+  -fill "$light" -draw 'rectangle 80,290 360,520' -draw 'rectangle 400,290 720,380' -draw 'rectangle 400,420 720,520' \
+  "$tmp/p3.png"
+# results: a list with one row under the pointer
+rows 170 90 170 250 330 410
+page -fill white -draw 'rectangle 60,60 740,560' "${ROWS[@]}" \
+  -fill black -stroke white -strokewidth 4 -draw 'polygon 520,200 520,290 545,268 565,310 585,300 565,260 598,258' \
+  "$tmp/p4.png"
+# side panel: the list and the details pop-up beside it
+rows 170 90 170 250 330
+page -fill white -draw 'rectangle 30,60 450,560' "${ROWS[@]}" \
+  -fill white -stroke "$grey" -strokewidth 4 -draw 'roundrectangle 480,120 770,470 12,12' -stroke none \
+  -fill "$sky" -draw 'roundrectangle 510,150 600,240 8,8' \
+  -fill "$navy" -draw 'roundrectangle 510,270 740,284 6,6' \
+  -fill "$grey" -draw 'roundrectangle 510,310 700,322 6,6' -draw 'roundrectangle 510,350 720,362 6,6' \
+  -fill "$blue" -draw 'roundrectangle 510,400 580,440 8,8' -draw 'roundrectangle 600,400 670,440 8,8' "$tmp/p5.png"
+# context menu: a menu with the Keywords submenu open
+page -fill white -stroke "$grey" -strokewidth 4 -draw 'rectangle 80,80 380,500' -draw 'rectangle 380,280 700,480' -stroke none \
+  -fill "$light" -draw 'rectangle 110,120 330,134' -draw 'rectangle 110,180 300,194' -draw 'rectangle 110,240 320,254' \
+  -fill "$sky" -draw 'rectangle 84,282 376,338' -fill white -font "$bold" -pointsize 36 -draw "text 110,322 'Keywords'" \
+  -fill "$light" -draw 'rectangle 110,380 300,394' -draw 'rectangle 110,440 320,454' \
+  -fill "$amber" -draw 'polygon 410,320 440,300 470,320 470,350 410,350' \
+  -fill "$navy" -font "$font" -pointsize 34 -draw "text 490,340 'holiday'" -draw "text 490,400 'invoices'" \
+  -draw "text 490,456 'Add keyword...'" "$tmp/p6.png"
+# final: a check mark
+page -fill "$blue" -draw 'circle 400,300 400,110' \
+  -fill none -stroke white -strokewidth 44 -draw 'polyline 300,310 375,385 515,225' "$tmp/p7.png"
+for i in 1 2 3 4 5 6 7; do jpg "$tmp/p$i.png" -resize 200x150 "$out/tour_page$i.jpg"; done
+
+# --- Menu pictures, 16x16 with transparency (drawn at 64x64).
+png -size 64x64 xc:none -fill white -stroke "$blue" -strokewidth 5 -draw "roundrectangle 6,8 58,56 6,6" \
+  -stroke none -fill "$blue" -draw "rectangle 6,8 58,20" \
+  -fill "$sky" -draw "rectangle 14,28 50,32" -draw "rectangle 14,38 50,42" -draw "rectangle 14,48 40,50" \
+  -resize 16x16 "$out/menu_show.png"
+png -size 64x64 xc:none -fill "$amber" -draw "polygon 10,6 10,58 56,32" \
+  -resize 16x16 "$out/menu_tour.png"
+png -size 64x64 xc:none -fill "$blue" -draw "circle 32,32 32,4" \
+  -fill white -font $bold -pointsize 46 -gravity center -draw "text 0,2 '?'" \
+  -resize 16x16 "$out/menu_help.png"
+png -size 16x16 xc:none "$out/menu_blank.png"
+
+# --- Title buttons, 16x17, white glyphs on the title colour; "over" is lighter.
+title=$blue
+over=$sky
+button() {  # $1 name, $2 background, then draw arguments (at 64x68)
+  local name=$1 bg=$2
+  shift 2
+  jpg -size 64x68 xc:"$bg" -fill white -stroke white "$@" -resize 16x17\! "$out/buttons/$name.jpg"
+}
+pin_in=(-strokewidth 0 -draw "rectangle 22,12 42,36" -draw "rectangle 14,36 50,42" -strokewidth 5 -draw "line 32,42 32,58")
+pin_out=(-strokewidth 0 -draw "polygon 14,22 40,12 46,30 22,40" -draw "polygon 10,40 34,48 36,42 12,34" -strokewidth 5 -draw "line 20,44 8,58")
+tb_on=(-fill none -strokewidth 5 -draw "rectangle 8,40 56,56" -fill white -strokewidth 0 -draw "rectangle 14,46 30,50")
+tb_off=(-fill none -strokewidth 5 -draw "rectangle 8,40 56,56" -draw "line 6,62 58,30")
+menu=(-strokewidth 0 -draw "rectangle 12,18 52,24" -draw "rectangle 12,31 52,37" -draw "rectangle 12,44 52,50")
+close=(-strokewidth 7 -draw "line 18,22 46,50" -draw "line 46,22 18,50")
+for pair in "pin_in:pin_in" "pin_out:pin_out" "taskbar_on:tb_on" "taskbar_off:tb_off" "menu:menu" "close:close"; do
+  name=${pair%%:*}
+  declare -n glyph_args=${pair#*:}
+  button "$name" "$title" "${glyph_args[@]}"
+  button "${name}_over" "$over" "${glyph_args[@]}"
+  unset -n glyph_args
+done

@@ -1,0 +1,38 @@
+// Ids of the resources embedded in Zephyrquill.exe (zephyrquill.rc). Shared
+// by the resource script and the code; plain #defines because windres reads
+// this file too.
+#pragma once
+
+// Icons (16, 32 and 48 pixels in each). The program icon comes first, so
+// that Explorer shows it for the exe.
+#define ZQ_IDI_PROGRAM 1
+#define ZQ_IDI_TRAY 2
+
+// JPEG pictures (RCDATA).
+#define ZQ_IDR_WIZARD 100          // indexing wizard, left side, 164x314
+#define ZQ_IDR_DESKBAR_HOWTO 101   // taskbar with our search box, 420x90
+#define ZQ_IDR_TOOLBAR_HOWTO 102   // Explorer tool bar with our search box, 420x90
+#define ZQ_IDR_TOUR_BANNER 103     // tour banner, 500x60
+#define ZQ_IDR_ABOUT 104           // about box, program picture, 96x96
+// Tour pages, 200x150 each, in page order: intro, shortcuts, query,
+// results, side panel, context menu, final.
+#define ZQ_IDR_TOUR_PAGE_FIRST 110
+#define ZQ_IDR_TOUR_PAGE_COUNT 7
+
+// PNG menu pictures, 16x16 with transparency (RCDATA).
+#define ZQ_IDR_MENU_SHOW 120   // "Show Results"
+#define ZQ_IDR_MENU_TOUR 121   // "Quick Start Tour..."
+#define ZQ_IDR_MENU_HELP 122   // "Advanced Help..."
+#define ZQ_IDR_MENU_BLANK 123  // an empty 16x16 picture, to fill index 1 of a list
+
+// Title-button pictures of the results window, 16x17 JPEG (RCDATA): the menu
+// and minimise buttons (the pin and taskbar pictures are files, see below).
+#define ZQ_IDR_BUTTON_MENU 130
+#define ZQ_IDR_BUTTON_MENU_OVER 131
+#define ZQ_IDR_BUTTON_CLOSE 132
+#define ZQ_IDR_BUTTON_CLOSE_OVER 133
+
+// Files of the program folder made by the build (not resources):
+//   Help\Help.chm
+//   graphics\buttons\pin_in.jpg pin_in_over.jpg pin_out.jpg pin_out_over.jpg
+//   graphics\buttons\taskbar_on.jpg taskbar_on_over.jpg taskbar_off.jpg taskbar_off_over.jpg

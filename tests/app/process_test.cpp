@@ -1,0 +1,227 @@
+// Zephyrquill.exe as a whole process: copied into a program folder on a test
+// drive, started, found by its window, and ended as Windows ends a session.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "app/options.h"
+#include "engine/core.h"
+#include "tests/app/app_fixture.h"
+#include "tests/support/test_drive.h"
+#include "tests/support/test_util.h"
+
+namespace zq::test {
+namespace {
+
+constexpr DWORD kWaitMs = 60000;  // a generous bound for Wine, never a measured time
+const std::string kRunKeyPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// The build's program folder as Wine sees it without a Z: drive.
+std::string BuiltProgram() {
+    std::string unix = ZQ_PROGRAM_DIR_UNIX;
+    for (char& c : unix) {
+        if (c == '/') c = '\\';
+    }
+    return "\\\\?\\unix" + unix + "\\Zephyrquill.exe";
+}
+
+class Process {
+public:
+    Process(const std::string& exe, const std::string& args) {
+        std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        started_ = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+    }
+    ~Process() {
+        if (!started_) return;
+        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
+        CloseHandle(pi_.hThread);
+        CloseHandle(pi_.hProcess);
+    }
+    bool Started() const { return started_; }
+    bool Running() const { return started_ && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+    // The exit code, or nullopt when it did not end in time.
+    std::optional<DWORD> Wait() const {
+        if (WaitForSingleObject(pi_.hProcess, kWaitMs) != WAIT_OBJECT_0) return std::nullopt;
+        DWORD code = 0;
+        GetExitCodeProcess(pi_.hProcess, &code);
+        return code;
+    }
+    DWORD Id() const { return pi_.dwProcessId; }
+    HANDLE Handle() const { return pi_.hProcess; }
+
+private:
+    PROCESS_INFORMATION pi_{};
+    bool started_ = false;
+};
+
+class ProgramProcess : public ::testing::Test {
+protected:
+    ProgramProcess() {
+        folder = drive.MakeFolder("zq");
+        exe = folder + "Zephyrquill.exe";
+        copied = CopyFileA(BuiltProgram().c_str(), exe.c_str(), FALSE) != 0;
+        HKEY key = nullptr;
+        RegCreateKeyExA(HKEY_CURRENT_USER, kRunKeyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        if (key) RegCloseKey(key);
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, kRunKeyPath.c_str(), "Zephyrquill");
+    }
+    ~ProgramProcess() override { RegDeleteKeyValueA(HKEY_CURRENT_USER, kRunKeyPath.c_str(), "Zephyrquill"); }
+
+    void SetUp() override { ASSERT_TRUE(copied) << "cannot copy " << BuiltProgram(); }
+
+    std::string File(const std::string& name) const { return folder + name; }
+
+    // The main window of `p`, once its start-up has reached a message loop
+    // and waits for input (a sent message alone may be answered while the
+    // start-up still waits on the shell).
+    HWND WaitForWindow(const Process& p) {
+        for (DWORD waited = 0; waited < kWaitMs && p.Running(); waited += 50) {
+            HWND wnd = FindWindowA("TKelm", "Zephyrquill");
+            DWORD pid = 0;
+            if (wnd) GetWindowThreadProcessId(wnd, &pid);
+            if (wnd && pid == p.Id()) {
+                DWORD_PTR ignored = 0;
+                // Answered only once start-up is over and the loop runs.
+                if (SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &ignored) &&
+                    WaitForInputIdle(p.Handle(), kWaitMs) == 0) {
+                    return wnd;
+                }
+            }
+            Sleep(50);
+        }
+        return nullptr;
+    }
+
+    // Ends the program the way the end of a Windows session does.
+    void EndSession(HWND wnd, const Process& p) {
+        PostMessageA(wnd, WM_QUERYENDSESSION, 0, 0);
+        EXPECT_TRUE(p.Wait().has_value()) << "the program did not end";
+    }
+
+    void WriteSmallIndex() {
+        RecordingHost host;
+        TCore core(File("db.dat"), host);
+        ASSERT_TRUE(core.SaveDB());
+    }
+
+    TestDrive drive{DriveKind::Fixed};
+    std::string folder, exe;
+    bool copied = false;
+};
+
+TEST_F(ProgramProcess, FirstStartShowsTheWindowAndWritesOptionsAtOnce) {
+    platform::DateTime before = platform::Now();
+    Process p(exe, "");
+    ASSERT_TRUE(p.Started());
+    HWND wnd = WaitForWindow(p);
+    ASSERT_NE(wnd, nullptr);
+    platform::DateTime after = platform::Now();
+    EXPECT_TRUE(IsWindowVisible(wnd));
+
+    std::string text = ReadFile(File("options.ini"));
+    std::vector<std::string> keys = IniKeysInOrder(text);
+    ASSERT_GE(keys.size(), 17u);
+    EXPECT_EQ(keys.at(0), "Common/RunMinimized");
+    EXPECT_EQ(keys.at(8), "Common/LastReindex");
+    EXPECT_EQ(keys.at(16), "Troubleshooting/DisableContextMenu");
+    EXPECT_EQ(IniValue(text, "FirstTimeShow"), "1");
+    double last = app::ReadOptions(File("options.ini"), app::UserDecimalSeparator()).LastReindex;
+    // The file keeps 15 digits: about a tenth of a millisecond at today's dates.
+    EXPECT_GE(last, before - 1e-8);
+    EXPECT_LE(last, after + 1e-8);
+    // Autorun is on by default: the Run value names this program.
+    EXPECT_EQ(GetText(kRunKeyPath, "Zephyrquill"), exe);
+
+    EndSession(wnd, p);
+    EXPECT_TRUE(Exists(File("db.dat")));  // CloseWisket saved the (empty) index
+    EXPECT_TRUE(Exists(File("files.history")));
+}
+
+TEST_F(ProgramProcess, IndexedAndDbDatDecideTheStart) {
+    struct Case {
+        const char* indexed;
+        bool dbDat;
+        bool shown;
+        bool loaded;
+    } cases[] = {
+        {"0", true, true, false}, {"1", false, true, false}, {"2", true, false, false}, {"1", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("Indexed=") + c.indexed + (c.dbDat ? " with db.dat" : " without db.dat"));
+        for (const char* f : {"db.dat", "db.debug", "debug.log", "options.ini"}) DeleteFileA(File(f).c_str());
+        WriteFile(File("options.ini"), std::string("[Common]\r\nIndexed=") + c.indexed + "\r\n");
+        if (c.dbDat) WriteSmallIndex();
+
+        Process p(exe, "/debug");
+        HWND wnd = WaitForWindow(p);
+        ASSERT_NE(wnd, nullptr);
+        EXPECT_EQ(IsWindowVisible(wnd) != FALSE, c.shown);
+        EndSession(wnd, p);
+        std::string log = ReadFile(File("debug.log"));
+        EXPECT_EQ(log.find("LoadDB_End") != std::string::npos, c.loaded);
+        EXPECT_LT(log.find("WMQueryEndSession"), log.find("Kelm_CloseWisket"));
+        EXPECT_NE(log.find("SaveDB_End"), std::string::npos);
+    }
+}
+
+TEST_F(ProgramProcess, ASecondStartRestoresTheFirstAndTouchesNothing) {
+    WriteFile(File("options.ini"), "[Common]\r\nIndexed=1\r\n");
+    WriteSmallIndex();
+    Process first(exe, "");
+    HWND wnd = WaitForWindow(first);
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    const std::string options = ReadFile(File("options.ini"));
+    WIN32_FILE_ATTRIBUTE_DATA before{};
+    GetFileAttributesExA(File("options.ini").c_str(), GetFileExInfoStandard, &before);
+
+    Process second(exe, "/debug");
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.Wait(), std::optional<DWORD>(0));
+    bool shown = false;
+    for (DWORD waited = 0; waited < kWaitMs && !shown; waited += 50) {
+        shown = IsWindowVisible(wnd);
+        if (!shown) Sleep(50);
+    }
+    EXPECT_TRUE(shown) << "the first instance's window was not restored";
+    EXPECT_TRUE(first.Running());
+    EXPECT_FALSE(Exists(File("debug.log")));
+    EXPECT_EQ(ReadFile(File("options.ini")), options);
+    WIN32_FILE_ATTRIBUTE_DATA after{};
+    GetFileAttributesExA(File("options.ini").c_str(), GetFileExInfoStandard, &after);
+    EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0);
+
+    EndSession(wnd, first);
+}
+
+TEST_F(ProgramProcess, AutorunValueIsRewrittenWhenMissingAndOtherwiseLeftAlone) {
+    WriteFile(File("options.ini"), "[Common]\r\nIndexed=1\r\n");
+    WriteSmallIndex();
+    struct Case {
+        const char* startup;
+        std::optional<std::string> before;
+        std::optional<std::string> after;
+    } cases[] = {
+        {"1", std::nullopt, exe},
+        {"1", std::string("C:\\Other\\zq.exe"), std::string("C:\\Other\\zq.exe")},
+        {"0", std::string("C:\\Other\\zq.exe"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, kRunKeyPath.c_str(), "Zephyrquill");
+        if (c.before) SetText(kRunKeyPath, "Zephyrquill", *c.before);
+        WritePrivateProfileStringA("Common", "Startup", c.startup, File("options.ini").c_str());
+        Process p(exe, "");
+        HWND wnd = WaitForWindow(p);
+        ASSERT_NE(wnd, nullptr);
+        EXPECT_EQ(GetText(kRunKeyPath, "Zephyrquill"), c.after) << "Startup=" << c.startup;
+        EndSession(wnd, p);
+    }
+}
+
+}  // namespace
+}  // namespace zq::test

@@ -1,0 +1,85 @@
+// zq.exe under Windows: the whole-index build over the real drives (the test
+// drives of the prefix) and the dump of what it saved.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "tests/support/test_drive.h"
+#include "tests/support/test_util.h"
+
+namespace zq {
+namespace {
+
+// zq.exe of this build, reached through Wine's \\?\unix\ form of its host path.
+std::string ZqExe() {
+    std::string path = "\\\\?\\unix";
+    for (char c : std::string(ZQ_EXE_HOST_PATH)) path += c == '/' ? '\\' : c;
+    return path;
+}
+
+struct ProcessRun {
+    DWORD exitCode = 255;
+    std::string out;
+};
+
+// Runs `exe` with `args` and collects what it prints.
+ProcessRun RunZq(const std::string& exe, const std::string& args) {
+    ProcessRun run;
+    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return run;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::string command = "\"" + exe + "\" " + args;
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                       &pi)) {
+        CloseHandle(writeEnd);
+        char buffer[4096];
+        DWORD n = 0;
+        while (ReadFile(readEnd, buffer, sizeof(buffer), &n, nullptr) && n > 0) run.out.append(buffer, n);
+        WaitForSingleObject(pi.hProcess, 60000);
+        GetExitCodeProcess(pi.hProcess, &run.exitCode);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    } else {
+        CloseHandle(writeEnd);
+    }
+    CloseHandle(readEnd);
+    return run;
+}
+
+TEST(ZqExeTest, IndexesTheFixedDrivesAndDumpsThem) {
+    test::TestDrive fixed(test::DriveKind::Fixed);
+    test::TestDrive removable(test::DriveKind::Removable);
+    fixed.MakeFile("Docs\\Annual Report.doc", 6);
+    removable.MakeFile("stick.txt");
+    test::ScratchDir dir;
+    const std::string db = dir.File("db.dat");
+    // Started from a drive path: Wine cannot start a program by its \\?\unix\ name.
+    const std::string exe = dir.File("zq.exe");
+    ASSERT_TRUE(CopyFileA(ZqExe().c_str(), exe.c_str(), FALSE)) << ZqExe();
+
+    ProcessRun index = RunZq(exe, "index --db \"" + db + "\"");
+    ASSERT_EQ(index.exitCode, 0u) << index.out;
+    EXPECT_NE(index.out.find(" files are in the index now."), std::string::npos) << index.out;
+    EXPECT_TRUE(test::Exists(dir.File("db.debug")));
+
+    ProcessRun dump = RunZq(exe, "dump --db \"" + db + "\"");
+    ASSERT_EQ(dump.exitCode, 0u) << dump.out;
+    EXPECT_NE(dump.out.find("T:\tdrive\t-1\t0"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("    Annual Report.doc\tfile\t6\t0"), std::string::npos);
+    EXPECT_EQ(dump.out.find("stick.txt"), std::string::npos) << "removable drives are not built";
+
+    ProcessRun bad = RunZq(exe, "index --db x --drive C=c:\\");
+    EXPECT_EQ(bad.exitCode, 2u) << "--drive is for POSIX only";
+}
+
+}  // namespace
+}  // namespace zq

@@ -1,0 +1,100 @@
+// zqsend: talks to the running main program the way the shell extensions do.
+//
+//   zqsend query TEXT [--folder PATH] [--filter MASKS] [--at X,Y]
+//       a desk band query, or an Explorer query below PATH; MASKS is
+//       "|"-separated ("*.*" when absent)
+//   zqsend keywords list PATH...
+//   zqsend keywords add PATH... KEYWORD
+//   zqsend keywords delete PATH... KEYWORD
+//   zqsend keywords modify PATH... OLD NEW
+//
+// The main program is started (hidden) when its window is missing; its
+// folder comes from the registry value the extensions read. Exit codes: 0
+// sent (and, for list, a reply came), 1 nothing could be sent or no reply,
+// 2 usage.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "messaging/channels.h"
+
+namespace {
+
+using namespace zq::messaging;
+
+int Usage(const char* why) {
+    std::fprintf(stderr,
+                 "zqsend: %s\n"
+                 "usage: zqsend query TEXT [--folder PATH] [--filter MASKS] [--at X,Y]\n"
+                 "       zqsend keywords list|add|delete|modify PATH... [KEYWORD [NEWKEYWORD]]\n",
+                 why);
+    return 2;
+}
+
+int Query(const std::vector<std::string>& args) {
+    if (args.empty()) return Usage("query needs its text");
+    QueryRequest q;
+    q.query = args[0];
+    std::string filter = "*.*";
+    bool explorer = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (i + 1 >= args.size()) return Usage("an option needs a value");
+        const std::string& value = args[i + 1];
+        if (args[i] == "--folder") {
+            q.folder = value;
+            explorer = true;
+        } else if (args[i] == "--filter") {
+            filter = value;
+        } else if (args[i] == "--at") {
+            if (std::sscanf(value.c_str(), "%d,%d", &q.x, &q.y) != 2) return Usage("--at takes X,Y");
+        } else {
+            return Usage("unknown option");
+        }
+        ++i;
+    }
+    q.masks = SplitFields(filter);
+    const uint32_t code = explorer ? CD_CMD_ExplorerQuery : CD_CMD_DeskBandQuery;
+    return SendToMainWindow(code, FormatQuery(code, q), nullptr, Waits{}, nullptr) ? 0 : 1;
+}
+
+int Keywords(const std::vector<std::string>& args) {
+    if (args.empty()) return Usage("keywords needs a command");
+    const std::string& verb = args[0];
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    KeywordRequest r;
+    size_t keywordArgs = 0;
+    if (verb == "list") r.code = CD_CMD_GetAttributesList;
+    else if (verb == "add") r.code = CD_CMD_AddAttribute, keywordArgs = 1;
+    else if (verb == "delete") r.code = CD_CMD_DeleteAttribute, keywordArgs = 1;
+    else if (verb == "modify") r.code = CD_CMD_ModifyAttribute, keywordArgs = 2;
+    else return Usage("unknown keywords command");
+    if (rest.size() < keywordArgs + 1) return Usage("keywords needs paths and its keywords");
+    r.paths.assign(rest.begin(), rest.end() - static_cast<std::ptrdiff_t>(keywordArgs));
+    if (keywordArgs >= 1) r.keyword = rest[rest.size() - keywordArgs];
+    if (keywordArgs == 2) r.newKeyword = rest.back();
+
+    Waits waits;
+    uint32_t start = 0;
+    if (!SendRequest(r.code, FormatKeywordRequest(r), nullptr, waits, nullptr, &start)) {
+        std::fprintf(stderr, "zqsend: no program folder, or the program could not be started\n");
+        return 1;
+    }
+    if (r.code != CD_CMD_GetAttributesList) return 0;
+    // An empty list and no reply look the same on this channel.
+    for (const std::string& keyword : WaitForReply(start, waits, nullptr)) std::printf("%s\n", keyword.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return Usage("missing command");
+    std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "query") return Query(args);
+    if (command == "keywords") return Keywords(args);
+    return Usage("unknown command");
+}

@@ -1,0 +1,86 @@
+#include "ui/dialogs.h"
+
+#include "ui/application.h"
+#include "ui/controls.h"
+
+#include <windows.h>
+
+namespace zq::ui {
+
+namespace {
+
+Answer FromId(int id) {
+    switch (id) {
+    case IDOK: return Answer::Ok;
+    case IDYES: return Answer::Yes;
+    case IDNO: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
+int Box(const std::string& text, UINT flags) {
+    // Owned by the active window of ours, so that it is modal to it.
+    return MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle().c_str(), flags);
+}
+
+// The plain input box: a prompt, a text box, OK and Cancel.
+class InputForm : public Form {
+public:
+    InputForm(const std::string& caption, const std::string& prompt, const std::string& value)
+        : Form({.className = "ZqInputBox", .caption = caption, .clientWidth = 332, .clientHeight = 112,
+                .border = BorderStyle::Dialog}),
+          prompt_(*this, {12, 12, 308, 28}, prompt),
+          edit_(*this, {12, 44, 308, 21}, value),
+          ok_(*this, {164, 78, 75, 23}, "OK"),
+          cancel_(*this, {245, 78, 75, 23}, "Cancel") {
+        ok_.SetDefault(true);
+        ok_.SetModalResult(ModalResult::Ok);
+        cancel_.SetCancel(true);
+        cancel_.SetModalResult(ModalResult::Cancel);
+    }
+    std::string Value() const { return edit_.Value(); }
+
+protected:
+    void OnShow() override {
+        edit_.SetFocus();
+        edit_.SelectAll();
+    }
+
+private:
+    Label prompt_;
+    Edit edit_;
+    Button ok_;
+    Button cancel_;
+};
+
+class Win32Dialogs : public Dialogs {
+public:
+    void Inform(const std::string& text) override { Box(text, MB_OK | MB_ICONINFORMATION); }
+    Answer WarnYesNoCancel(const std::string& text) override {
+        return FromId(Box(text, MB_YESNOCANCEL | MB_ICONWARNING));
+    }
+    Answer ConfirmYesNo(const std::string& text) override { return FromId(Box(text, MB_YESNO | MB_ICONQUESTION)); }
+    bool InputBox(const std::string& caption, const std::string& prompt, std::string& value) override {
+        InputForm form(caption, prompt, value);
+        if (!form.Create()) return false;
+        if (form.ShowModal() != ModalResult::Ok) return false;
+        value = form.Value();
+        return true;
+    }
+};
+
+Dialogs*& Installed() {
+    static Dialogs* dialogs = nullptr;
+    return dialogs;
+}
+
+}  // namespace
+
+Dialogs& CurrentDialogs() {
+    static Win32Dialogs real;
+    return Installed() ? *Installed() : real;
+}
+
+void SetDialogs(Dialogs* dialogs) { Installed() = dialogs; }
+
+}  // namespace zq::ui

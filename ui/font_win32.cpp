@@ -1,0 +1,118 @@
+#include "ui/font.h"
+
+#include "ui/handles.h"
+
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace zq::ui {
+
+namespace {
+
+using Key = std::tuple<std::string, int, bool, bool, bool>;
+
+int ScreenDpi() {
+    WindowDc dc(nullptr);
+    int dpi = dc ? GetDeviceCaps(dc.Get(), LOGPIXELSY) : 96;
+    return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace
+
+HFONT GetFont(const FontSpec& font) {
+    // Fonts live as long as the process: controls keep using the handles.
+    static std::map<Key, HFONT> cache;
+    Key key{font.face, font.points, font.bold, font.italic, font.underline};
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+
+    LOGFONTA lf{};
+    lf.lfHeight = font.points < 0 ? font.points : -MulDiv(font.points, ScreenDpi(), 72);
+    lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = font.italic;
+    lf.lfUnderline = font.underline;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    lf.lfQuality = DEFAULT_QUALITY;  // the user's choice of smoothing
+    lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    lstrcpynA(lf.lfFaceName, font.face.c_str(), LF_FACESIZE);
+    HFONT made = CreateFontIndirectA(&lf);
+    if (!made) made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    cache.emplace(key, made);
+    return made;
+}
+
+int TextWidth(const std::string& text, const FontSpec& font) {
+    WindowDc dc(nullptr);
+    SelectScope sel(dc.Get(), GetFont(font));
+    SIZE size{};
+    GetTextExtentPoint32A(dc.Get(), text.data(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+
+int LineHeight(const FontSpec& font) {
+    WindowDc dc(nullptr);
+    SelectScope sel(dc.Get(), GetFont(font));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc.Get(), &tm);
+    return tm.tmHeight;
+}
+
+std::string ShortenPath(const std::string& path, int maxWidth, const FontSpec& font) {
+    auto fits = [&](const std::string& s) { return TextWidth(s, font) <= maxWidth; };
+    if (fits(path)) return path;
+
+    // The root stays whole: "C:\" or "\\server\share\".
+    size_t rootEnd = 0;
+    if (path.rfind("\\\\", 0) == 0) {
+        size_t server = path.find('\\', 2);
+        size_t share = server == std::string::npos ? std::string::npos : path.find('\\', server + 1);
+        rootEnd = share == std::string::npos ? path.size() : share + 1;
+    } else {
+        size_t first = path.find('\\');
+        rootEnd = first == std::string::npos ? 0 : first + 1;
+    }
+    const std::string root = path.substr(0, rootEnd);
+
+    // The rest in parts; a trailing backslash stays with the last part.
+    std::vector<std::string> parts;
+    for (size_t pos = rootEnd; pos < path.size();) {
+        size_t next = path.find('\\', pos);
+        if (next == std::string::npos || next + 1 == path.size()) {
+            parts.push_back(path.substr(pos));
+            break;
+        }
+        parts.push_back(path.substr(pos, next - pos));
+        pos = next + 1;
+    }
+    const std::string dots = "...";
+    if (parts.empty()) parts.push_back({});
+    const int n = static_cast<int>(parts.size());
+
+    auto tail = [&](int k) {
+        std::string t;
+        for (int i = n - k; i < n; ++i) t += (i > n - k ? "\\" : "") + parts[static_cast<size_t>(i)];
+        return t;
+    };
+    // The more trailing parts, the better; with the first folder if it fits.
+    for (int k = n - 1; k >= 1; --k) {
+        if (n - k >= 2) {
+            std::string withFirst = root + parts[0] + "\\" + dots + "\\" + tail(k);
+            if (fits(withFirst)) return withFirst;
+        }
+        std::string plain = root + dots + "\\" + tail(k);
+        if (fits(plain)) return plain;
+    }
+    // Even the name alone is too wide: cut it at its end.
+    std::string head = n > 1 ? root + dots + "\\" : root;
+    const std::string& name = parts.back();
+    for (size_t len = name.size(); len > 0; --len) {
+        std::string s = head + name.substr(0, len - 1) + dots;
+        if (fits(s)) return s;
+    }
+    return fits(head + dots) ? head + dots : dots;
+}
+
+}  // namespace zq::ui

@@ -1,0 +1,161 @@
+#include "ui/image.h"
+
+#include "ui/application.h"
+#include "ui/handles.h"
+#include "ui/internal.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+namespace zq::ui {
+
+namespace detail {
+
+bool EnsureGdiplus() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        Gdiplus::GdiplusStartupInput input;
+        ULONG_PTR token = 0;
+        ok = Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
+    });
+    return ok;
+}
+
+bool EncoderClsid(const wchar_t* mime, CLSID& clsid) {
+    if (!EnsureGdiplus()) return false;
+    UINT count = 0, bytes = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
+    std::vector<BYTE> buf(bytes);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buf.data());
+    if (Gdiplus::GetImageEncoders(count, bytes, codecs) != Gdiplus::Ok) return false;
+    for (UINT i = 0; i < count; ++i) {
+        if (wcscmp(codecs[i].MimeType, mime) == 0) {
+            clsid = codecs[i].Clsid;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace detail
+
+Image::~Image() {
+    if (bitmap_) DeleteObject(bitmap_);
+}
+
+std::shared_ptr<Image> Image::FromFile(const std::string& path) {
+    // Read it all first: GDI+ would keep the file open for the image's life.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return nullptr;
+    return FromMemory(bytes.data(), bytes.size());
+}
+
+std::shared_ptr<Image> Image::FromResource(int id, const char* type, HMODULE module) {
+    if (!module) module = Instance();
+    HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(id), type);
+    if (!res) return nullptr;
+    HGLOBAL loaded = LoadResource(module, res);
+    DWORD size = SizeofResource(module, res);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data || size == 0) return nullptr;
+    return FromMemory(data, size);
+}
+
+std::shared_ptr<Image> Image::FromMemory(const void* data, size_t size) {
+    if (!data || size == 0 || !detail::EnsureGdiplus()) return nullptr;
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!mem) return nullptr;
+    void* p = GlobalLock(mem);
+    std::memcpy(p, data, size);
+    GlobalUnlock(mem);
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(mem, TRUE, &stream))) {
+        GlobalFree(mem);
+        return nullptr;
+    }
+    auto image = FromStream(stream);
+    stream->Release();
+    return image;
+}
+
+std::shared_ptr<Image> Image::FromStream(void* streamPtr) {
+    auto* stream = static_cast<IStream*>(streamPtr);
+    Gdiplus::Bitmap source(stream);
+    if (source.GetLastStatus() != Gdiplus::Ok) return nullptr;
+    const int w = static_cast<int>(source.GetWidth());
+    const int h = static_cast<int>(source.GetHeight());
+    if (w <= 0 || h <= 0) return nullptr;
+
+    // Decoded once into a DIB section that GDI draws (AlphaBlend) and menus take.
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib) return nullptr;
+
+    Gdiplus::BitmapData data{};
+    data.Width = static_cast<UINT>(w);
+    data.Height = static_cast<UINT>(h);
+    data.Stride = w * 4;
+    data.PixelFormat = PixelFormat32bppPARGB;
+    data.Scan0 = bits;
+    Gdiplus::Rect rect(0, 0, w, h);
+    if (source.LockBits(&rect, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                        PixelFormat32bppPARGB, &data) != Gdiplus::Ok) {
+        DeleteObject(dib);
+        return nullptr;
+    }
+    source.UnlockBits(&data);
+    GdiFlush();
+
+    std::shared_ptr<Image> image(new Image());
+    image->bitmap_ = dib;
+    image->pixels_ = static_cast<const uint32_t*>(bits);
+    image->width_ = w;
+    image->height_ = h;
+    return image;
+}
+
+HBITMAP Image::CopyBitmap() const {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = width_;
+    bi.bmiHeader.biHeight = -height_;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP copy = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (copy) std::memcpy(bits, pixels_, static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+    return copy;
+}
+
+COLORREF Image::PixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+    uint32_t p = pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+void Image::Draw(HDC dc, const RECT& dest) const {
+    if (!bitmap_) return;
+    UniqueMemoryDc mem(CreateCompatibleDC(dc));
+    SelectScope sel(mem.Get(), bitmap_);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, mem.Get(), 0, 0,
+               width_, height_, blend);
+}
+
+}  // namespace zq::ui

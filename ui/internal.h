@@ -1,0 +1,23 @@
+// Shared plumbing of the widget layer's implementation; not for its users.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace zq::ui::detail {
+
+// InitCommonControlsEx and the like, once per process.
+void EnsureInitialised();
+// GdiplusStartup once per process (never shut down: pictures live until exit).
+bool EnsureGdiplus();
+// Registers a window class once per name; false with the error kept in
+// GetLastError when registration failed.
+bool RegisterClassOnce(const char* name, WNDPROC proc, UINT style = CS_DBLCLKS,
+                       HCURSOR cursor = nullptr);
+// A new command id for a control window, unique in the process.
+int NextControlId();
+// The encoder CLSID of a GDI+ image format ("image/png"); false if none.
+bool EncoderClsid(const wchar_t* mime, CLSID& clsid);
+
+}  // namespace zq::ui::detail

@@ -1,0 +1,42 @@
+// What our windows ask of the shell: opening documents and web pages,
+// starting a helper program hidden (regsvr32), and the folder browser.
+// Behind one interface, like the message boxes, so that tests can record
+// the calls instead of starting programs.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace zq::ui {
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // ShellExecuteA(target) with `verb` ("" = the default action) in a
+    // normal window. True when the shell started it.
+    virtual bool Open(const std::string& target, const std::string& verb) = 0;
+    // Starts `program` with `parameters`, hidden, without a working folder,
+    // without waiting (ShellExecuteA with SW_HIDE).
+    virtual bool StartHidden(const std::string& program, const std::string& parameters) = 0;
+    // The folder browser: `title` above the tree, rooted at My Computer,
+    // starting at `initialFolder`. The chosen path, or "" when cancelled.
+    virtual std::string BrowseForFolder(HWND owner, const std::string& title,
+                                        const std::string& initialFolder) = 0;
+};
+
+// The shell in use; never null (the real one until something else is
+// installed). SetShell(nullptr) restores the real one.
+Shell& CurrentShell();
+void SetShell(Shell* shell);
+
+// The real calls, for code that wants them whatever is installed.
+bool ShellOpen(const std::string& target, const std::string& verb = {});
+bool StartHiddenProcess(const std::string& program, const std::string& parameters);
+std::string BrowseForFolder(HWND owner, const std::string& title,
+                            const std::string& initialFolder = "C:\\");
+
+// Folder of the running executable, with a trailing backslash.
+std::string ProgramFolder();
+
+}  // namespace zq::ui
