@@ -114,6 +114,9 @@ public:
     void ApplyFilters(const std::vector<std::string>* masks);
     size_t ResultCount() const { return Results.size(); }
     void MatchChildren(NodeId node);
+    // Off: every query walks the tree, the plain way the name scan must
+    // agree with (the tests compare the two).
+    bool NamePrefilter = true;
     void AddResult(NodeId node, const std::string& keyword, int32_t hash);
     void ReplaceResult(size_t index, NodeId node);
 
@@ -163,7 +166,8 @@ public:
 private:
     bool LoadDBOnce();
     void GroupDuplicates();
-    std::unique_ptr<TResult> MakeResult(NodeId node, std::string path, const std::string& keyword, int32_t hash);
+    std::unique_ptr<TResult> MakeResult(NodeId node, std::string path, std::string name, const std::string& keyword,
+                                        int32_t hash);
     void FatalIndexLoss(const std::string& message, bool deleteAgain);
 
     EngineHost& host_;

@@ -35,7 +35,20 @@ uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags) {
     const size_t most = name.size() * 2;
     if (nameBlocks_.empty() || nameUsed_ + most > kNameBlock) {
         if (nameBlocks_.size() >= UINT32_MAX / kNameBlock) throw std::bad_alloc();
-        nameBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kNameBlock));
+        auto block = std::make_unique_for_overwrite<char[]>(kNameBlock);
+        nameBlocks_.reserve(nameBlocks_.size() + 1);
+        nameIndex_.reserve(nameIndex_.size() + 1);
+        if (!nameIndex_.empty()) {
+            // The finished block's entries never grow again.
+            BlockIndex& done = nameIndex_.back();
+            done.used = static_cast<uint32_t>(nameUsed_);
+            try {
+                done.entries.shrink_to_fit();
+            } catch (...) {
+            }
+        }
+        nameBlocks_.push_back(std::move(block));
+        nameIndex_.emplace_back();
         nameUsed_ = 0;
     }
     char* out = nameBlocks_.back().get() + nameUsed_;
@@ -75,6 +88,28 @@ uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags) {
     return ref;
 }
 
+void IndexTree::NoteName(uint32_t ref, size_t length, NodeId owner) noexcept {
+    if (length == 0) return;  // holds nothing a scan could find
+    try {
+        nameIndex_[ref / kNameBlock].entries.push_back({static_cast<uint32_t>(ref % kNameBlock), owner});
+    } catch (...) {
+        entriesComplete_ = false;
+    }
+}
+
+IndexTree::NameBlockView IndexTree::NameBlock(size_t block) const {
+    const BlockIndex& index = nameIndex_[block];
+    const size_t used = block + 1 == nameBlocks_.size() ? nameUsed_ : index.used;
+    return {static_cast<uint32_t>(block * kNameBlock), {nameBlocks_[block].get(), used}, index.entries};
+}
+
+std::vector<NodeId> IndexTree::KeywordNodes() const {
+    std::vector<NodeId> nodes;
+    nodes.reserve(keywords_.size());
+    for (const auto& entry : keywords_) nodes.push_back(entry.first);
+    return nodes;
+}
+
 std::string IndexTree::Name(NodeId id) const {
     std::string name;
     AppendName(id, name);
@@ -110,6 +145,7 @@ void IndexTree::SetName(NodeId id, std::string_view name) {
     n.nameRef = ref;
     n.nameLen = static_cast<uint16_t>(name.size());
     n.flags = static_cast<uint8_t>((n.flags & ~TDBTRecord::kCaseMask) | caseFlags);
+    NoteName(ref, name.size(), id);
 }
 
 NodeId IndexTree::NewNode(std::string_view name, const NodeFacts& facts) {
@@ -127,6 +163,7 @@ NodeId IndexTree::NewNode(std::string_view name, const NodeFacts& facts) {
     n.ScoreBias = facts.ScoreBias;
     n.Kind = facts.Kind;
     n.flags = caseFlags;
+    NoteName(ref, name.size(), id);
     return id;
 }
 
@@ -269,6 +306,8 @@ NodeId IndexTree::CopySubtree(const IndexTree& from, NodeId node) {
 size_t IndexTree::BytesUsed() const {
     size_t bytes = chunks_.size() * (sizeof(TDBTRecord) << kChunkBits);
     bytes += nameBlocks_.size() * kNameBlock;
+    bytes += nameIndex_.capacity() * sizeof(BlockIndex);
+    for (const BlockIndex& index : nameIndex_) bytes += index.entries.capacity() * sizeof(NameEntry);
     bytes += lists_.capacity() * sizeof(std::vector<NodeId>);
     for (const auto& list : lists_) bytes += list.capacity() * sizeof(NodeId);
     bytes += freeNodes_.capacity() * sizeof(NodeId) + freeLists_.capacity() * sizeof(uint32_t);

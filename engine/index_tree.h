@@ -134,6 +134,34 @@ public:
     // Copies `node` of `from` with its whole subtree into this tree, detached.
     NodeId CopySubtree(const IndexTree& from, NodeId node);
 
+    // The name pool as laid out, for scans that read every name at once.
+    // Each stored name is an entry: where it starts in its block and the
+    // node it was stored for. Entries come in storage order; one whose node
+    // has since been renamed or freed is stale, its bytes garbage.
+    struct NameEntry {
+        uint32_t start;  // offset in the block
+        NodeId owner;
+    };
+    struct NameBlockView {
+        uint32_t base;            // pool offset of bytes[0]
+        std::string_view bytes;   // the part in use
+        std::span<const NameEntry> entries;
+    };
+    size_t NameBlockCount() const { return nameBlocks_.size(); }
+    NameBlockView NameBlock(size_t block) const;
+    // False once an entry could not be recorded (out of memory): scans then
+    // would miss names and must not be relied on.
+    bool NameEntriesComplete() const { return entriesComplete_; }
+    // The entry is its owner's current name, lower-cased part first.
+    bool EntryIsCurrent(uint32_t base, const NameEntry& e) const {
+        const TDBTRecord& n = Node(e.owner);
+        return n.nameRef == base + e.start && !(n.flags & TDBTRecord::kFlagFree);
+    }
+    bool IsNodeId(NodeId id) const { return id < nodeCount_; }
+    NodeId NodeIdLimit() const { return nodeCount_; }  // every id handed out is below it
+    // Nodes that carry keywords, in no particular order.
+    std::vector<NodeId> KeywordNodes() const;
+
     // Memory held by the tree's own storage (node chunks, name pool, children
     // lists and keywords), for the benchmarks.
     size_t BytesUsed() const;
@@ -148,6 +176,7 @@ private:
         return nameBlocks_[ref / kNameBlock].get() + ref % kNameBlock;
     }
     uint32_t StoreName(std::string_view name, uint8_t& caseFlags);
+    void NoteName(uint32_t ref, size_t length, NodeId owner) noexcept;
     NodeId AllocNode();
     void ReleaseList(uint32_t list);
     std::vector<NodeId>& EnsureList(NodeId node);
@@ -158,6 +187,12 @@ private:
 
     std::vector<std::unique_ptr<char[]>> nameBlocks_;
     size_t nameUsed_ = 0;  // bytes used in the last block
+    struct BlockIndex {
+        std::vector<NameEntry> entries;
+        uint32_t used = 0;  // of a full block; the last one uses nameUsed_
+    };
+    std::vector<BlockIndex> nameIndex_;  // one per name block
+    bool entriesComplete_ = true;
 
     std::vector<std::vector<NodeId>> lists_;
     std::vector<uint32_t> freeLists_;

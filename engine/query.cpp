@@ -1,9 +1,15 @@
 // Query parsing and matching: Search, MatchChildren, the word and mask
 // rules, AddResult, ReplaceResult and ApplyFilters.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core.h"
 #include "engine/text_rules.h"
@@ -114,6 +120,171 @@ private:
     std::string exactName_;
 };
 
+// Finds a needle in a long run of bytes, a whole name block at a time: the
+// first and last bytes are tested sixteen places at once, the rest only
+// where both fit.
+class BlockSearcher {
+public:
+    explicit BlockSearcher(std::string_view needle) : n_(needle) {}
+    size_t Size() const { return n_.size(); }
+
+    // The first occurrence that starts in [p, end - Size()], or nullptr.
+    const char* Find(const char* p, const char* end) const {
+        const size_t m = n_.size();
+        if (m == 0 || static_cast<size_t>(end - p) < m) return nullptr;
+        if (m == 1) return static_cast<const char*>(std::memchr(p, n_[0], static_cast<size_t>(end - p)));
+        const char* const last = end - m;
+        const char first = n_[0], lastByte = n_[m - 1];
+        const char* const middle = n_.data() + 1;
+        const size_t middleLen = m - 2;
+#if defined(__SSE2__)
+        const __m128i wantFirst = _mm_set1_epi8(first), wantLast = _mm_set1_epi8(lastByte);
+        while (last - p >= 15) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+            auto bits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast))));
+            while (bits != 0) {
+                const char* at = p + std::countr_zero(bits);
+                if (std::memcmp(at + 1, middle, middleLen) == 0) return at;
+                bits &= bits - 1;
+            }
+            p += 16;
+        }
+#endif
+        for (; p <= last; ++p) {
+            if (p[0] == first && p[m - 1] == lastByte && std::memcmp(p + 1, middle, middleLen) == 0) return p;
+        }
+        return nullptr;
+    }
+
+private:
+    std::string_view n_;
+};
+
+// Appends every node whose current name contains the needle, each once,
+// from a scan of the name pool instead of a walk. Gives up (false) past
+// `limit` nodes, or when every fourth block, read first, already promises
+// half as many again: a needle that common is met sooner by the walk.
+bool NodesNamedWith(const IndexTree& tree, const BlockSearcher& needle, size_t limit, std::vector<NodeId>& out) {
+    using Entry = IndexTree::NameEntry;
+    const size_t m = needle.Size();
+    auto scanBlock = [&](size_t b) {
+        const IndexTree::NameBlockView block = tree.NameBlock(b);
+        const char* const begin = block.bytes.data();
+        const char* const end = begin + block.bytes.size();
+        const Entry* entry = block.entries.data();
+        const Entry* const entriesEnd = entry + block.entries.size();
+        if (entry == entriesEnd) return true;
+        const char* p = begin + entry->start;
+        while (const char* hit = needle.Find(p, end)) {
+            const auto at = static_cast<uint32_t>(hit - begin);
+            // The entry holding the hit is the last one starting at or before it.
+            if (entry + 1 < entriesEnd && entry[1].start <= at) {
+                entry = std::upper_bound(entry + 1, entriesEnd, at,
+                                         [](uint32_t o, const Entry& e) { return o < e.start; }) - 1;
+            }
+            // Hits in the case tail, across into the next name, or in a name
+            // given up since, do not count.
+            if (tree.EntryIsCurrent(block.base, *entry) && at + m <= entry->start + tree.Node(entry->owner).nameLen) {
+                if (out.size() >= limit) return false;
+                out.push_back(entry->owner);
+            }
+            // The first hit in an entry decides it: any later one ends later.
+            if (++entry == entriesEnd) break;
+            p = begin + entry->start;
+        }
+        return true;
+    };
+    constexpr size_t kStride = 4;
+    const size_t blocks = tree.NameBlockCount();
+    for (size_t b = 0; b < blocks; b += kStride) {
+        if (!scanBlock(b)) return false;
+    }
+    const size_t sampled = (blocks + kStride - 1) / kStride;
+    if (out.size() * blocks > limit * 3 / 2 * sampled) return false;
+    for (size_t b = 0; b < blocks; ++b) {
+        if (b % kStride != 0 && !scanBlock(b)) return false;
+    }
+    return true;
+}
+
+// How a query can be answered without walking the whole tree.
+struct ScanPlan {
+    enum Kind { kWalk, kNothing, kScan } kind = kWalk;
+    std::string needle;  // every name that can match contains it; empty: no name can
+    bool keywordNodes = false;  // nodes with keywords can match without it
+};
+
+ScanPlan PlanScan(const TCore& core, const WildcardMask* mask) {
+    ScanPlan plan;
+    if (mask) {
+        plan.needle = mask->LongestLiteral();
+        plan.kind = plan.needle.empty() ? ScanPlan::kWalk : ScanPlan::kScan;
+        return plan;
+    }
+    const std::vector<std::string>& words = core.Words;
+    if (core.Exact) {
+        if (words.empty() || (core.FolderOnly && !core.QueryExt.empty())) {
+            plan.kind = ScanPlan::kNothing;
+            return plan;
+        }
+        plan.kind = ScanPlan::kScan;
+        plan.needle = words.front();
+        if (!core.FolderOnly) plan.needle += core.QueryExt;
+        return plan;
+    }
+    if (words.empty()) {
+        // Folder-only with no words takes every folder without an extension.
+        if (core.FolderOnly) return plan;
+        plan.kind = core.QueryExt.empty() ? ScanPlan::kNothing : ScanPlan::kScan;
+        plan.needle = core.QueryExt;
+        return plan;
+    }
+    plan.kind = ScanPlan::kScan;
+    plan.keywordNodes = true;
+    // An empty word occurs in no name: only keywords can match then.
+    if (std::none_of(words.begin(), words.end(), [](const std::string& w) { return w.empty(); })) {
+        for (const std::string& w : words) {
+            if (w.size() > plan.needle.size()) plan.needle = w;
+        }
+    }
+    return plan;
+}
+
+// The nodes a walk must visit once the matches are known: the matches,
+// and the folders above them. The walk then reads only the lists of those
+// folders, and tests only the matches, in its own order.
+class WalkMarks {
+public:
+    // One slot past the last id stays unmarked: ids out of range, kNoNode
+    // among them, are tested there without a branch.
+    explicit WalkMarks(NodeId limit) : limit_(limit), bits_(limit / 32 + 1) {}
+
+    void Want(const IndexTree& tree, NodeId node, NodeId start) {
+        if (node >= limit_) return;
+        Set(node, kWanted);
+        // Up the chain until it meets a folder marked already.
+        for (NodeId p = tree.Node(node).Parent; p < limit_ && !Has(p, kAbove); p = tree.Node(p).Parent) {
+            Set(p, kAbove);
+            if (p == start) break;
+        }
+    }
+    // Two bits a node, side by side, so the walk's skip over unmarked
+    // siblings reads one word.
+    bool Any(NodeId id) const { return Has(std::min(id, limit_), kWanted | kAbove); }
+    bool Wanted(NodeId id) const { return id < limit_ && Has(id, kWanted); }
+    bool Above(NodeId id) const { return id < limit_ && Has(id, kAbove); }
+
+private:
+    static constexpr unsigned kWanted = 1, kAbove = 2;
+    void Set(NodeId id, unsigned mark) { bits_[id >> 5] |= uint64_t{mark} << ((id & 31) * 2); }
+    bool Has(NodeId id, unsigned mark) const { return (bits_[id >> 5] >> ((id & 31) * 2) & mark) != 0; }
+
+    NodeId limit_;
+    std::vector<uint64_t> bits_;
+};
+
 }  // namespace
 
 void TCore::Search(std::string_view queryText, std::string_view folder) {
@@ -188,6 +359,49 @@ void TCore::MatchChildren(NodeId node) {
         }
     }
 
+    // One node's test; the walk and the name scan share it.
+    const bool maskMode = MaskMode;
+    auto test = [&](NodeId child, const TDBTRecord& rec, std::string& matched) {
+        const std::string_view n = Tree.LowerName(child);
+        if (maskMode) return mask->MatchesLower(n);
+        return words.Takes(rec, n, rec.HasKeywords() ? Tree.Keywords(child) : nullptr, matched);
+    };
+    std::string keyword;
+
+    // Most queries name a piece of text that every match contains: a scan
+    // of the name pool finds the few candidates far sooner than the walk
+    // tests every node, and the walk then visits only them and the folders
+    // above them, so the order and paths come out as ever. Past about 2%
+    // of the tree the marked folders are most folders, and the plain walk
+    // is as quick.
+    std::optional<WalkMarks> marks;
+    auto markByNames = [&](const ScanPlan& plan) {
+        const size_t limit = std::max<size_t>(4096, Tree.LiveNodes() / 48);
+        std::vector<NodeId> found;
+        if (!plan.needle.empty() && !NodesNamedWith(Tree, BlockSearcher(plan.needle), limit, found)) return false;
+        if (plan.keywordNodes) {
+            const std::vector<NodeId> more = Tree.KeywordNodes();
+            found.insert(found.end(), more.begin(), more.end());
+        }
+        marks.emplace(Tree.NodeIdLimit());
+        for (size_t i = 0; i < found.size(); ++i) {
+            // Records fetched ahead, and their parents once they are in.
+            if (i + kPrefetchAhead < found.size()) __builtin_prefetch(&Tree.Node(found[i + kPrefetchAhead]));
+            if (i + kPrefetchAhead / 2 < found.size()) {
+                const NodeId parent = Tree.Node(found[i + kPrefetchAhead / 2]).Parent;
+                if (Tree.IsNodeId(parent)) __builtin_prefetch(&Tree.Node(parent));
+            }
+            if (test(found[i], Tree.Node(found[i]), keyword)) marks->Want(Tree, found[i], node);
+        }
+        return true;
+    };
+    if (NamePrefilter && Tree.NameEntriesComplete()) {
+        const ScanPlan plan = PlanScan(*this, mask ? &*mask : nullptr);
+        if (plan.kind == ScanPlan::kNothing) return;
+        if (plan.kind == ScanPlan::kScan) markByNames(plan);
+    }
+    const WalkMarks* const only = marks ? &*marks : nullptr;
+
     // Depth first without recursion; the current folder's cursor stays in
     // locals, the stack holds the folders above it. Paths are built only for
     // results: each folder's path is made when the first result inside it
@@ -201,27 +415,76 @@ void TCore::MatchChildren(NodeId node) {
     std::vector<Frame> stack;
     std::string path = GetPath(node);
     size_t built = 1;  // frames whose path is in `path`
-    auto kids = Tree.Children(node);
+    // With marks, each folder's list is first cut down to its marked
+    // children, whose records are then fetched together rather than one
+    // wait at a time. One buffer per depth keeps the pointers of the
+    // folders above valid.
+    std::vector<std::vector<NodeId>> markedKids;
+    auto childrenOf = [&](NodeId folder, size_t depth) -> std::span<const NodeId> {
+        const std::span<const NodeId> all = Tree.Children(folder);
+        if (!only) return all;
+        if (markedKids.size() <= depth) markedKids.resize(depth + 1);
+        std::vector<NodeId>& out = markedKids[depth];
+        out.resize(all.size());
+        NodeId* kept = out.data();
+        for (NodeId id : all) {
+            *kept = id;
+            kept += only->Any(id);
+        }
+        out.resize(static_cast<size_t>(kept - out.data()));
+        for (NodeId id : out) __builtin_prefetch(&Tree.Node(id));
+        return out;
+    };
+    auto kids = childrenOf(node, 0);
     stack.push_back({node, nullptr, nullptr, path.size()});
     const NodeId* next = kids.data();
     const NodeId* end = kids.data() + kids.size();
-    std::string keyword;
-    const bool maskMode = MaskMode;
 
-    auto resultPath = [&](NodeId child, const TDBTRecord& rec) {
+    auto resultPath = [&](const TDBTRecord& rec, const std::string& name) {
         const size_t top = stack.size() - 1;
         for (; built <= top; ++built) {
             path.resize(stack[built - 1].pathEnd);
-            path += Tree.Name(stack[built].folder);
+            Tree.AppendName(stack[built].folder, path);
             path.push_back('\\');
             stack[built].pathEnd = path.size();
         }
         std::string full;
         full.reserve(stack[top].pathEnd + rec.nameLen + 1);
         full.assign(path, 0, stack[top].pathEnd);
-        full += Tree.Name(child);
+        full += name;
         if (rec.Kind != kKindFile && rec.Kind != kKindRoot) full.push_back('\\');
         return full;
+    };
+    std::string lookupKey;
+    auto take = [&](NodeId child, const TDBTRecord& rec, const std::string& matched) {
+        std::string name = Tree.Name(child);
+        if (maskMode) {
+            bool already = false;
+            if (rec.Size != 0 && rec.Size != -1) {
+                // Looked up through one reused key: most names are new.
+                lookupKey.assign(name);
+                lookupKey.append(reinterpret_cast<const char*>(&rec.Size), sizeof rec.Size);
+                auto it = present.find(lookupKey);
+                if (it != present.end()) {
+                    already = true;
+                    for (size_t index : it->second) {
+                        if (Results[index]->UsedTime < rec.UsedTime) ReplaceResult(index, child);
+                    }
+                }
+            }
+            if (!already) {
+                std::string full = resultPath(rec, name);
+                Results.push_back(MakeResult(child, std::move(full), std::move(name), std::string(), 0));
+                const TResult& added = *Results.back();
+                if (added.Size != 0 && added.Size != -1) {
+                    present[presentKey(added.Name, added.Size)].push_back(Results.size() - 1);
+                }
+            }
+        } else {
+            const int32_t hash = wantHash ? DuplicateHash(name, rec.Size) : 0;
+            std::string full = resultPath(rec, name);
+            Results.push_back(MakeResult(child, std::move(full), std::move(name), matched, hash));
+        }
     };
 
     for (;;) {
@@ -235,42 +498,24 @@ void TCore::MatchChildren(NodeId node) {
         }
         // The records of the coming siblings are fetched ahead: the walk
         // otherwise waits on memory at every node.
-        if (end - next > kPrefetchAhead && next[kPrefetchAhead] != kNoNode) {
+        if (!only && end - next > kPrefetchAhead && next[kPrefetchAhead] != kNoNode) {
             __builtin_prefetch(&Tree.Node(next[kPrefetchAhead]));
         }
         const NodeId child = *next++;
         if (child == kNoNode) continue;
         const TDBTRecord& rec = Tree.Node(child);
-        const std::string_view n = Tree.LowerName(child);
-
-        if (maskMode) {
-            if (mask->MatchesLower(n)) {
-                std::string name = Tree.Name(child);
-                bool already = false;
-                if (rec.Size != 0 && rec.Size != -1) {
-                    auto it = present.find(presentKey(name, rec.Size));
-                    if (it != present.end()) {
-                        already = true;
-                        for (size_t index : it->second) {
-                            if (Results[index]->UsedTime < rec.UsedTime) ReplaceResult(index, child);
-                        }
-                    }
-                }
-                if (!already) {
-                    Results.push_back(MakeResult(child, resultPath(child, rec), std::string(), 0));
-                    const TResult& added = *Results.back();
-                    if (added.Size != 0 && added.Size != -1) {
-                        present[presentKey(added.Name, added.Size)].push_back(Results.size() - 1);
-                    }
-                }
-            }
-        } else if (words.Takes(rec, n, rec.HasKeywords() ? Tree.Keywords(child) : nullptr, keyword)) {
-            int32_t hash = wantHash ? DuplicateHash(Tree.Name(child), rec.Size) : 0;
-            Results.push_back(MakeResult(child, resultPath(child, rec), keyword, hash));
+        bool taken;
+        if (!only) {
+            taken = test(child, rec, keyword);
+        } else if ((taken = only->Wanted(child))) {
+            // Marked because it passed; tested again only for its keyword.
+            keyword.clear();
+            if (!maskMode && rec.HasKeywords()) test(child, rec, keyword);
         }
+        if (taken) take(child, rec, keyword);
 
-        if (rec.Kind != kKindFile && rec.childList != TDBTRecord::kNoList) {
-            auto grandKids = Tree.Children(child);
+        if (rec.Kind != kKindFile && rec.childList != TDBTRecord::kNoList && (!only || only->Above(child))) {
+            auto grandKids = childrenOf(child, stack.size());
             if (!grandKids.empty()) {
                 stack.push_back({child, next, end, 0});
                 next = grandKids.data();
@@ -280,11 +525,12 @@ void TCore::MatchChildren(NodeId node) {
     }
 }
 
-std::unique_ptr<TResult> TCore::MakeResult(NodeId node, std::string path, const std::string& keyword, int32_t hash) {
+std::unique_ptr<TResult> TCore::MakeResult(NodeId node, std::string path, std::string name, const std::string& keyword,
+                                           int32_t hash) {
     const TDBTRecord& rec = Tree.Node(node);
     auto r = std::make_unique<TResult>(this);
     r->Path = std::move(path);
-    r->Name = DisplayName(Tree.Name(node));
+    r->Name = DisplayName(std::move(name));
     r->ScoreBias = rec.ScoreBias;
     r->UsedTime = rec.UsedTime;
     r->CreatedTime = rec.CreatedTime;
@@ -298,7 +544,7 @@ std::unique_ptr<TResult> TCore::MakeResult(NodeId node, std::string path, const 
 }
 
 void TCore::AddResult(NodeId node, const std::string& keyword, int32_t hash) {
-    Results.push_back(MakeResult(node, GetPath(node), keyword, hash));
+    Results.push_back(MakeResult(node, GetPath(node), Tree.Name(node), keyword, hash));
 }
 
 void TCore::ReplaceResult(size_t index, NodeId node) {

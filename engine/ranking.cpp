@@ -68,23 +68,23 @@ int NamePoints(const std::string& q, const std::string& name) {
     return 0;
 }
 
-int RepeatPoints(const std::string& q, const std::string& path) {
+int RepeatPoints(const std::string& q, const std::string& lower) {
     if (q.empty()) return 0;
-    const std::string lower = platform::LowerCase(path);
     int count = 0;
     for (size_t at = lower.find(q); at != std::string::npos && count < 5; at = lower.find(q, at + 1)) ++count;
     return count >= 2 ? count - 1 : 0;
 }
 
 void Score(TResult& r, const ScoreContext& ctx) {
+    const std::string lowerPath = platform::LowerCase(r.Path);  // once for the three tests that read it
     r.Score += ctx.ExtensionBonus(r.Name) + r.ScoreBias;
-    if (ctx.openedPaths.count(platform::LowerCase(r.Path))) r.Score += 3;
+    if (ctx.openedPaths.count(lowerPath)) r.Score += 3;
     r.Score += RecencyPoints(ctx.now, r.UsedTime);
     r.Score += NamePoints(r.Query, r.Name);
-    r.Score += RepeatPoints(r.Query, r.Path);
+    r.Score += RepeatPoints(r.Query, lowerPath);
     if (!r.Path.empty() && r.Path.back() == '\\') r.Score += 1;
     if (!r.MatchedKeyword.empty()) r.Score += 5;
-    if (platform::LowerCase(r.Path).find("prefetch") != std::string::npos) r.Score -= 5;
+    if (lowerPath.find("prefetch") != std::string::npos) r.Score -= 5;
 }
 
 std::string TypeOf(const TResult& r) {
@@ -158,13 +158,22 @@ void TCore::FillList(ResultList& list) {
     // Sort keys are made once per result, not per comparison. The sort is
     // stable, so results that compare equal keep their search order and the
     // list comes out the same every time.
-    std::vector<std::string> keys(Results.size());
-    for (size_t i = 0; i < Results.size(); ++i) keys[i] = SortText(Settings, *Results[i]);
     std::vector<size_t> order(Results.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-        return CompareWith(Settings, *Results[x], *Results[y], &keys[x], &keys[y]) < 0;
-    });
+    if (Settings.SortAlgorithm == 0) {
+        // Higher score first, then search order: the stable sort by score,
+        // on the scores alone rather than through the result pointers.
+        std::vector<std::pair<int32_t, size_t>> scored(Results.size());
+        for (size_t i = 0; i < Results.size(); ++i) scored[i] = {-Results[i]->Score, i};
+        std::sort(scored.begin(), scored.end());
+        for (size_t i = 0; i < scored.size(); ++i) order[i] = scored[i].second;
+    } else {
+        std::vector<std::string> keys(Results.size());
+        for (size_t i = 0; i < Results.size(); ++i) keys[i] = SortText(Settings, *Results[i]);
+        std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+            return CompareWith(Settings, *Results[x], *Results[y], &keys[x], &keys[y]) < 0;
+        });
+    }
     std::vector<std::unique_ptr<TResult>> sorted;
     sorted.reserve(Results.size());
     for (size_t i : order) sorted.push_back(std::move(Results[i]));
@@ -225,18 +234,23 @@ void TCore::GroupDuplicates() {
 }
 
 void TCore::MergeDuplicates() {
-    std::stable_sort(Results.begin(), Results.end(),
-                     [](const std::unique_ptr<TResult>& a, const std::unique_ptr<TResult>& b) {
-                         return a->Hash > b->Hash;
-                     });
+    // Higher hash first, search order among equal ones: the stable sort by
+    // hash, done on the hashes beside their places, not through pointers.
+    std::vector<std::pair<int64_t, size_t>> byHash(Results.size());
+    for (size_t i = 0; i < Results.size(); ++i) byHash[i] = {-int64_t{Results[i]->Hash}, i};
+    std::sort(byHash.begin(), byHash.end());
     // One pass instead of removing in place: the survivor of each run is
     // the later-used one, the later one on equal times.
     std::vector<std::unique_ptr<TResult>> kept;
     kept.reserve(Results.size());
-    for (auto& r : Results) {
-        if (!kept.empty()) {
+    int64_t lastHash = 0;
+    for (const auto& [negHash, i] : byHash) {
+        std::unique_ptr<TResult>& r = Results[i];
+        const bool sameHash = !kept.empty() && lastHash == negHash;
+        lastHash = negHash;
+        if (sameHash) {
             TResult& last = *kept.back();
-            if (last.Hash == r->Hash && Duplicates(last, *r)) {
+            if (Duplicates(last, *r)) {
                 if (!(r->UsedTime < last.UsedTime)) kept.back() = std::move(r);
                 continue;  // the loser is freed with Results
             }

@@ -148,6 +148,14 @@ bool WildcardMask::MatchesLower(std::string_view name) const {
     return MatchGeneral(name);
 }
 
+std::string_view WildcardMask::LongestLiteral() const {
+    std::string_view longest;
+    for (const Token& t : tokens_) {
+        if (t.kind == Kind::kLiteral && t.text.size() > longest.size()) longest = t.text;
+    }
+    return longest;
+}
+
 bool WildcardMask::Matches(std::string_view name) const { return MatchesLower(platform::LowerCase(name)); }
 
 bool MatchesMask(std::string_view name, std::string_view mask) { return WildcardMask(mask).Matches(name); }

@@ -21,6 +21,9 @@ public:
     bool MatchesLower(std::string_view lowerName) const;
     // Lower-cases `name` first.
     bool Matches(std::string_view name) const;
+    // The longest run of plain characters: every name the mask matches
+    // contains it, lower-cased. Empty when the mask has none.
+    std::string_view LongestLiteral() const;
 
 private:
     enum class Kind { kStar, kAny, kLiteral, kSet };

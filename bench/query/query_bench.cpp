@@ -104,8 +104,9 @@ public:
     void AddItem(const std::string&, TResult* r) override { benchmark::DoNotOptimize(r); }
 };
 
-void Query(benchmark::State& state, const char* query, bool fill) {
+void Query(benchmark::State& state, const char* query, bool fill, bool walk = false) {
     TCore& core = Core();
+    core.NamePrefilter = !walk;
     NullList list;
     for (auto _ : state) {
         core.Search(query, "");
@@ -119,12 +120,16 @@ void Register() {
     for (const QueryForm& f : kForms) {
         benchmark::RegisterBenchmark((std::string("BM_Memmem/") + f.label).c_str(), MemmemPass, f.needle)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("BM_Search/") + f.label).c_str(), Query, f.query, false)
+        benchmark::RegisterBenchmark((std::string("BM_Search/") + f.label).c_str(), Query, f.query, false, false)
+            ->Unit(benchmark::kMillisecond);
+        // The same query by the plain walk, which the name scan replaces.
+        benchmark::RegisterBenchmark((std::string("BM_SearchByWalk/") + f.label).c_str(), Query, f.query, false, true)
             ->Unit(benchmark::kMillisecond);
     }
     // The whole path to an ordered list, for the forms with many results.
-    benchmark::RegisterBenchmark("BM_SearchAndFill/one_word", Query, "mountain", true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_SearchAndFill/half", Query, "e", true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SearchAndFill/one_word", Query, "mountain", true, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SearchAndFill/half", Query, "e", true, false)->Unit(benchmark::kMillisecond);
 }
 
 int Sample() {

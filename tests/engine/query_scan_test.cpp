@@ -1,0 +1,266 @@
+// The name-pool scan that most queries take against the plain walk: random
+// trees, edited until the pool holds stale names, and random queries of
+// every form must give the same results in the same order both ways.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core.h"
+#include "tests/support/test_util.h"
+
+namespace zq {
+namespace {
+
+using test::RecordingHost;
+
+const char* const kStems[] = {"Report", "report", "Annual Report", "Budget", "photo", "IMG_", "Notes",
+                              "garden notes", "Mountain", "\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9",
+                              "na\xc3\xafve", "x", "a", "my photos", ".hidden", "Work", "TAXES", "plan"};
+const char* const kExts[] = {"", "", "", ".doc", ".txt", ".jpg", ".lnk", ".LNK", ".final copy", ".reports", ".DOC"};
+const TStringsArray kKeywordSets[] = {{"Work"}, {"My Photos", "trip"}, {"taxes"}, {"work", "Garden"}, {"annual report"}};
+
+class Fuzz {
+public:
+    explicit Fuzz(uint32_t seed) : rng_(seed) {}
+
+    size_t Below(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
+    bool Chance(double p) { return std::bernoulli_distribution(p)(rng_); }
+    template <class T, size_t N>
+    const T& Pick(const T (&items)[N]) {
+        return items[Below(N)];
+    }
+
+    std::string Name() {
+        std::string name = Pick(kStems);
+        if (Chance(0.5)) name += (Chance(0.5) ? " " : "_") + std::to_string(Below(30));
+        if (Chance(0.2)) name = std::string(Pick(kStems)) + name;
+        return name + Pick(kExts);
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
+class QueryScanTest : public ::testing::Test {
+protected:
+    NodeId Add(NodeId parent, const std::string& name, uint8_t kind) {
+        // Few sizes and times, so that mask queries meet duplicates.
+        const int32_t size = kind == kKindFile ? static_cast<int32_t>(fuzz.Below(4)) * 100 : 0;
+        NodeId n = core.Tree.NewNode(name, {0, static_cast<DateTime>(fuzz.Below(5)), 0.5, size, kind});
+        core.Tree.AppendChild(parent, n);
+        if (fuzz.Chance(0.04)) core.Tree.SetKeywords(n, fuzz.Pick(kKeywordSets));
+        return n;
+    }
+
+    void Grow(size_t items) {
+        for (size_t i = 0; i < items; ++i) {
+            const NodeId parent = folders[fuzz.Below(folders.size())];
+            if (core.Tree.Node(parent).flags & TDBTRecord::kFlagFree) continue;
+            const bool folder = fuzz.Chance(0.2);
+            const NodeId n = Add(parent, fuzz.Name(), folder ? kKindFolder : kKindFile);
+            (folder ? folders : files).push_back(n);
+        }
+    }
+
+    void Build() {
+        folders.push_back(Add(TCore::Root, "C:", kKindFixedDrive));
+        folders.push_back(Add(TCore::Root, "D:", kKindFixedDrive));
+        folders.push_back(Add(TCore::Root, "E:", kKindRemovableDrive));
+        Grow(1500);
+    }
+
+    // Any live node, folders more often; kNoNode when none is left.
+    NodeId SomeNode() {
+        for (int tries = 0; tries < 50; ++tries) {
+            const auto& from = fuzz.Chance(0.6) ? folders : files;
+            const NodeId n = from[fuzz.Below(from.size())];
+            if (n > TCore::Root + 3 && !(core.Tree.Node(n).flags & TDBTRecord::kFlagFree) &&
+                core.FindNode(core.GetPath(n)) == n) {
+                return n;
+            }
+        }
+        return kNoNode;
+    }
+
+    // Renames, removals with and without their subtrees, subtrees held
+    // aside while freed ids are handed out again and then put back, and a
+    // drive replaced by a copy: every way a pool entry goes stale.
+    void Edit() {
+        for (int i = 0; i < 60; ++i) {
+            const NodeId n = SomeNode();
+            if (n == kNoNode) break;
+            switch (fuzz.Below(4)) {
+                case 0:
+                    core.Tree.SetName(n, fuzz.Name());
+                    break;
+                case 1: {
+                    NodeSnapshot snapshot;
+                    core.RemoveNode(core.GetPath(n), fuzz.Chance(0.5), snapshot);
+                    Grow(20);  // reuses the freed ids; the held children still name one as parent
+                    const NodeId home = SomeNode();
+                    if (home != kNoNode && core.Tree.Node(home).Kind != kKindFile && fuzz.Chance(0.5)) {
+                        for (NodeId child : snapshot.Children) {
+                            if (child != kNoNode) core.Tree.AppendChild(home, child);
+                        }
+                        snapshot.Children.clear();
+                    }
+                    core.DiscardSnapshot(snapshot);
+                    break;
+                }
+                case 2:
+                    core.Tree.ClearKeywords(n);
+                    core.Tree.SetKeywords(n, fuzz.Pick(kKeywordSets));
+                    break;
+                default:
+                    Grow(10);
+            }
+        }
+        IndexTree other;
+        NodeId copy = other.NewNode("D:", {0, 0, 0, -1, kKindFixedDrive});
+        for (int i = 0; i < 30; ++i) {
+            NodeId f = other.NewNode(fuzz.Name(), {0, 3, 0.5, 100, kKindFile});
+            other.AppendChild(copy, f);
+        }
+        core.ReplaceDriveNode('D', other, copy);
+    }
+
+    // A piece of some live name, in any case.
+    std::string Piece() {
+        const NodeId n = SomeNode();
+        if (n == kNoNode) return "report";
+        std::string name = core.Tree.Name(n);
+        const size_t from = fuzz.Below(name.size());
+        return name.substr(from, 1 + fuzz.Below(6));
+    }
+
+    // Bytes straight from the name pool, case tails and neighbouring names
+    // included: needles that only occur where a name scan must not count them.
+    std::string PoolWindow() {
+        const IndexTree::NameBlockView block = core.Tree.NameBlock(fuzz.Below(core.Tree.NameBlockCount()));
+        if (block.bytes.size() < 8) return "x";
+        const size_t from = fuzz.Below(block.bytes.size() - 7);
+        std::string window(block.bytes.substr(from, 2 + fuzz.Below(6)));
+        for (char& c : window) {
+            if (c == ' ' || c == '"' || c == '\\' || c == '*' || c == '?' || c == '[' || c == '.') c = 'e';
+        }
+        return window;
+    }
+
+    std::string Query() {
+        const std::string w = Piece(), v = Piece();
+        const std::string ext = fuzz.Pick(kExts);
+        switch (fuzz.Below(16)) {
+            case 0: return w;
+            case 1: return w + " " + v;
+            case 2: return w + "  " + v;
+            case 3: return " " + w;
+            case 4: return w + ext;
+            case 5: return std::string(ext.empty() ? ".doc" : ext);
+            case 6: return w + "\\";
+            case 7: return w + ext + "\\";
+            case 8: {
+                const NodeId n = SomeNode();
+                return "\"" + (n == kNoNode ? w : core.Tree.Name(n)) + (fuzz.Chance(0.3) ? "\\" : "") + "\"";
+            }
+            case 9: return "\"" + w + "\\\"";
+            case 10: return "*" + w + "*";
+            case 11: return w + "*" + ext;
+            case 12: return "?" + w.substr(1) + "*";
+            case 13: return fuzz.Chance(0.5) ? "[a-m]*" + w : "*.txt";
+            case 14: {
+                const TStringsArray& set = fuzz.Pick(kKeywordSets);
+                return set[fuzz.Below(set.size())] + (fuzz.Chance(0.3) ? " " + w : "");
+            }
+            default: return PoolWindow();
+        }
+    }
+
+    std::string Folder() {
+        switch (fuzz.Below(4)) {
+            case 0: {
+                const NodeId n = SomeNode();
+                return n == kNoNode ? "" : core.GetPath(n);
+            }
+            case 1: return "Z:\\Nowhere\\";
+            default: return "";
+        }
+    }
+
+    // Every field a query fills, result by result.
+    std::vector<std::string> Results() const {
+        std::vector<std::string> out;
+        for (const auto& r : core.Results) {
+            std::string line = r->Path + "|" + r->Name + "|" + r->MatchedKeyword + "|" + std::to_string(r->Hash) + "|" +
+                               std::to_string(r->Size) + "|" + std::to_string(r->UsedTime) + "|" +
+                               (r->IsFolder ? "d" : "f") + "|" + r->Query;
+            for (const std::string& k : r->Keywords) line += "|" + k;
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    void CompareQueries(int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::string query = Query(), folder = Folder();
+            core.Settings.DuplicatesMode = static_cast<int>(fuzz.Below(3));
+            core.Settings.ViewMode = fuzz.Chance(0.2) ? QuerySettings::kTreeView : 1;
+            core.NamePrefilter = false;
+            core.Search(query, folder);
+            const std::vector<std::string> walked = Results();
+            core.NamePrefilter = true;
+            core.Search(query, folder);
+            ASSERT_EQ(Results(), walked) << "query [" << query << "] folder [" << folder << "]";
+            hits += walked.size();
+        }
+    }
+
+    Fuzz fuzz{1};
+    RecordingHost host;
+    TCore core{"db.dat", host};
+    std::vector<NodeId> folders{TCore::Root}, files;
+    size_t hits = 0;
+};
+
+TEST_F(QueryScanTest, SameResultsAsTheWalk) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        core.Tree.Clear();
+        folders = {TCore::Root};
+        files.clear();
+        fuzz = Fuzz(seed);
+        Build();
+        CompareQueries(150);
+        Edit();
+        CompareQueries(300);
+        Edit();
+        Edit();
+        CompareQueries(300);
+    }
+    EXPECT_GT(hits, 1000u);  // the queries found things to compare
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(QueryScanTest, RenamedAndFreedNamesAreNotFound) {
+    // Old names stay in the pool as garbage; only current names count.
+    const NodeId c = Add(TCore::Root, "C:", kKindFixedDrive);
+    const NodeId docs = Add(c, "Docs", kKindFolder);
+    const NodeId renamed = Add(docs, "Quarterly.doc", kKindFile);
+    Add(docs, "Yearly.doc", kKindFile);
+    core.Tree.SetName(renamed, "Monthly.doc");
+    NodeSnapshot snapshot;
+    core.RemoveNode("C:\\Docs\\Yearly.doc", true, snapshot);
+    struct Case {
+        const char* query;
+        size_t results;
+    };
+    const Case cases[] = {{"quarterly", 0}, {"yearly", 0}, {"monthly", 1}, {"ly.doc", 1}, {"\"quarterly.doc\"", 0}};
+    for (const Case& k : cases) {
+        core.Search(k.query, "");
+        EXPECT_EQ(core.ResultCount(), k.results) << k.query;
+    }
+}
+
+}  // namespace
+}  // namespace zq
