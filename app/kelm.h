@@ -1,7 +1,8 @@
 // TKelm: the main window. It owns the settings, the index engine (TCore),
 // the tray icon with the main menu and the main window's timers, and it runs
-// start-up, the first run and shutdown. The results list comes to its client
-// area later; for now that area is empty.
+// start-up, the first run and shutdown. It is also the results window: a
+// frame of its own (app/frame.h) around the tool bar, the result list and
+// the nothing-found panel.
 #pragma once
 
 #include <array>
@@ -12,13 +13,18 @@
 #include <vector>
 
 #include "app/debug_log.h"
+#include "app/frame.h"
+#include "app/results_view.h"
+#include "app/message_handling.h"
 #include "app/options.h"
 #include "app/switches.h"
 #include "engine/core.h"
 #include "engine/host.h"
+#include "ui/controls.h"
 #include "ui/form.h"
 #include "ui/menu.h"
 #include "ui/timer.h"
+#include "ui/toolbar.h"
 #include "ui/tray.h"
 
 namespace zq::app {
@@ -57,6 +63,51 @@ public:
 
 private:
     TKelm& kelm_;
+};
+
+inline constexpr char kTaskbarSwitchExplanation[] =
+    "This button IS NOT Minimize. To minimize Zephyrquill please use X button. Instead, this button controls "
+    "appearing of Zephyrquill's rectangle in taskbar.";
+inline constexpr char kPlacementSection[] = "Placement";
+
+// The tool bar's hints, in item order (the separator has none).
+inline constexpr const char* kToolHints[] = {
+    "Show small icons and filename only",
+    "Show big icons, filename and file path",
+    "Show big icons, filename, file path, size and last access date",
+    "Show tree of results",
+    "Specify sorting method for results",
+    "Specify what Kelmwisket should do with dublicated files",
+};
+
+// A title button: a picture button whose top rows belong to the frame, so
+// that the window's top edge sizes the window over the buttons too.
+class TitleButton : public ui::ImageButton {
+public:
+    TitleButton(ui::Container& parent, ui::Bounds bounds, std::string name)
+        : ui::ImageButton(parent, bounds), name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+
+protected:
+    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    std::string name_;
+};
+
+// The nothing-found panel: a white box with a red title and a note.
+class NothingFoundPanel : public ui::Control {
+public:
+    static constexpr int kWidth = 289;
+    static constexpr int kHeight = 209;
+    NothingFoundPanel(ui::Container& parent, ui::Bounds bounds);
+
+protected:
+    void CreateWindows() override;
+    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    void Paint(HDC dc);
 };
 
 class TKelm : public ui::Form {
@@ -107,6 +158,52 @@ public:
     void About1Click();
     void Exit1Click();
 
+    // --- Queries and the results window ---------------------------------------------
+    // Runs a query and shows its results; `masks` empty: no filtering,
+    // `folder` empty: every indexed drive.
+    void Go(const std::string& query, const std::vector<std::string>& masks, const std::string& folder);
+    // Go with LastQuery, LastFilters, LastFolder when LastQuery is not empty.
+    void ReRun();
+
+    // Placement for whoever opens the window beside a search box.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetBounds(int left, int top, int width, int height);
+    // Restores the window if minimised, shows it and brings it forward.
+    void RestoreShowAndForeground();
+
+    void ShowNothingFound();
+    void HideNothingFound();
+    int GetListBoxItemHeight() const;
+    int ListBoxMeasureItem(int index) const;
+    void ListBoxDrawItem(int index, HDC dc, const RECT& rect, UINT state);
+    void View1ActionExecute() { ViewAction(1); }
+    void View2ActionExecute() { ViewAction(2); }
+    void View3ActionExecute() { ViewAction(3); }
+    void SortingActionExecute();
+    void DublicatesActionExecute();
+    // The result list shows (ViewMode 1 to 3 and not hidden by the panel).
+    bool ListVisible() const { return ResultList.Visible(); }
+    // The results window's place in the results area (form coordinates).
+    ui::Bounds ResultsArea() const;
+
+    // --- Frame and placement ------------------------------------------------------
+    int WMNCHitTest(POINT screen);
+    // The point (screen) lies over the window's direct child or frame piece
+    // of that name.
+    bool IsOverControl(POINT screen, const std::string& name);
+    void CloseImageClick();
+    void PinImageClick();
+    void BoxImageClick();
+    void MenuButtonClick();
+    void FormResize();
+    void LoadPosition();
+    void SavePosition();
+
     // --- Shutdown ---------------------------------------------------------------
     // Returns the answer to WM_QUERYENDSESSION (the session may end).
     bool WMQueryEndSession();
@@ -136,6 +233,12 @@ public:
     bool DebugFlag = false;
     int ViewMode = 1;
     int DuplicatesMode = 0;
+    int SortAlgorithm = 0;
+    int SortKey = 0;
+    int SortOrder = 0;
+    int HoverIndex = -1;
+    std::string LastQuery;
+    std::string LastFolder;
     std::vector<std::string> LastFilters;
     std::mt19937 Random;
 
@@ -147,6 +250,8 @@ public:
     ui::Timer BackupTimer;
     ui::Timer ReindexCheckTimer;
     ui::Timer ShortcutTimer;
+    // WM_COPYDATA, the request file (its InTimer) and the desk band.
+    std::unique_ptr<MessageHandling> Messages;
 
     // The menu's items, for check marks and captions.
     ui::MenuItem* N11 = nullptr;  // "Show Results" / "Hide Zephyrquill"
@@ -158,21 +263,41 @@ public:
     // Height at the first activation: the window's minimum height.
     int MinimumHeight() const { return minHeight_; }
 
+    // --- The results window's controls, bottom of the tab order last ------------------
+    TitleButton MenuButton{*this, {26, 2, 16, 17}, "MenuButton"};
+    TitleButton BoxButton{*this, {289, 2, 16, 17}, "BoxButton"};
+    TitleButton PinButton{*this, {311, 2, 16, 17}, "PinButton"};
+    TitleButton CloseButton{*this, {333, 2, 16, 17}, "CloseButton"};
+    ui::ToolBar ToolBar1{*this, {6, 21, 351, 34}};
+    ResultListBox ResultList{*this, {6, 55, 351, 295}};
+    NothingFoundPanel NothingFound{*this, {37, 81, NothingFoundPanel::kWidth, NothingFoundPanel::kHeight}};
+    ui::Label StatusStrip{*this, {7, 348, 350, 24}};
+    // Tool bar item indexes.
+    enum ToolItem { kView1, kView2, kView3, kTreeView, kSeparator, kSorting, kDuplicates };
+    // The list's font: the window's, MS Sans Serif 8 pt.
+    static ui::FontSpec ListFont();
+
 protected:
     void OnCreate() override;
     void OnShow() override { FormShow(); }
     void OnHide() override { FormHide(); }
     void OnActivate(bool first) override;
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnKeyDown(UINT vk, bool alt) override;
+    void OnResize() override { FormResize(); }
 
 private:
     void BuildMenu();
     void SwitchClick(SwitchId id);
     void ApplyWindowSettings();
-    // Placement of the results window (read at the first activation and
-    // written at shutdown); comes with the results window's frame.
-    void LoadPosition() {}
-    void SavePosition() {}
+    void BuildResultsArea();
+    void ViewAction(int mode);
+    void PaintFrame(HDC dc);
+    // Pin and taskbar pictures for the current settings; false (after the
+    // error was shown when `report`) when a file failed to load.
+    bool LoadPinPictures(bool report);
+    bool LoadBoxPictures(bool report);
+    void CentreNothingFound();
 
     Program& program_;
     KelmHost host_;
@@ -181,6 +306,8 @@ private:
     bool closed_ = false;
     bool closeDeferred_ = false;
     int minHeight_ = 0;
+    bool laidOut_ = false;
+    std::array<std::shared_ptr<ui::Image>, 12> framePictures_;
 };
 
 }  // namespace zq::app

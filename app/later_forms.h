@@ -1,5 +1,5 @@
 // Windows of the main program that later work builds: the file details
-// popup, the query samples window and the sorting and duplicates dialogs.
+// popup and the query samples window.
 // They keep their place in the creation order and the calls made into them
 // now; each does nothing yet.
 #pragma once
@@ -19,16 +19,6 @@ public:
 
 // Query samples window: created by the main program, shown only by the bands.
 class TSamples {
-public:
-    void Create() {}
-};
-
-class TSortingForm {
-public:
-    void Create() {}
-};
-
-class TDuplicatesForm {
 public:
     void Create() {}
 };

@@ -67,7 +67,9 @@ Program::Program(Environment e)
       Kelm(*this),
       Generator(*this),
       About(*this),
-      IndexingArea(*this) {
+      IndexingArea(*this),
+      Sorting(Kelm),
+      Duplicates(Kelm) {
     if (!env.showModal) env.showModal = [](ui::Form& form) { return form.ShowModal(); };
     if (!env.endApplication) env.endApplication = [] { ui::Quit(0); };
     if (!env.terminateNow) env.terminateNow = [] { ExitProcess(0); };

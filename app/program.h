@@ -14,6 +14,7 @@
 #include "app/kelm.h"
 #include "app/later_forms.h"
 #include "app/registry.h"
+#include "app/sorting_form.h"
 #include "app/tutorial.h"
 
 namespace zq::app {

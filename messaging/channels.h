@@ -44,7 +44,8 @@ intptr_t SendCopyData(WindowHandle to, WindowHandle from, uint32_t code, std::st
 // Returns null when the program cannot be found, started, or never shows up.
 WindowHandle EnsureMainProgram(std::string folder, WindowHandle owner, const Waits& waits, const Trace& trace);
 
-// The bands' way: start the program if needed, then send.
+// The bands' way: trace "DB_SendToKelm:" and the payload, start the program
+// if needed, then send.
 bool SendToMainWindow(uint32_t code, std::string_view payload, WindowHandle from, const Waits& waits,
                       const Trace& trace);
 
@@ -59,7 +60,10 @@ enum class TakeResult { Missing, Busy, Taken, Malformed };
 // Reads and deletes a request or reply file that its writer has closed.
 // Busy: it exists but cannot yet be opened for writing. Malformed: line 1 is
 // not a number; the file is deleted all the same, so it is never read twice.
-TakeResult TakeMessageFile(const std::string& path, FileMessage& message);
+// `opened` runs once the file could be opened, before it is read (the
+// readers trace there).
+TakeResult TakeMessageFile(const std::string& path, FileMessage& message,
+                           const std::function<void()>& opened = {});
 
 // The context menu's way: writes "in.txt" (starting the program if needed).
 // Returns the tick count taken before it began, for WaitForReply.
@@ -67,8 +71,10 @@ bool SendRequest(uint32_t code, std::string_view payload, WindowHandle owner, co
                  const Trace& trace, uint32_t* startTick = nullptr);
 
 // Polls "out.txt" until a code-0 reply arrives or `waits.replyMs` have passed
-// since `startTick`; at least one look always happens. Empty on time-out.
-std::vector<std::string> WaitForReply(uint32_t startTick, const Waits& waits, const Trace& trace);
+// since `startTick`; at least one look always happens. Empty on time-out;
+// `replied` tells a time-out from an empty list.
+std::vector<std::string> WaitForReply(uint32_t startTick, const Waits& waits, const Trace& trace,
+                                      bool* replied = nullptr);
 
 uint32_t TickCount();
 

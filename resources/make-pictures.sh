@@ -229,3 +229,63 @@ for pair in "pin_in:pin_in" "pin_out:pin_out" "taskbar_on:tb_on" "taskbar_off:tb
   button "${name}_over" "$over" "${glyph_args[@]}"
   unset -n glyph_args
 done
+
+# --- Results window frame: twelve pieces, drawn pixel for pixel. The title is
+# the flat title colour of the buttons above, with a navy outline; the borders
+# are 6 pixels of it, navy on both edges.
+mkdir -p "$out/frame"
+edge() {  # $1 output, $2 size WxH, then draw arguments
+  local o=$1 size=$2
+  shift 2
+  jpg -size "$size" xc:"$title" -fill "$navy" -stroke none "$@" "$out/frame/$o.jpg"
+}
+# Title pieces (21 high): navy top row and bottom row.
+edge up_left 167x21 -draw "rectangle 0,0 166,0" -draw "rectangle 0,20 166,20" -draw "rectangle 0,0 0,20" \
+  -fill none -stroke white -strokewidth 2 -draw "circle 11,9 11,4" -draw "line 15,13 19,17" \
+  -stroke none -fill white -font "$bold" -pointsize 11 -draw "text 48,15 'Zephyrquill'"
+edge up_tile 100x21 -draw "rectangle 0,0 99,0" -draw "rectangle 0,20 99,20"
+edge up_right 105x21 -draw "rectangle 0,0 104,0" -draw "rectangle 0,20 104,20" -draw "rectangle 104,0 104,20"
+# Side pieces (6 wide): navy outer and inner column.
+for p in left_up:6x36 left_tile:6x284 left_down:6x39 right_up:6x37 right_tile:6x298 right_down:6x24; do
+  name=${p%%:*} size=${p#*:} h=${size#*x}
+  edge "$name" "$size" -draw "rectangle 0,0 0,$((h-1))" -draw "rectangle 5,0 5,$((h-1))"
+done
+# Bottom pieces (6 high): navy inner and outer row; the corners close the outline
+# and the right one carries a small sizing grip.
+edge down_left 28x6 -draw "rectangle 0,0 0,5" -draw "rectangle 5,0 27,0" -draw "rectangle 0,5 27,5"
+edge down_tile 317x6 -draw "rectangle 0,0 316,0" -draw "rectangle 0,5 316,5"
+edge down_right 26x6 -draw "rectangle 0,0 20,0" -draw "rectangle 0,5 25,5" -draw "rectangle 25,0 25,5" \
+  -draw "rectangle 20,0 20,5" -fill "$light" -draw "rectangle 8,2 9,3" -draw "rectangle 12,2 13,3" -draw "rectangle 16,2 17,3"
+
+# --- Results tool bar, 24x24 with transparency (drawn at 96x96): the three
+# list layouts as they look, the tree (and its disabled grey), sorting and
+# duplicates.
+tool() {  # $1 name, then draw arguments
+  local name=$1
+  shift
+  png -size 96x96 xc:none -stroke none "$@" -resize 24x24 "$out/tool_$name.png"
+}
+# List rows into the array ROWS: $1 top, $2 icon size, $3 number of text lines.
+ROWS=()
+row() {
+  local y=$1 s=$2 n=$3 i w c
+  ROWS+=(-fill "$blue" -draw "roundrectangle 6,$y $((6+s)),$((y+s)) 4,4")
+  for ((i = 0; i < n; i++)); do
+    w=$(( i == 0 ? 88 : 76 ))
+    c=$([ "$i" = 0 ] && echo "$navy" || echo "$grey")
+    ROWS+=(-fill "$c" -draw "rectangle $((s+14)),$((y+3+i*11)) $w,$((y+8+i*11))")
+  done
+}
+ROWS=(); row 12 26 2; row 54 26 2; tool view1 "${ROWS[@]}"
+ROWS=(); row 8 14 1; row 29 14 1; row 50 14 1; row 71 14 1; tool view2 "${ROWS[@]}"
+ROWS=(); row 8 32 3; row 54 32 3; tool view3 "${ROWS[@]}"
+tree=(-fill none -stroke "$grey" -strokewidth 5 -draw "line 22,26 22,78" -draw "line 22,50 46,50" -draw "line 22,78 46,78"
+      -stroke none -fill "$amber" -draw "roundrectangle 8,8 38,28 4,4" -draw "roundrectangle 44,40 74,60 4,4"
+      -draw "roundrectangle 44,68 74,88 4,4")
+tool tree "${tree[@]}"
+tool tree_disabled "${tree[@]}" -channel RGB -fx 'intensity*0.5+0.45' +channel -channel A -fx 'a*0.6' +channel
+tool sorting -fill "$navy" -draw "rectangle 8,12 62,22" -draw "rectangle 8,36 50,46" -draw "rectangle 8,60 38,70" \
+  -fill "$amber" -draw "rectangle 74,10 82,66" -draw "polygon 64,62 92,62 78,88"
+tool duplicates -fill white -stroke "$grey" -strokewidth 4 -draw "rectangle 10,8 56,66" \
+  -fill white -stroke "$blue" -draw "rectangle 36,28 82,88" -stroke none -fill "$sky" \
+  -draw "rectangle 44,42 74,46" -draw "rectangle 44,54 74,58" -draw "rectangle 44,66 66,70"

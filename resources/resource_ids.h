@@ -32,6 +32,21 @@
 #define ZQ_IDR_BUTTON_CLOSE 132
 #define ZQ_IDR_BUTTON_CLOSE_OVER 133
 
+// Frame pieces of the results window, JPEG (RCDATA), in this order: up_left,
+// up_tile, up_right, left_up, left_tile, left_down, right_up, right_tile,
+// right_down, down_left, down_tile, down_right.
+#define ZQ_IDR_FRAME_FIRST 140
+#define ZQ_IDR_FRAME_COUNT 12
+
+// Results tool bar pictures, 24x24 PNG with transparency (RCDATA).
+#define ZQ_IDR_TOOL_VIEW1 160
+#define ZQ_IDR_TOOL_VIEW2 161
+#define ZQ_IDR_TOOL_VIEW3 162
+#define ZQ_IDR_TOOL_TREE 163
+#define ZQ_IDR_TOOL_TREE_DISABLED 164
+#define ZQ_IDR_TOOL_SORTING 165
+#define ZQ_IDR_TOOL_DUPLICATES 166
+
 // Files of the program folder made by the build (not resources):
 //   Help\Help.chm
 //   graphics\buttons\pin_in.jpg pin_in_over.jpg pin_out.jpg pin_out_over.jpg

@@ -4,17 +4,21 @@
 #      query over it (plain text);
 #   2. build the Windows program and start Zephyrquill.exe under Wine, with
 #      the same sample folder mapped as fixed drive D: and Wine's Z: (the
-#      Linux root) removed, so that its first-run wizard indexes the sample
-#      and the Wine prefix and nothing else.
+#      Linux root) removed; its index is built beforehand with zq.exe in the
+#      same prefix, so the program starts indexed, in the tray;
+#   3. wait until it answers on the file channel, send it the query with
+#      zqsend.exe the way the taskbar's search box does, and save a picture
+#      of the screen with the results window: build/demo/results.png.
 #
 #   scripts/demo.sh [QUERY]        (default query: report)
 #
 # Zephyrquill appears on $DISPLAY when there is one, and runs until you choose
 # Exit in its tray menu or press Ctrl-C here. Without a display it runs on a
-# private Xvfb screen for ZQ_DEMO_SECONDS (default 20), leaves a picture of
-# that screen in build/demo/screen.png and stops. ZQ_DEMO_SECONDS also limits
-# a run on a real display. Everything lives in build/demo (its own Wine
-# prefix, separate from the test prefix) and is made fresh at every run.
+# private Xvfb screen for ZQ_DEMO_SECONDS (default 20) after the query and
+# stops. ZQ_DEMO_SECONDS also limits a run on a real display. Everything lives
+# in build/demo (its own Wine prefix, separate from the test prefix) and is
+# made fresh at every run. ZQ_DEMO_WINDOWS_BUILD names an already built
+# Windows tree to use instead of building build/windows.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 repo=$PWD
@@ -40,8 +44,13 @@ fi
 
 # --- Zephyrquill.exe under Wine -------------------------------------------------
 echo
-echo "Building the Windows program..."
-scripts/build-windows.sh > build/demo-build.log 2>&1 || { tail -n 30 build/demo-build.log; exit 1; }
+windows_build=${ZQ_DEMO_WINDOWS_BUILD:-}
+if [ -z "$windows_build" ]; then
+  echo "Building the Windows program..."
+  scripts/build-windows.sh > build/demo-build.log 2>&1 || { tail -n 30 build/demo-build.log; exit 1; }
+  windows_build=build/windows
+fi
+windows_build=$(cd "$windows_build" && pwd)
 
 demo=$repo/build/demo
 prefix=$demo/wineprefix
@@ -90,7 +99,9 @@ rm -f "$prefix/dosdevices/z:"
 find "$prefix/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
   rm -f "$link" && mkdir -p "$link"
 done
-printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\r\n"d:"="hd"\r\n' \
+# The drive type of D:, and the registry value "Path" through which zqsend
+# (like the shell extensions) finds the program folder.
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\r\n"d:"="hd"\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Zephyrquill]\r\n"Path"="C:\\\\Program Files\\\\Zephyrquill"\r\n' \
   >"$prefix/drive_c/zq-demo.reg"
 wine regedit /S 'C:\zq-demo.reg' </dev/null >>"$demo/wineboot.log" 2>&1
 rm -f "$prefix/drive_c/zq-demo.reg"
@@ -101,26 +112,51 @@ wineserver -f -p >>"$demo/wineserver.log" 2>&1 </dev/null &
 server_pid=$!
 
 program_dir="$prefix/drive_c/Program Files/Zephyrquill"
-mkdir -p "$program_dir"
-cp -r build/windows/program/. "$program_dir/"
+mkdir -p "$program_dir" "$prefix/drive_c/zq-tools"
+cp -r "$windows_build/program/." "$program_dir/"
+cp "$windows_build/tools/zq/zq.exe" "$windows_build/tools/zqsend/zqsend.exe" "$prefix/drive_c/zq-tools/"
 
-echo "Starting Zephyrquill.exe: its first run shows two instructions, the tour and the"
-echo "indexing wizard (Next indexes C: and the sample drive D:); it then lives in the tray."
-if [ -z "$seconds" ]; then
-  echo "Press Ctrl-C here to stop it (or choose Exit in its tray menu)."
-fi
+# The index, built in the same prefix the program sees (C: and the sample
+# D:), and options that say it exists: the program starts in the tray with
+# it loaded, without the first-run wizard.
+echo "Indexing C: and the sample drive D: with zq.exe..."
+wine 'C:\zq-tools\zq.exe' index --db 'C:\Program Files\Zephyrquill\db.dat' </dev/null >"$demo/index.log" 2>&1 \
+  || { tail -n 20 "$demo/index.log"; exit 1; }
+printf '[Common]\r\nIndexed=1\r\nStartup=0\r\n' >"$program_dir/options.ini"
+
+echo "Starting Zephyrquill.exe (it starts in the tray)..."
 wine 'C:\Program Files\Zephyrquill\Zephyrquill.exe' </dev/null >"$demo/zephyrquill.log" 2>&1 &
 program_pid=$!
 
+# Ready once it answers a keyword request: its window and request timer run,
+# and the index was loaded before either existed.
+ready=""
+for _ in $(seq 30); do
+  if wine 'C:\zq-tools\zqsend.exe' keywords list 'D:\' </dev/null >>"$demo/zqsend.log" 2>&1; then ready=1; break; fi
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 1
+done
+[ -n "$ready" ] || { echo "demo: Zephyrquill did not answer; see $demo" >&2; exit 1; }
+
+echo "Sending the query \"$query\" with zqsend, as the taskbar's search box would..."
+wine 'C:\zq-tools\zqsend.exe' query "$query" </dev/null >>"$demo/zqsend.log" 2>&1 \
+  || { echo "demo: zqsend could not send the query; see $demo/zqsend.log" >&2; exit 1; }
+sleep 3  # let the results window paint
+if import -window root "$demo/results.png" 2>>"$demo/import.log"; then
+  echo "The results window: build/demo/results.png"
+else
+  echo "demo: no screenshot (see $demo/import.log)" >&2
+fi
+
+if [ -z "$seconds" ]; then
+  echo "Zephyrquill keeps running. Press Ctrl-C here to stop it (or choose Exit in its tray menu)."
+fi
 if [ -n "$seconds" ]; then
   for _ in $(seq "$seconds"); do
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 1
   done
   if kill -0 "$program_pid" 2>/dev/null; then
-    if [ -n "$xvfb_pid" ]; then
-      import -window root "$demo/screen.png" 2>/dev/null && echo "The screen as it was: build/demo/screen.png"
-    fi
     echo "Time is up: stopping Zephyrquill."
   fi
 else

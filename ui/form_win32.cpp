@@ -506,6 +506,8 @@ Control* Form::ControlForWindow(HWND wnd) const {
 }
 
 void Form::LayoutAnchors() {
+    // CreateWindowEx sends WM_SIZE before the designed size is known.
+    if (designWidth_ == 0 && designHeight_ == 0) return;
     const int dx = ClientWidth() - designWidth_;
     const int dy = ClientHeight() - designHeight_;
     for (Control* c : controls_) {

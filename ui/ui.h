@@ -12,4 +12,5 @@
 #include "ui/screenshot.h"
 #include "ui/shell.h"
 #include "ui/timer.h"
+#include "ui/toolbar.h"
 #include "ui/tray.h"

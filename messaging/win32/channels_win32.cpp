@@ -100,7 +100,11 @@ WindowHandle EnsureMainProgram(std::string folder, WindowHandle owner, const Wai
 
 bool SendToMainWindow(uint32_t code, std::string_view payload, WindowHandle from, const Waits& waits,
                       const Trace& trace) {
-    if (!EnsureMainProgram({}, from, waits, trace)) return false;
+    std::string traced = "DB_SendToKelm:";
+    traced.append(payload);
+    Trace0(trace, traced);
+    // The start-up keys belong to the context menu; the bands have none.
+    if (!EnsureMainProgram({}, from, waits, nullptr)) return false;
     WindowHandle main = FindMainWindow();  // looked up again: it may have been re-created
     if (!main) return false;
     SendCopyData(main, from, code, payload);
@@ -127,24 +131,31 @@ bool WriteMessageFile(const std::string& path, const FileMessage& message, const
     return CloseHandle(file) && ok && written == text.size();
 }
 
-TakeResult TakeMessageFile(const std::string& path, FileMessage& message) {
+TakeResult TakeMessageFile(const std::string& path, FileMessage& message, const std::function<void()>& opened) {
     if (!FileExistsAt(path)) return TakeResult::Missing;
     // Opening for writing succeeds only once its writer has closed it.
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return TakeResult::Busy;
+    if (opened) opened();
     std::string text;
     LARGE_INTEGER size{};
-    // Two short lines; anything far larger is no message of ours.
+    // Two short lines; anything far larger is no message of ours, and a cut
+    // one could name other paths than its writer meant.
     constexpr LONGLONG kMaxMessage = 1 << 20;
+    bool tooLarge = false;
     if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
-        text.resize(static_cast<size_t>(size.QuadPart < kMaxMessage ? size.QuadPart : kMaxMessage));
-        DWORD read = 0;
-        if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) read = 0;
-        text.resize(read);
+        tooLarge = size.QuadPart > kMaxMessage;
+        if (!tooLarge) {
+            text.resize(static_cast<size_t>(size.QuadPart));
+            DWORD read = 0;
+            if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) read = 0;
+            text.resize(read);
+        }
     }
     CloseHandle(file);
     DeleteFileA(path.c_str());
+    if (tooLarge) return TakeResult::Malformed;
     auto parsed = ParseFileMessage(text);
     if (!parsed) return TakeResult::Malformed;
     message = std::move(*parsed);
@@ -168,7 +179,8 @@ bool SendRequest(uint32_t code, std::string_view payload, WindowHandle owner, co
     return true;
 }
 
-std::vector<std::string> WaitForReply(uint32_t startTick, const Waits& waits, const Trace& trace) {
+std::vector<std::string> WaitForReply(uint32_t startTick, const Waits& waits, const Trace& trace, bool* replied) {
+    if (replied) *replied = false;
     for (;;) {
         const std::string folder = ProgramFolder();
         if (folder.empty()) {
@@ -176,8 +188,8 @@ std::vector<std::string> WaitForReply(uint32_t startTick, const Waits& waits, co
             return {};
         }
         FileMessage reply;
-        Trace0(trace, "CM_InFile_About_To_FileRead");
-        switch (TakeMessageFile(folder + "\\" + kReplyFile, reply)) {
+        auto opened = [&] { Trace0(trace, "CM_InFile_About_To_FileRead"); };
+        switch (TakeMessageFile(folder + "\\" + kReplyFile, reply, opened)) {
             case TakeResult::Busy:
                 Trace0(trace, "CM_InFile_Out.txt_In_Use");
                 break;
@@ -188,6 +200,7 @@ std::vector<std::string> WaitForReply(uint32_t startTick, const Waits& waits, co
                 Trace0(trace, key);
                 if (reply.code == 0) {
                     Trace0(trace, "CM_GetAttributesList_AttributesReceived:" + reply.payload);
+                    if (replied) *replied = true;
                     return ReadKeywordList(reply.payload);
                 }
                 break;

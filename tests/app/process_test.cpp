@@ -10,54 +10,14 @@
 #include "app/options.h"
 #include "engine/core.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/program_process.h"
 #include "tests/support/test_drive.h"
 #include "tests/support/test_util.h"
 
 namespace zq::test {
 namespace {
 
-constexpr DWORD kWaitMs = 60000;  // a generous bound for Wine, never a measured time
 const std::string kRunKeyPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-// The build's program folder as Wine sees it without a Z: drive.
-std::string BuiltProgram() {
-    std::string unix = ZQ_PROGRAM_DIR_UNIX;
-    for (char& c : unix) {
-        if (c == '/') c = '\\';
-    }
-    return "\\\\?\\unix" + unix + "\\Zephyrquill.exe";
-}
-
-class Process {
-public:
-    Process(const std::string& exe, const std::string& args) {
-        std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        started_ = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
-    }
-    ~Process() {
-        if (!started_) return;
-        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
-        CloseHandle(pi_.hThread);
-        CloseHandle(pi_.hProcess);
-    }
-    bool Started() const { return started_; }
-    bool Running() const { return started_ && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
-    // The exit code, or nullopt when it did not end in time.
-    std::optional<DWORD> Wait() const {
-        if (WaitForSingleObject(pi_.hProcess, kWaitMs) != WAIT_OBJECT_0) return std::nullopt;
-        DWORD code = 0;
-        GetExitCodeProcess(pi_.hProcess, &code);
-        return code;
-    }
-    DWORD Id() const { return pi_.dwProcessId; }
-    HANDLE Handle() const { return pi_.hProcess; }
-
-private:
-    PROCESS_INFORMATION pi_{};
-    bool started_ = false;
-};
 
 class ProgramProcess : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "messaging/channels.h"
@@ -130,6 +131,35 @@ TEST_F(ChannelsTest, TheReplyIsDecodedAndRemoved) {
     // A reply with another code is consumed but not taken; the wait runs out.
     ASSERT_TRUE(WriteMessageFile(File("out.txt"), {7, "Work"}, fast_));
     EXPECT_TRUE(WaitForReply(TickCount(), fast_, nullptr).empty());
+}
+
+TEST_F(ChannelsTest, TraceKeysFollowTheStepsTheyName) {
+    std::vector<std::string> trace;
+    Trace record = [&](std::string_view key) { trace.emplace_back(key); };
+    ASSERT_TRUE(SendToMainWindow(CD_CMD_DeskBandQuery, "q|1|2|*.*", nullptr, fast_, record));
+    EXPECT_EQ(trace, std::vector<std::string>{"DB_SendToKelm:q|1|2|*.*"});
+
+    // No look into a reply file that is not there; a reply read is told
+    // apart from a time-out.
+    trace.clear();
+    bool replied = true;
+    EXPECT_TRUE(WaitForReply(TickCount(), fast_, record, &replied).empty());
+    EXPECT_FALSE(replied);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "CM_InFile_About_To_FileRead"), 0);
+    ASSERT_TRUE(WriteMessageFile(File("out.txt"), {0, ""}, fast_));
+    trace.clear();
+    EXPECT_TRUE(WaitForReply(TickCount(), fast_, record, &replied).empty());
+    EXPECT_TRUE(replied);
+    EXPECT_EQ(trace, (std::vector<std::string>{"CM_InFile_About_To_FileRead", "CM_InFile_FileRead",
+                                               "CM_InFile_FileDeleted", "CM_InFile",
+                                               "CM_GetAttributesList_AttributesReceived:"}));
+}
+
+TEST_F(ChannelsTest, AnOversizedMessageFileIsRemovedUnread) {
+    test::WriteFile(File("in.txt"), "1\r\nWork|C:\\" + std::string(2 << 20, 'a') + "\r\n");
+    FileMessage m;
+    EXPECT_EQ(TakeMessageFile(File("in.txt"), m), TakeResult::Malformed);
+    EXPECT_FALSE(test::Exists(File("in.txt")));
 }
 
 TEST_F(ChannelsTest, WithoutAProgramFolderNothingIsSent) {

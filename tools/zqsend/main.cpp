@@ -2,16 +2,18 @@
 //
 //   zqsend query TEXT [--folder PATH] [--filter MASKS] [--at X,Y]
 //       a desk band query, or an Explorer query below PATH; MASKS is
-//       "|"-separated ("*.*" when absent)
+//       "|"-separated ("*.*" when absent); X,Y is the band's top-left corner
+//       (default: near the left of the work area's bottom edge, or its top
+//       for an Explorer query)
 //   zqsend keywords list PATH...
 //   zqsend keywords add PATH... KEYWORD
 //   zqsend keywords delete PATH... KEYWORD
 //   zqsend keywords modify PATH... OLD NEW
 //
 // The main program is started (hidden) when its window is missing; its
-// folder comes from the registry value the extensions read. Exit codes: 0
-// sent (and, for list, a reply came), 1 nothing could be sent or no reply,
-// 2 usage.
+// folder comes from the registry value the extensions read. `list` waits
+// up to 10 s for the reply (the context menu waits 2 s). Exit codes: 0 sent
+// (and, for list, a reply came), 1 nothing could be sent or no reply, 2 usage.
 #include <windows.h>
 
 #include <cstdio>
@@ -37,8 +39,11 @@ int Query(const std::vector<std::string>& args) {
     if (args.empty()) return Usage("query needs its text");
     QueryRequest q;
     q.query = args[0];
+    // The bands refuse these too: a "|" would split the query into fields.
+    if (q.query.find_first_of("|\r\n") != std::string::npos) return Usage("a query cannot hold \"|\" or a line break");
     std::string filter = "*.*";
     bool explorer = false;
+    bool at = false;
     for (size_t i = 1; i < args.size(); ++i) {
         if (i + 1 >= args.size()) return Usage("an option needs a value");
         const std::string& value = args[i + 1];
@@ -49,12 +54,21 @@ int Query(const std::vector<std::string>& args) {
             filter = value;
         } else if (args[i] == "--at") {
             if (std::sscanf(value.c_str(), "%d,%d", &q.x, &q.y) != 2) return Usage("--at takes X,Y");
+            at = true;
         } else {
             return Usage("unknown option");
         }
         ++i;
     }
     q.masks = SplitFields(filter);
+    if (!at) {
+        // As if the band sat near the left end of the taskbar (the window
+        // opens above it), or of an Explorer toolbar at the top of the screen.
+        RECT work{0, 0, 800, 600};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        q.x = work.left + 112;
+        q.y = explorer ? work.top + 40 : work.bottom;
+    }
     const uint32_t code = explorer ? CD_CMD_ExplorerQuery : CD_CMD_DeskBandQuery;
     return SendToMainWindow(code, FormatQuery(code, q), nullptr, Waits{}, nullptr) ? 0 : 1;
 }
@@ -76,15 +90,20 @@ int Keywords(const std::vector<std::string>& args) {
     if (keywordArgs == 2) r.newKeyword = rest.back();
 
     Waits waits;
+    // Not a shell thread: it can wait for a program that starts slowly.
+    waits.replyMs = 10000;
     uint32_t start = 0;
     if (!SendRequest(r.code, FormatKeywordRequest(r), nullptr, waits, nullptr, &start)) {
         std::fprintf(stderr, "zqsend: no program folder, or the program could not be started\n");
         return 1;
     }
     if (r.code != CD_CMD_GetAttributesList) return 0;
-    // An empty list and no reply look the same on this channel.
-    for (const std::string& keyword : WaitForReply(start, waits, nullptr)) std::printf("%s\n", keyword.c_str());
-    return 0;
+    bool replied = false;
+    for (const std::string& keyword : WaitForReply(start, waits, nullptr, &replied)) {
+        std::printf("%s\n", keyword.c_str());
+    }
+    if (!replied) std::fprintf(stderr, "zqsend: no reply\n");
+    return replied ? 0 : 1;
 }
 
 }  // namespace

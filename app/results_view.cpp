@@ -1,0 +1,245 @@
+// First, before <windows.h> makes LoadIcon a macro: TResult::LoadIcon is meant.
+#include "engine/result.h"
+
+#include "app/results_view.h"
+
+#include <oleauto.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "ui/font.h"
+#include "ui/handles.h"
+
+#undef LoadIcon
+
+namespace zq::app {
+
+std::string FormatFileSize(int64_t count, char decimalSeparator) {
+    if (count < 10240) return std::to_string(count) + " B";
+    if (count < 10485760) {
+        return std::to_string(static_cast<int64_t>(std::nearbyint(static_cast<double>(count) / 1024.0))) + " KB";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(count) / 1048576.0);
+    std::string s = text;
+    if (size_t dot = s.find('.'); dot != std::string::npos) s[dot] = decimalSeparator;
+    return s + " MB";
+}
+
+std::string FormatFileSize(int64_t count) {
+    char sep[4] = {};
+    int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, sizeof sep);
+    return FormatFileSize(count, n == 2 ? sep[0] : '.');
+}
+
+std::string FormatDateAndTime(DateTime value) {
+    if (value == 0 || !std::isfinite(value)) return {};
+    SYSTEMTIME st{};
+    if (!VariantTimeToSystemTime(value, &st)) return {};
+    // VariantTimeToSystemTime rounds to the second; midnight is a time part
+    // of exactly zero.
+    const bool midnight = value == std::trunc(value);
+    char date[128] = {};
+    if (!GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date)) return {};
+    std::string s = date;
+    if (!midnight) {
+        char time[128] = {};
+        if (GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, sizeof time)) s += std::string(" ") + time;
+    }
+    return s;
+}
+
+std::string ShortenResultPath(const std::string& path, int maxWidth,
+                              const std::function<int(const std::string&)>& width) {
+    if (width(path) <= maxWidth) return path;
+    // root (drive with its backslash), folders, then the name (a folder's
+    // name keeps its trailing backslash).
+    std::string body = path;
+    bool trailing = !body.empty() && body.back() == '\\';
+    if (trailing) body.pop_back();
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= body.size(); ++i) {
+        if (i == body.size() || body[i] == '\\') {
+            parts.push_back(body.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (parts.size() < 2) return path;  // a bare name: nothing to take away
+    std::string root = parts.front() + "\\";
+    std::string name = parts.back() + (trailing ? "\\" : "");
+    std::vector<std::string> folders(parts.begin() + 1, parts.end() - 1);
+    bool hasRoot = true;
+    auto join = [&] {
+        std::string s = hasRoot ? root : std::string();
+        for (const std::string& f : folders) s += f + "\\";
+        return s + name;
+    };
+    for (;;) {
+        if (!folders.empty() && folders.front() != "...") {
+            folders.front() = "...";
+        } else if (folders.size() >= 2) {
+            folders.erase(folders.begin() + 1);
+        } else if (hasRoot && !folders.empty()) {
+            hasRoot = false;
+        } else if (!folders.empty()) {
+            folders.clear();
+        } else if (hasRoot) {
+            hasRoot = false;  // a name straight below the drive
+        } else {
+            return name;
+        }
+        std::string s = join();
+        if (width(s) <= maxWidth) return s;
+    }
+}
+
+int ResultItemHeight(int viewMode, int lineHeight) {
+    switch (viewMode) {
+    case 2:
+        return lineHeight + 10;
+    case 3:
+        return 3 * lineHeight + 18;
+    default:
+        return 2 * lineHeight + 12;
+    }
+}
+
+int IconWidth(platform::IconHandle icon) {
+    if (!icon) return 0;
+    ICONINFO info{};
+    if (!GetIconInfo(static_cast<HICON>(icon), &info)) return 0;
+    BITMAP bm{};
+    int w = 0;
+    if (info.hbmColor && GetObjectA(info.hbmColor, sizeof bm, &bm)) w = bm.bmWidth;
+    else if (info.hbmMask && GetObjectA(info.hbmMask, sizeof bm, &bm)) w = bm.bmWidth;
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return w;
+}
+
+namespace {
+
+int DcTextWidth(HDC dc, const std::string& s) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &size);
+    return size.cx;
+}
+
+void Text(HDC dc, int x, int y, const std::string& s) { TextOutA(dc, x, y, s.c_str(), static_cast<int>(s.size())); }
+
+}  // namespace
+
+void DrawResultItem(HDC dc, const RECT& rect, TResult& result, bool hover, const ResultDrawing& drawing) {
+    try {
+        const COLORREF back = result.Missing ? kMissingColor : hover ? kHoverColor : RGB(255, 255, 255);
+        ui::UniqueBrush brush(CreateSolidBrush(back));
+        FillRect(dc, &rect, brush.Get());
+
+        const int mode = drawing.viewMode;
+        const int L = rect.left, T = rect.top, W = rect.right - rect.left;
+        const int size = mode == 2 ? 16 : 32;
+        if (!result.Icon || IconWidth(result.Icon) != size) result.LoadIcon(size == 32);
+        if (result.Icon) {
+            const int iy = mode == 1 ? T + 2 : mode == 2 ? T + 3 : T + 13;
+            DrawIconEx(dc, L + 2, iy, static_cast<HICON>(result.Icon), 0, 0, 0, nullptr, DI_NORMAL);
+        }
+
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        ui::SelectScope font(dc, drawing.regular);
+        auto shortened = [&](const std::string& path) {
+            return ShortenResultPath(path, W - 46, [&](const std::string& s) { return DcTextWidth(dc, s); });
+        };
+        if (mode == 2) {
+            Text(dc, L + 40, T + 4, shortened(result.Path));
+            return;
+        }
+        Text(dc, L + 40, T + 22, shortened(result.Path));
+        if (mode == 3) {
+            Text(dc, L + 40, T + 40, "Size: " + FormatFileSize(result.Size));
+            Text(dc, L + 150, T + 40, "Created: " + FormatDateAndTime(result.CreatedTime));
+        }
+        SelectObject(dc, drawing.bold);
+        Text(dc, L + 40, T + 4, result.Name);
+        if (!result.MatchedKeyword.empty()) {
+            const int w = DcTextWidth(dc, result.Name);
+            SetTextColor(dc, kKeywordColor);
+            Text(dc, L + 60 + w, T + 4, result.MatchedKeyword);
+        }
+    } catch (...) {
+        // The item stays partly drawn.
+    }
+}
+
+// ---------------------------------------------------------------------------
+// ResultListBox
+
+ResultListBox::ResultListBox(ui::Container& parent, ui::Bounds bounds) : Control(parent, bounds) { Realize(); }
+
+void ResultListBox::CreateWindows() {
+    const DWORD style = WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL |
+                        LBS_OWNERDRAWFIXED | LBS_NODATA;
+    hwnd_ = CreateChild("LISTBOX", "", style, 0, FormBounds(), id_);
+    if (!hwnd_) return;
+    SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, itemHeight_);
+    if (shown_) SendMessageA(hwnd_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
+}
+
+void ResultListBox::Clear() {
+    added_ = 0;
+    shown_ = 0;
+    inOrder_ = true;
+    reordered_.clear();
+    if (hwnd_) SendMessageA(hwnd_, LB_SETCOUNT, 0, 0);
+}
+
+void ResultListBox::AddItem(const std::string&, TResult* result) {
+    const size_t i = static_cast<size_t>(added_);
+    if (inOrder_ && !(source_ && i < source_->size() && (*source_)[i].get() == result)) {
+        // Not the order Results holds: keep pointers from here on.
+        inOrder_ = false;
+        reordered_.clear();
+        for (size_t k = 0; k < i; ++k) reordered_.push_back((*source_)[k].get());
+    }
+    if (!inOrder_) reordered_.push_back(result);
+    ++added_;
+}
+
+void ResultListBox::EndUpdate() {
+    shown_ = added_;
+    if (hwnd_) SendMessageA(hwnd_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
+}
+
+TResult* ResultListBox::ResultAt(int index) const {
+    if (index < 0 || index >= shown_) return nullptr;
+    const size_t i = static_cast<size_t>(index);
+    if (!inOrder_) return i < reordered_.size() ? reordered_[i] : nullptr;
+    if (!source_ || i >= source_->size()) return nullptr;
+    return (*source_)[i].get();
+}
+
+void ResultListBox::SetItemHeight(int height) {
+    itemHeight_ = height;
+    if (hwnd_) SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, height);
+}
+
+int ResultListBox::TopIndex() const { return hwnd_ ? static_cast<int>(SendMessageA(hwnd_, LB_GETTOPINDEX, 0, 0)) : 0; }
+
+int ResultListBox::ItemIndex() const {
+    return hwnd_ ? static_cast<int>(SendMessageA(hwnd_, LB_GETCARETINDEX, 0, 0)) : -1;
+}
+
+std::vector<int> ResultListBox::SelectedIndices() const {
+    std::vector<int> out;
+    if (!hwnd_) return out;
+    LRESULT n = SendMessageA(hwnd_, LB_GETSELCOUNT, 0, 0);
+    if (n <= 0) return out;
+    out.resize(static_cast<size_t>(n));
+    n = SendMessageA(hwnd_, LB_GETSELITEMS, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(out.data()));
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+}  // namespace zq::app

@@ -1,0 +1,98 @@
+// The result list of the results window: an owner-drawn list box that keeps
+// no items of its own (LBS_NODATA). It only knows how many items it shows;
+// item i is the engine's result i, which FillList leaves in list order, so
+// half a million results cost one LB_SETCOUNT and no copies.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/result.h"
+#include "ui/form.h"
+
+namespace zq::app {
+
+inline constexpr char kShortQueryMessage[] = "Please, enter file name containing at least 2 symbols!";
+inline constexpr char kIndexingNowMessage[] =
+    "Zephyrquill is indexing your hard drives now. Please, let Zephyrquill finish indexing and then repeat your "
+    "query. You will be able to search files in several minutes.";
+inline constexpr char kNothingFoundTitle[] = "No matches found";
+inline constexpr char kNothingFoundText[] =
+    "There are no files with similar name in your system. Try to use less strict or more accurate query. Also "
+    "try to guess synonym and check spelling. Please refer help for query rules and samples.";
+
+inline constexpr COLORREF kMissingColor = RGB(204, 204, 204);
+inline constexpr COLORREF kHoverColor = RGB(204, 255, 255);
+inline constexpr COLORREF kKeywordColor = RGB(0, 128, 0);
+
+// "1023 B", "10 KB", "10.0 MB" (the separator given, or the user's).
+std::string FormatFileSize(int64_t count, char decimalSeparator);
+std::string FormatFileSize(int64_t count);
+// The user's short date and long time; the time is left out at midnight.
+// Empty for 0 (no time) and for values no calendar holds.
+std::string FormatDateAndTime(DateTime value);
+
+// `path` made to fit `maxWidth` (as `width` measures it): the first folder
+// after the drive becomes "...\", then the folders after that go one by one,
+// then the drive, and last "...\" itself, leaving the name.
+std::string ShortenResultPath(const std::string& path, int maxWidth,
+                              const std::function<int(const std::string&)>& width);
+
+// Height of every item in a list layout (1 to 3) for a font of `lineHeight`.
+int ResultItemHeight(int viewMode, int lineHeight);
+
+// Fonts and colours of the list, and how one item is drawn.
+struct ResultDrawing {
+    HFONT regular = nullptr;
+    HFONT bold = nullptr;
+    int viewMode = 1;
+};
+// Draws `result` into `rect` (ListBoxDrawItem's body); loads the icon when
+// it is missing or of the wrong size. Failures leave the item partly drawn.
+void DrawResultItem(HDC dc, const RECT& rect, TResult& result, bool hover, const ResultDrawing& drawing);
+// Width of an icon in pixels (0: none or unreadable).
+int IconWidth(platform::IconHandle icon);
+
+// The list box. Items come from `source` (the engine's Results), which must
+// stay put while the list shows them: the list is emptied before a search.
+class ResultListBox : public ui::Control, public ResultList {
+public:
+    ResultListBox(ui::Container& parent, ui::Bounds bounds);
+
+    void SetSource(const std::vector<std::unique_ptr<TResult>>* source) { source_ = source; }
+    // Empties the list (and forgets what FillList handed over so far).
+    void Clear();
+    // ResultList: FillList hands the results over in order. Only counted,
+    // unless they come in another order than Results holds them.
+    void AddItem(const std::string& text, TResult* result) override;
+    // Shows what was added since Clear.
+    void EndUpdate();
+
+    int Count() const { return shown_; }
+    TResult* ResultAt(int index) const;
+    void SetItemHeight(int height);
+    int ItemHeight() const { return itemHeight_; }
+    int TopIndex() const;
+    // The item with the focus rectangle.
+    int ItemIndex() const;
+    std::vector<int> SelectedIndices() const;
+
+protected:
+    void CreateWindows() override;
+
+private:
+    const std::vector<std::unique_ptr<TResult>>* source_ = nullptr;
+    std::vector<TResult*> reordered_;  // used only when FillList's order is not Results'
+    bool inOrder_ = true;
+    int added_ = 0;
+    int shown_ = 0;
+    int itemHeight_ = 38;
+};
+
+}  // namespace zq::app

@@ -1,0 +1,101 @@
+// How long a query that matches half a million files takes to reach the
+// screen in the results window: the search, FillList into the list, and the
+// list's first paint, each timed on its own, then Go as a whole.
+//
+//   zq_bench_results_window [FILES]     (default 500000)
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/program.h"
+#include "ui/application.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// B:\ with folders of 500 files each, every file named file<n>.txt.
+void BuildTree(zq::TCore& core, int files) {
+    using namespace zq;
+    NodeId drive = core.Tree.NewNode("B:", {0, 0, 0, -1, kKindFixedDrive});
+    core.Tree.Node(drive).Parent = TCore::Root;
+    core.Tree.AppendChild(TCore::Root, drive);
+    NodeId folder = kNoNode;
+    char name[32];
+    for (int i = 0; i < files; ++i) {
+        if (i % 500 == 0) {
+            std::snprintf(name, sizeof name, "folder%04d", i / 500);
+            folder = core.Tree.NewNode(name, {0, 0, 0, 0, kKindFolder});
+            core.Tree.Node(folder).Parent = drive;
+            core.Tree.AppendChild(drive, folder);
+        }
+        std::snprintf(name, sizeof name, "file%06d.txt", i);
+        NodeId f = core.Tree.NewNode(name, {0, 45000.5, 45000.5, i % 100000, kKindFile});
+        core.Tree.Node(f).Parent = folder;
+        core.Tree.AppendChild(folder, f);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int files = argc > 1 ? std::atoi(argv[1]) : 500000;
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + "zq_bench_results\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+
+    zq::app::Environment env;
+    env.programFolder = folder;
+    env.exePath = folder + "Zephyrquill.exe";
+    env.runKey = {HKEY_CURRENT_USER, "Software\\ZephyrquillBench\\Run"};
+    env.showModal = [](zq::ui::Form&) { return zq::ui::ModalResult::Ok; };
+    env.endApplication = [] {};
+    env.terminateNow = [] {};
+    env.isWin9x = [] { return false; };
+    auto program = std::make_unique<zq::app::Program>(std::move(env));
+    zq::app::TKelm& kelm = program->Kelm;
+    if (!kelm.Create()) return 1;
+    BuildTree(*kelm.Core, files);
+    kelm.ShowInactive();
+    zq::ui::PumpMessagesFor(300);
+
+    // The steps of Go one by one.
+    auto t0 = Clock::now();
+    kelm.ResultList.Clear();
+    kelm.Core->Search("file", "");
+    auto t1 = Clock::now();
+    kelm.ResultList.SetSource(&kelm.Core->Results);
+    kelm.Core->FillList(kelm.ResultList);
+    auto t2 = Clock::now();
+    kelm.ResultList.EndUpdate();
+    auto t3 = Clock::now();
+    UpdateWindow(kelm.ResultList.Handle());
+    auto t4 = Clock::now();
+    std::printf("results: %d\n", kelm.ResultList.Count());
+    std::printf("Search:               %8.1f ms\n", Ms(t0, t1));
+    std::printf("FillList into list:   %8.1f ms\n", Ms(t1, t2));
+    std::printf("list count set:       %8.1f ms\n", Ms(t2, t3));
+    std::printf("first paint:          %8.1f ms\n", Ms(t3, t4));
+    std::printf("search end to screen: %8.1f ms\n", Ms(t1, t4));
+
+    // Go as the message handler calls it, twice (the second frees the first
+    // query's results).
+    for (int run = 0; run < 2; ++run) {
+        auto g0 = Clock::now();
+        kelm.Go("file", {}, "");
+        UpdateWindow(kelm.ResultList.Handle());
+        auto g1 = Clock::now();
+        std::printf("Go, painted (run %d):  %8.1f ms\n", run + 1, Ms(g0, g1));
+    }
+    kelm.Hide();
+    program.reset();
+    return 0;
+}

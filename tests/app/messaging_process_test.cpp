@@ -1,0 +1,438 @@
+// The message protocol against Zephyrquill.exe as a whole process: started
+// from a program folder on test drive T: with an index over T:\Data, found
+// through the registry value "Path", talked to the way the bands and the
+// context menu do (and through zqsend.exe).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core.h"
+#include "messaging/channels.h"
+#include "tests/app/program_process.h"
+#include "tests/support/test_drive.h"
+#include "tests/support/test_util.h"
+
+namespace zq::test {
+namespace {
+
+using namespace zq::messaging;
+using Strings = std::vector<std::string>;
+
+// Context-menu waits stretched for Wine: bounds, never measured times.
+const Waits kPatient{kWaitMs, 5000, 30000, 50};
+
+// A stand-in desk band receiver window in this process.
+std::vector<uintptr_t> gReceiverGot;
+std::string gBandState;
+
+LRESULT CALLBACK ReceiverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COPYDATA) {
+        auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+        gReceiverGot.push_back(cds->dwData);
+        if (cds->dwData == CD_CMD_State) SendCopyData(FindMainWindow(), hwnd, CD_CMD_State, gBandState);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+struct Found {
+    DWORD pid;
+    const char* cls;
+    HWND wnd;
+};
+BOOL CALLBACK FindOfProcess(HWND wnd, LPARAM lp) {
+    auto* f = reinterpret_cast<Found*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    char cls[64] = {};
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (pid == f->pid && std::string(cls) == f->cls && (std::string(cls) != "#32770" || IsWindowVisible(wnd))) {
+        f->wnd = wnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+// A top-level window of class `cls` that belongs to process `pid`.
+HWND WindowOf(DWORD pid, const char* cls) {
+    Found f{pid, cls, nullptr};
+    EnumWindows(FindOfProcess, reinterpret_cast<LPARAM>(&f));
+    return f.wnd;
+}
+
+BOOL CALLBACK MatchText(HWND child, LPARAM lp) {
+    auto* want = reinterpret_cast<std::pair<std::string, bool>*>(lp);
+    char text[512] = {};
+    GetWindowTextA(child, text, sizeof text);
+    if (want->first == text) want->second = true;
+    return !want->second;
+}
+// Whether a child window of `box` (a message box's text) shows `text`.
+bool HasText(HWND box, const std::string& text) {
+    std::pair<std::string, bool> want{text, false};
+    EnumChildWindows(box, MatchText, reinterpret_cast<LPARAM>(&want));
+    return want.second;
+}
+
+// Lets this thread's windows answer while waiting for `done`.
+template <typename Pred>
+bool PumpUntil(Pred done) {
+    for (DWORD waited = 0; waited < kWaitMs; waited += 20) {
+        ProcessPendingMessages();
+        if (done()) return true;
+        Sleep(20);
+    }
+    return done();
+}
+
+// The number of items in the results list (-1: no list).
+LRESULT ListCount(HWND main) {
+    HWND list = FindWindowExA(main, nullptr, "ListBox", nullptr);
+    return list ? SendMessageA(list, LB_GETCOUNT, 0, 0) : -1;
+}
+
+class MessagingProcess : public ::testing::Test {
+protected:
+    MessagingProcess() {
+        folder = drive.MakeFolder("zq");
+        exe = folder + "Zephyrquill.exe";
+        copied = CopyFileA(BuiltProgram().c_str(), exe.c_str(), FALSE) != 0;
+        for (const char* f : {"Data\\Docs\\report.txt", "Data\\Docs\\Work\\plan.txt", "Data\\Other\\report.doc",
+                              "Data\\Other\\report2.txt"}) {
+            drive.MakeFile(f, 10);
+        }
+        SetPath(folder.substr(0, folder.size() - 1));
+    }
+    ~MessagingProcess() override {
+        // A program that the channels started (not through `program`) ends here too.
+        if (pid_) {
+            if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid_)) {
+                if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) TerminateProcess(h, 99);
+                CloseHandle(h);
+            }
+        }
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill");
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(copied) << "cannot copy " << BuiltProgram();
+        WriteFile(File("options.ini"), "[Common]\r\nIndexed=1\r\nStartup=0\r\n");
+        RecordingHost host;
+        TCore core(File("db.dat"), host);
+        std::vector<std::string> area{Path("Data\\")};
+        core.SetIndexingArea(false, &area);
+        core.IndexAllDrives();
+        core.AddAttribute(platform::ToUtf16(Path("Data\\Docs\\report.txt")), "Work");
+        core.AddAttribute(platform::ToUtf16(Path("Data\\Docs\\report.txt")), "My Photos");
+        core.AddAttribute(platform::ToUtf16(Path("Data\\Other\\report.doc")), "work");
+        ASSERT_TRUE(core.SaveDB());
+    }
+
+    static void SetPath(const std::string& value) {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill", 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(key);
+    }
+
+    std::string File(const std::string& name) const { return folder + name; }
+    std::string Path(const std::string& relative) const { return drive.Root() + relative; }
+
+    // Starts the program with /debug and waits until its loop runs.
+    HWND Start() {
+        program.emplace(exe, "/debug");
+        return WaitForWindow();
+    }
+    HWND WaitForWindow() {
+        for (DWORD waited = 0; waited < kWaitMs; waited += 50) {
+            HWND wnd = FindWindowA("TKelm", "Zephyrquill");
+            DWORD_PTR ignored = 0;
+            if (wnd && SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &ignored)) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(wnd, &pid);
+                HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+                if (h) {
+                    WaitForInputIdle(h, kWaitMs);
+                    CloseHandle(h);
+                }
+                pid_ = pid;
+                return wnd;
+            }
+            Sleep(50);
+        }
+        return nullptr;
+    }
+    bool Answers(HWND wnd) {
+        DWORD_PTR ignored = 0;
+        return SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &ignored) != 0;
+    }
+    // Ends the program the way the end of a Windows session does.
+    void End(HWND wnd) {
+        HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid_);
+        PostMessageA(wnd, WM_QUERYENDSESSION, 0, 0);
+        if (h) {
+            EXPECT_EQ(WaitForSingleObject(h, kWaitMs), WAIT_OBJECT_0) << "the program did not end";
+            CloseHandle(h);
+        }
+    }
+    Strings List(const std::string& paths, bool* replied = nullptr) {
+        uint32_t start = 0;
+        if (!SendRequest(CD_CMD_GetAttributesList, paths, nullptr, kPatient, nullptr, &start)) return {"<not sent>"};
+        return WaitForReply(start, kPatient, nullptr, replied);
+    }
+    void Command(uint32_t code, const std::string& payload) {
+        ASSERT_TRUE(SendRequest(code, payload, nullptr, kPatient, nullptr));
+        // Served once the file is gone.
+        ASSERT_TRUE(PumpUntil([&] { return !Exists(File("in.txt")); }));
+    }
+    std::string Log() const { return ReadFile(File("debug.log")); }
+    void ClickTrayIcon() {
+        HWND tray = WindowOf(pid_, "ZqTrayWindow");
+        ASSERT_NE(tray, nullptr);
+        PostMessageA(tray, WM_APP + 0x51, 0, WM_LBUTTONUP);
+    }
+
+    TestDrive drive{DriveKind::Fixed};
+    std::string folder, exe;
+    bool copied = false;
+    std::optional<Process> program;
+    DWORD pid_ = 0;
+};
+
+TEST_F(MessagingProcess, ADeskBandQueryOpensTheWindowAboveTheBand) {
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    ASSERT_TRUE(SendToMainWindow(CD_CMD_DeskBandQuery, "report|300|900|*.*", nullptr, kPatient, nullptr));
+    EXPECT_TRUE(IsWindowVisible(wnd));
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    EXPECT_EQ(r.left, 288);
+    EXPECT_EQ(r.bottom, 900);  // its bottom edge at the band's top
+    EXPECT_EQ(ListCount(wnd), 3);
+    EXPECT_TRUE(Answers(wnd));
+    std::string log = Log();
+    size_t copy = log.find("KW_WMCopyData");
+    ASSERT_NE(copy, std::string::npos);
+    EXPECT_NE(log.find("KW_Query", copy), std::string::npos);
+    End(wnd);
+}
+
+TEST_F(MessagingProcess, AnExplorerQuerySearchesBelowItsFolderAndOpensBelowTheToolbar) {
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    std::string folderUrl = Path("Data\\Docs\\");
+    for (char& c : folderUrl) {
+        if (c == '\\') c = '/';
+    }
+    ASSERT_TRUE(SendToMainWindow(CD_CMD_ExplorerQuery, "report|100|50|" + folderUrl + "|*.*", nullptr, kPatient,
+                                 nullptr));
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    EXPECT_EQ(r.left, 88);
+    EXPECT_EQ(r.top, 78);
+    EXPECT_EQ(ListCount(wnd), 1);  // T:\Data\Docs\report.txt alone
+    End(wnd);
+}
+
+TEST_F(MessagingProcess, KeywordsOverTheFileChannelForOneAndTwoPaths) {
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    const std::string a = Path("Data\\Docs\\report.txt"), b = Path("Data\\Other\\report.doc");
+    EXPECT_EQ(List(a), (Strings{"Work", "My Photos"}));
+    EXPECT_EQ(List(a + "|" + b), Strings{"Work"});  // the first path's spelling
+
+    Command(CD_CMD_AddAttribute, "Travel|" + a + "|" + b);
+    EXPECT_EQ(List(b + "|" + a), (Strings{"work", "Travel"}));
+    Command(CD_CMD_ModifyAttribute, "Travel|Trip plans|" + a + "|" + b);
+    EXPECT_EQ(List(a), (Strings{"Work", "My Photos", "Trip plans"}));
+    Command(CD_CMD_DeleteAttribute, "Trip plans|" + a + "|" + b);
+    Command(CD_CMD_DeleteAttribute, "My Photos|" + a);
+    EXPECT_EQ(List(a), Strings{"Work"});
+    EXPECT_EQ(List(b), Strings{"work"});
+
+    bool replied = false;
+    EXPECT_EQ(List(Path("Data\\missing.txt"), &replied), Strings{});
+    EXPECT_TRUE(replied);
+    End(wnd);
+}
+
+TEST_F(MessagingProcess, ASecondRequestWrittenBeforeTheFirstWasReadReplacesIt) {
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    const std::string a = Path("Data\\Docs\\report.txt");
+    // The program's user-interface thread held still, so that it reads neither yet.
+    DWORD tid = GetWindowThreadProcessId(wnd, nullptr);
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, tid);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
+    bool first = SendRequest(CD_CMD_AddAttribute, "First|" + a, nullptr, kPatient, nullptr);
+    bool second = SendRequest(CD_CMD_AddAttribute, "Second|" + a, nullptr, kPatient, nullptr);
+    ResumeThread(thread);
+    CloseHandle(thread);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(PumpUntil([&] { return !Exists(File("in.txt")); }));
+    EXPECT_EQ(List(a), (Strings{"Work", "My Photos", "Second"}));
+    End(wnd);
+}
+
+TEST_F(MessagingProcess, ACodeZeroRequestStartsTheProgramHiddenAndStillGetsItsReply) {
+    ASSERT_EQ(FindMainWindow(), nullptr);
+    bool replied = false;
+    EXPECT_EQ(List(Path("Data\\Docs\\report.txt"), &replied), (Strings{"Work", "My Photos"}));
+    EXPECT_TRUE(replied);
+    HWND wnd = WaitForWindow();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    End(wnd);
+}
+
+TEST_F(MessagingProcess, AWindowChannelAddTakesTheRestAsOneKeyword) {
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    const std::string b = Path("Data\\Other\\report2.txt");
+    EXPECT_EQ(SendCopyData(wnd, nullptr, CD_CMD_AddAttribute, b + "|red|blue"), 1);
+    EXPECT_EQ(List(b), Strings{"red|blue"});
+    End(wnd);
+}
+
+TEST_F(MessagingProcess, TheTrayIconTurnsTheDeskBandOver) {
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ReceiverProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kReceiverWindowClass;
+    RegisterClassA(&wc);
+    HWND receiver = CreateWindowExA(0, kReceiverWindowClass, kReceiverWindowCaption, WS_OVERLAPPED, 0, 0, 10, 10,
+                                    nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(receiver, nullptr);
+    const std::pair<std::string, uintptr_t> cases[] = {{"1", CD_CMD_DeskBandHide},
+                                                       {"0", CD_CMD_DeskBandShow},
+                                                       {"", CD_CMD_DeskBandShow}};
+    for (const auto& [state, answer] : cases) {
+        gReceiverGot.clear();
+        gBandState = state;
+        ClickTrayIcon();
+        EXPECT_TRUE(PumpUntil([&] { return gReceiverGot.size() >= 2; })) << "state '" << state << "'";
+        EXPECT_EQ(gReceiverGot, (std::vector<uintptr_t>{CD_CMD_State, answer})) << "state '" << state << "'";
+    }
+    DestroyWindow(receiver);
+    EXPECT_NE(Log().find("KW_WMCopyData_CD_CMD_State_1"), std::string::npos);
+    End(wnd);
+}
+
+TEST_F(MessagingProcess, WithoutAReceiverTheProgramAsksForTheDeskbar) {
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    ClickTrayIcon();
+    HWND box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (box = WindowOf(pid_, "#32770")) != nullptr; }));
+    EXPECT_TRUE(HasText(box, "Deskbar is not activated. Please, activate Zephyrquill Deskbar now."));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        HWND deskbar = WindowOf(pid_, "TFormDeskbar");
+        return deskbar && IsWindowVisible(deskbar);
+    }));
+    EXPECT_TRUE(Answers(wnd));
+    End(wnd);
+}
+
+TEST_F(MessagingProcess, NoMalformedMessageOrRequestHurtsTheProgram) {
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    const std::string a = Path("Data\\Docs\\report.txt");
+    std::string binary;
+    for (int c = 1; c < 256; ++c) binary.push_back(static_cast<char>(c));
+    const std::string huge(3 << 20, 'x');
+    // Well-formed queries here have two characters or more: a shorter one is
+    // refused with a message box that waits for the user.
+    const std::pair<uintptr_t, std::string> messages[] = {
+        {0, ""},           {1, ""},          {2, "|"},          {3, "||"},          {99, ""},
+        {100, ""},         {100, "q"},       {100, "q|x|y"},    {99, "q|1|2"},      {100, "qq|1|2" + binary},
+        {99, binary},      {0, binary},      {1, binary},       {3, binary},        {100, huge},
+        {1, a + "|" + huge}, {7, "x"},       {~uintptr_t{0}, binary},
+        {100, "q|1|99999999999|*.*"},        {99, "report|-5000|-5000|" + binary + "|" + binary},
+    };
+    for (const auto& [code, payload] : messages) {
+        COPYDATASTRUCT cds{code, static_cast<DWORD>(payload.size() + 1), const_cast<char*>(payload.c_str())};
+        DWORD_PTR result = 0;
+        EXPECT_TRUE(SendMessageTimeoutA(wnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, kWaitMs,
+                                        &result))
+            << code;
+    }
+    // Records no well-behaved sender makes: no data, and no zero byte.
+    COPYDATASTRUCT none{1, 0, nullptr};
+    char open[4] = {'a', '|', 'b', 'c'};
+    COPYDATASTRUCT unterminated{1, 4, open};
+    for (COPYDATASTRUCT* cds : {&none, &unterminated}) {
+        DWORD_PTR result = 0;
+        EXPECT_TRUE(
+            SendMessageTimeoutA(wnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(cds), SMTO_NORMAL, kWaitMs, &result));
+    }
+    const std::string files[] = {"",          "x",           "\r\n\r\n",          "0",        "0\r\n" + binary,
+                                 "1\r\n|||",  "3\r\na|b",    "2\r\n" + binary,    "-1\r\nx",  "4294967296\r\nx",
+                                 "1\r\n" + huge, std::string("\0\0\0", 3)};
+    for (const std::string& text : files) {
+        WriteFile(File("in.txt"), text);
+        EXPECT_TRUE(PumpUntil([&] { return !Exists(File("in.txt")); })) << "a request file stayed";
+    }
+    EXPECT_TRUE(program->Running());
+    EXPECT_TRUE(Answers(wnd));
+    // The index and its keywords are still there (past the replies that the
+    // code-0 messages above left behind, as a context menu's start removes them).
+    DeleteFileA(File("out.txt").c_str());
+    EXPECT_EQ(List(a), (Strings{"Work", "My Photos"}));
+    End(wnd);
+}
+
+TEST_F(MessagingProcess, ZqsendSpeaksBothChannels) {
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    const std::string zqsend = folder + "zqsend.exe";
+    ASSERT_TRUE(CopyFileA(WinePath(ZQ_ZQSEND_UNIX).c_str(), zqsend.c_str(), FALSE)) << ZQ_ZQSEND_UNIX;
+    auto run = [&](const std::string& args, std::string* out) -> DWORD {
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+        const std::string outFile = folder + "zqsend.out";
+        HANDLE h = CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = h;
+        si.hStdError = h;
+        PROCESS_INFORMATION pi{};
+        std::string cmd = "\"" + zqsend + "\" " + args;
+        DWORD code = 999;
+        if (CreateProcessA(zqsend.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+            WaitForSingleObject(pi.hProcess, kWaitMs);
+            GetExitCodeProcess(pi.hProcess, &code);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+        CloseHandle(h);
+        if (out) *out = ReadFile(outFile);
+        return code;
+    };
+    const std::string a = Path("Data\\Docs\\report.txt"), b = Path("Data\\Other\\report.doc");
+    EXPECT_EQ(run("keywords add \"" + a + "\" \"" + b + "\" \"Big trip\"", nullptr), 0u);
+    std::string out;
+    EXPECT_EQ(run("keywords list \"" + a + "\" \"" + b + "\"", &out), 0u);
+    EXPECT_EQ(out, "Work\r\nBig trip\r\n");
+    EXPECT_EQ(run("query report --at 300,900", nullptr), 0u);
+    EXPECT_TRUE(IsWindowVisible(wnd));
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    EXPECT_EQ(r.left, 288);
+    EXPECT_EQ(r.bottom, 900);
+    EXPECT_EQ(run("query", nullptr), 2u);
+    End(wnd);
+}
+
+}  // namespace
+}  // namespace zq::test

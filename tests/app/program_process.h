@@ -1,0 +1,56 @@
+// Zephyrquill.exe as a whole process in tests: the built program, started
+// with CreateProcess and ended by the test when it outlives it.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace zq::test {
+
+constexpr DWORD kWaitMs = 60000;  // a generous bound for Wine, never a measured time
+
+// A file of the build tree as Wine sees it without a Z: drive.
+inline std::string WinePath(std::string unix) {
+    for (char& c : unix) {
+        if (c == '/') c = '\\';
+    }
+    return "\\\\?\\unix" + unix;
+}
+inline std::string BuiltProgram() { return WinePath(ZQ_PROGRAM_DIR_UNIX) + "\\Zephyrquill.exe"; }
+
+class Process {
+public:
+    Process(const std::string& exe, const std::string& args) {
+        std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        started_ = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+    }
+    ~Process() {
+        if (!started_) return;
+        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
+        CloseHandle(pi_.hThread);
+        CloseHandle(pi_.hProcess);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    bool Started() const { return started_; }
+    bool Running() const { return started_ && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+    // The exit code, or nullopt when it did not end in time.
+    std::optional<DWORD> Wait() const {
+        if (WaitForSingleObject(pi_.hProcess, kWaitMs) != WAIT_OBJECT_0) return std::nullopt;
+        DWORD code = 0;
+        GetExitCodeProcess(pi_.hProcess, &code);
+        return code;
+    }
+    DWORD Id() const { return pi_.dwProcessId; }
+    HANDLE Handle() const { return pi_.hProcess; }
+
+private:
+    PROCESS_INFORMATION pi_{};
+    bool started_ = false;
+};
+
+}  // namespace zq::test

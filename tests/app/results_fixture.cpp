@@ -1,0 +1,55 @@
+#include "tests/app/results_fixture.h"
+
+namespace zq::test {
+namespace {
+
+// Folders first, parents before children.
+const char* const kFolders[] = {
+    "Documents\\",
+    "Documents\\2006\\",
+    "Archive\\",
+    "Archive\\Customer Correspondence 2006\\",
+    "Archive\\Customer Correspondence 2006\\Quarterly Reviews\\",
+};
+struct FixtureFile {
+    const char* path;
+    size_t bytes;
+} const kFiles[] = {
+    {"Documents\\report small.txt", 10},
+    {"Documents\\report large.txt", 50000},
+    {"Documents\\2006\\report medium.txt", 3000},
+    {"Documents\\2006\\summary.xls", 2048},
+    {"Archive\\summary.xls", 2048},
+    {"Archive\\Customer Correspondence 2006\\Quarterly Reviews\\report for the northern region.doc", 120000},
+};
+
+}  // namespace
+
+ResultsTest::ResultsTest() {
+    for (const char* f : kFolders) drive.MakeFolder(f);
+    for (const FixtureFile& f : kFiles) drive.MakeFile(f.path, f.bytes);
+}
+
+app::Program& ResultsTest::StartWithDrive() {
+    app::Program& p = StartInTray();
+    TCore& core = *p.Kelm.Core;
+    const std::string letter(1, drive.Letter());
+    NodeId node = core.Tree.NewNode(letter + ":", {0, 0, 0, -1, kKindFixedDrive});
+    core.Tree.Node(node).Parent = TCore::Root;
+    core.Tree.AppendChild(TCore::Root, node);
+    for (const char* f : kFolders) core.AddNode(drive.Root() + f);
+    for (const FixtureFile& f : kFiles) core.AddNode(drive.Root() + f.path);
+    std::u16string summary = u"?:\\Documents\\2006\\summary.xls";
+    summary[0] = static_cast<char16_t>(drive.Letter());
+    core.AddAttribute(summary, "quarterly");
+    return p;
+}
+
+std::vector<std::string> ResultsTest::ListedNames() const {
+    std::vector<std::string> names;
+    const app::ResultListBox& list = program->Kelm.ResultList;
+    for (int i = 0; i < list.Count(); ++i) names.push_back(list.ResultAt(i)->Name);
+    return names;
+}
+
+}  // namespace zq::test

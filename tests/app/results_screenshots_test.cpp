@@ -1,0 +1,85 @@
+// Pictures of the results window for a person to look at, in
+// screenshots/results-*.png of the build folder: the three layouts over a
+// real query, the nothing-found panel and the two dialogs.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "tests/app/results_fixture.h"
+#include "ui/application.h"
+#include "ui/screenshot.h"
+
+namespace zq::test {
+namespace {
+
+std::string ShotPath(const std::string& name) {
+    std::string unix = ZQ_SCREENSHOT_DIR_UNIX;
+    for (char& c : unix) {
+        if (c == '/') c = '\\';
+    }
+    std::string dir = "\\\\?\\unix" + unix;
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir + "\\" + name + ".png";
+}
+
+void Shoot(ui::Form& form, const std::string& name) {
+    ui::PumpMessagesFor(400);
+    EXPECT_TRUE(ui::SaveWindowImage(form.Handle(), ShotPath(name))) << name;
+}
+
+using ResultsScreenshots = ResultsTest;
+
+// The pin and taskbar pictures, as the program folder holds them.
+void CopyButtonPictures(const std::string& programFolder) {
+    std::string from = std::string("\\\\?\\unix") + ZQ_PROGRAM_DIR_UNIX + "/graphics/buttons/";
+    for (char& c : from) {
+        if (c == '/') c = '\\';
+    }
+    const std::string to = programFolder + "graphics\\buttons\\";
+    CreateDirectoryA((programFolder + "graphics").c_str(), nullptr);
+    CreateDirectoryA(to.c_str(), nullptr);
+    for (const char* name : {"pin_out", "pin_out_over", "pin_in", "pin_in_over", "taskbar_on", "taskbar_on_over",
+                             "taskbar_off", "taskbar_off_over"}) {
+        const std::string file = std::string(name) + ".jpg";
+        EXPECT_TRUE(CopyFileA((from + file).c_str(), (to + file).c_str(), FALSE)) << file;
+    }
+}
+
+TEST_F(ResultsScreenshots, LayoutsPanelAndDialogs) {
+    CopyButtonPictures(folder);
+    app::Program& p = StartWithDrive();
+    app::TKelm& k = p.Kelm;
+    k.Show();
+    // The keyword match, the folder, the deep path, and one result gone.
+    k.Go("quarterly", {}, "");
+    ASSERT_GE(k.ResultList.Count(), 2);
+    k.Go("re", {}, "");
+    ASSERT_GE(k.ResultList.Count(), 5);
+    k.ResultList.ResultAt(2)->Missing = true;
+    Shoot(k, "results-view1");
+    for (int mode : {2, 3}) {
+        mode == 2 ? k.View2ActionExecute() : k.View3ActionExecute();
+        k.ResultList.ResultAt(2)->Missing = true;
+        Shoot(k, "results-view" + std::to_string(mode));
+    }
+    k.View1ActionExecute();
+    k.Go("quarterly", {}, "");
+    Shoot(k, "results-keyword");
+
+    k.Go("zzqqxx", {}, "");
+    ASSERT_TRUE(k.NothingFound.Visible());
+    Shoot(k, "results-nothing-found");
+
+    k.Go("report", {}, "");
+    k.SortingActionExecute();
+    SendMessageA(p.Sorting.SortingGroup.ItemHandle(1), BM_CLICK, 0, 0);
+    Shoot(p.Sorting, "results-sorting");
+    p.Sorting.CancelButton.Click();
+    k.DublicatesActionExecute();
+    Shoot(p.Duplicates, "results-duplicates");
+    p.Duplicates.CancelButton.Click();
+    k.Hide();
+}
+
+}  // namespace
+}  // namespace zq::test

@@ -1,0 +1,414 @@
+// The results window in-process: Go and its refusals, the nothing-found
+// panel, the hover item, the layouts, path shortening and sizes, the sorting
+// and duplicates dialogs, the frame's hit test and the window's placement.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "app/frame.h"
+#include "app/results_view.h"
+#include "tests/app/results_fixture.h"
+#include "tests/support/test_util.h"
+#include "ui/font.h"
+#include "ui/handles.h"
+
+namespace zq::test {
+namespace {
+
+using Kind = ui::ScriptedDialogs::Kind;
+
+// The colour item `index` of the list is drawn with, at its right end.
+COLORREF DrawnBackground(app::TKelm& kelm, int index) {
+    ui::WindowDc screen(nullptr);
+    ui::UniqueMemoryDc mem(CreateCompatibleDC(screen.Get()));
+    ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), 300, 60));
+    ui::SelectScope sel(mem.Get(), bitmap.Get());
+    RECT r{0, 0, 300, kelm.GetListBoxItemHeight()};
+    kelm.ListBoxDrawItem(index, mem.Get(), r, 0);
+    return GetPixel(mem.Get(), 295, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Go
+
+TEST_F(ResultsTest, OneCharacterQueryIsRefusedAndThePreviousResultsStay) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.Go("report", {}, "");
+    const std::vector<std::string> before = ListedNames();
+    ASSERT_EQ(before.size(), 4u);
+    k.Go("r", {}, "");
+    ASSERT_EQ(dialogs.Calls().size(), 1u);
+    EXPECT_EQ(dialogs.Calls()[0].text, "Please, enter file name containing at least 2 symbols!");
+    EXPECT_EQ(ListedNames(), before);
+    EXPECT_EQ(k.LastQuery, "report");
+}
+
+TEST_F(ResultsTest, QueryDuringIndexingIsRefused) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.IndexingNow = true;
+    k.Go("report", {}, "");
+    ASSERT_EQ(dialogs.Calls().size(), 1u);
+    EXPECT_EQ(dialogs.Calls()[0].text, app::kIndexingNowMessage);
+    EXPECT_EQ(k.ResultList.Count(), 0);
+    EXPECT_TRUE(k.LastQuery.empty());
+}
+
+TEST_F(ResultsTest, NothingFoundShowsTheCentredPanelAndTheNextQueryHidesIt) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.Go("zzqqxx", {}, "");
+    EXPECT_TRUE(k.NothingFound.Visible());
+    EXPECT_FALSE(k.ResultList.Visible());
+    const ui::Bounds area = k.ResultsArea();
+    const ui::Bounds panel = k.NothingFound.GetBounds();
+    EXPECT_EQ(panel.width, 289);
+    EXPECT_EQ(panel.height, 209);
+    EXPECT_EQ(panel.left - area.left, area.width / 2 - 289 / 2);
+    EXPECT_EQ(panel.top - area.top, area.height / 2 - 209 / 2);
+
+    k.Go("summary", {}, "");
+    EXPECT_FALSE(k.NothingFound.Visible());
+    EXPECT_TRUE(k.ResultList.Visible());
+    EXPECT_EQ(k.ResultList.Count(), 1);  // the two copies are merged
+}
+
+TEST_F(ResultsTest, FiltersDropFilesThatMatchNoMask) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.Go("report", {"*.doc"}, "");
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{"report for the northern region.doc"});
+    EXPECT_EQ(k.LastFilters, std::vector<std::string>{"*.doc"});
+}
+
+TEST_F(ResultsTest, ItemZeroIsTheHoverItemAndDrawnLightCyanAfterGo) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    EXPECT_EQ(k.HoverIndex, -1);
+    k.Go("report", {}, "");
+    EXPECT_EQ(k.HoverIndex, 0);
+    EXPECT_EQ(DrawnBackground(k, 0), app::kHoverColor);
+    EXPECT_EQ(DrawnBackground(k, 1), RGB(255, 255, 255));
+    k.ResultList.ResultAt(1)->Missing = true;
+    EXPECT_EQ(DrawnBackground(k, 1), app::kMissingColor);
+}
+
+TEST_F(ResultsTest, LayoutsHaveTheirItemHeights) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    const int h = ui::LineHeight(app::TKelm::ListFont());
+    struct Case {
+        void (app::TKelm::*view)();
+        int mode;
+        int height;
+        int height8pt;  // with the 13-pixel font of the 8-pt size
+    } const cases[] = {
+        {&app::TKelm::View1ActionExecute, 1, 2 * h + 12, 38},
+        {&app::TKelm::View2ActionExecute, 2, h + 10, 23},
+        {&app::TKelm::View3ActionExecute, 3, 3 * h + 18, 57},
+    };
+    k.Go("report", {}, "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        (k.*c.view)();
+        EXPECT_EQ(k.ViewMode, c.mode);
+        EXPECT_EQ(k.GetListBoxItemHeight(), c.height);
+        if (h == 13) EXPECT_EQ(c.height, c.height8pt);
+        EXPECT_EQ(SendMessageA(k.ResultList.Handle(), LB_GETITEMHEIGHT, 0, 0), c.height);
+        EXPECT_EQ(k.ResultList.Count(), 4);  // the view command ran the query again
+    }
+}
+
+TEST_F(ResultsTest, ViewChangeBeforeAnyQueryChangesOnlyTheViewMode) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.View2ActionExecute();
+    EXPECT_EQ(k.ViewMode, 2);
+    EXPECT_TRUE(k.ToolBar1.Checked(app::TKelm::kView2));
+    EXPECT_FALSE(k.ToolBar1.Checked(app::TKelm::kView1));
+    EXPECT_TRUE(k.Core->Query.empty());
+    EXPECT_EQ(k.ResultList.Count(), 0);
+    EXPECT_TRUE(dialogs.Calls().empty());
+}
+
+TEST_F(ResultsTest, ToolBarHasItsItemsWithTheTreeDisabled) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    ASSERT_EQ(k.ToolBar1.Count(), 7);
+    EXPECT_EQ(k.ToolBar1.At(app::TKelm::kSorting).caption, "Sorting");
+    EXPECT_EQ(k.ToolBar1.At(app::TKelm::kDuplicates).hint, "Specify what Kelmwisket should do with dublicated files");
+    EXPECT_EQ(k.ToolBar1.At(app::TKelm::kView3).hint,
+              "Show big icons, filename, file path, size and last access date");
+    EXPECT_TRUE(k.ToolBar1.At(app::TKelm::kSeparator).separator);
+    EXPECT_FALSE(k.ToolBar1.ItemEnabled(app::TKelm::kTreeView));
+    k.ToolBar1.Click(app::TKelm::kTreeView);
+    EXPECT_EQ(k.ViewMode, 1);
+    EXPECT_TRUE(k.ToolBar1.Checked(app::TKelm::kView1));
+    EXPECT_EQ(k.ToolBar1.GetBounds().height, 34);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing helpers
+
+TEST(ResultsView, PathsAreShortenedFolderByFolderThenDriveThenEllipsis) {
+    const ui::FontSpec font = app::TKelm::ListFont();
+    auto width = [&](const std::string& s) { return ui::TextWidth(s, font); };
+    const std::string path = "C:\\Windows\\System32\\notepad.exe";
+    struct Case {
+        std::string fitting;  // the limit is this text's width
+        int less;             // minus this
+        std::string expected;
+    } const cases[] = {
+        {path, 0, path},
+        {path, 1, "C:\\...\\System32\\notepad.exe"},
+        {"C:\\...\\System32\\notepad.exe", 0, "C:\\...\\System32\\notepad.exe"},
+        {"C:\\...\\System32\\notepad.exe", 1, "C:\\...\\notepad.exe"},
+        {"C:\\...\\notepad.exe", 1, "...\\notepad.exe"},
+        {"...\\notepad.exe", 1, "notepad.exe"},
+        {"", 0, "notepad.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(app::ShortenResultPath(path, width(c.fitting) - c.less, width), c.expected);
+    }
+    EXPECT_EQ(app::ShortenResultPath("C:\\Windows\\System32\\", width("C:\\...\\System32\\"), width),
+              "C:\\...\\System32\\");
+    for (const char* odd : {"", "\\", "name", "\\\\", "C:\\"}) {
+        EXPECT_NO_THROW(app::ShortenResultPath(odd, 0, width)) << odd;
+    }
+}
+
+TEST(ResultsView, FileSizes) {
+    struct Case {
+        int64_t count;
+        char separator;
+        const char* text;
+    } const cases[] = {
+        {1023, '.', "1023 B"},        {10239, '.', "10239 B"},      {-7, '.', "-7 B"},
+        {10240, '.', "10 KB"},        {10752, '.', "10 KB"},        {10485759, '.', "10240 KB"},
+        {10485760, '.', "10.0 MB"},   {10485760, ',', "10,0 MB"},   {15728640, '.', "15.0 MB"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::FormatFileSize(c.count, c.separator), c.text) << c.count;
+}
+
+TEST(ResultsView, DateAndTimeLeaveOutMidnight) {
+    const std::string midnight = app::FormatDateAndTime(45000.0);
+    const std::string morning = app::FormatDateAndTime(45000.25);
+    EXPECT_FALSE(midnight.empty());
+    EXPECT_EQ(morning.rfind(midnight + " ", 0), 0u) << morning;
+    EXPECT_GT(morning.size(), midnight.size() + 1);
+    EXPECT_EQ(app::FormatDateAndTime(0), "");
+    EXPECT_EQ(app::FormatDateAndTime(1e300), "");
+}
+
+// ---------------------------------------------------------------------------
+// Sorting and duplicates dialogs
+
+TEST_F(ResultsTest, SortingDialogEnablesTheCustomGroupsOnlyForCustomSorting) {
+    app::Program& p = StartWithDrive();
+    p.Sorting.FormShow();
+    EXPECT_EQ(p.Sorting.SortingGroup.ItemIndex(), 0);
+    EXPECT_FALSE(p.Sorting.CustomGroup.Enabled());
+    EXPECT_FALSE(p.Sorting.OrderGroup.Enabled());
+    SendMessageA(p.Sorting.SortingGroup.ItemHandle(1), BM_CLICK, 0, 0);
+    EXPECT_EQ(p.Sorting.SortingGroup.ItemIndex(), 1);
+    EXPECT_TRUE(p.Sorting.CustomGroup.Enabled());
+    EXPECT_TRUE(p.Sorting.OrderGroup.Enabled());
+    SendMessageA(p.Sorting.SortingGroup.ItemHandle(0), BM_CLICK, 0, 0);
+    EXPECT_FALSE(p.Sorting.CustomGroup.Enabled());
+}
+
+TEST_F(ResultsTest, SortingOkBySizeDescendingRerunsWithTheSmallestFirst) {
+    app::Program& p = StartWithDrive();
+    p.Kelm.Go("report", {}, "");
+    p.Sorting.FormShow();
+    SendMessageA(p.Sorting.SortingGroup.ItemHandle(1), BM_CLICK, 0, 0);
+    SendMessageA(p.Sorting.CustomGroup.ItemHandle(1), BM_CLICK, 0, 0);
+    SendMessageA(p.Sorting.OrderGroup.ItemHandle(1), BM_CLICK, 0, 0);
+    p.Sorting.OkButton.Click();
+    EXPECT_EQ(p.Kelm.SortAlgorithm, 1);
+    EXPECT_EQ(p.Kelm.SortKey, 1);
+    EXPECT_EQ(p.Kelm.SortOrder, 1);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"report small.txt", "report medium.txt", "report large.txt",
+                                                      "report for the northern region.doc"}));
+}
+
+TEST_F(ResultsTest, SortingCancelChangesNothing) {
+    app::Program& p = StartWithDrive();
+    p.Kelm.Go("report", {}, "");
+    const TResult* first = p.Kelm.ResultList.ResultAt(0);
+    p.Sorting.FormShow();
+    SendMessageA(p.Sorting.SortingGroup.ItemHandle(1), BM_CLICK, 0, 0);
+    SendMessageA(p.Sorting.CustomGroup.ItemHandle(2), BM_CLICK, 0, 0);
+    p.Sorting.CancelButton.Click();
+    EXPECT_EQ(p.Kelm.SortAlgorithm, 0);
+    EXPECT_EQ(p.Kelm.SortKey, 0);
+    EXPECT_EQ(p.Kelm.ResultList.ResultAt(0), first);  // no new search
+    p.Sorting.FormShow();
+    EXPECT_EQ(p.Sorting.SortingGroup.ItemIndex(), 0);
+}
+
+TEST_F(ResultsTest, SortingOkWithoutAVisibleListStoresOnly) {
+    app::Program& p = StartWithDrive();
+    p.Kelm.Go("zzqqxx", {}, "");  // the nothing-found panel hides the list
+    ASSERT_FALSE(p.Kelm.ListVisible());
+    p.Sorting.FormShow();
+    SendMessageA(p.Sorting.SortingGroup.ItemHandle(1), BM_CLICK, 0, 0);
+    p.Kelm.LastQuery = "report";
+    p.Sorting.OkButton.Click();
+    EXPECT_EQ(p.Kelm.SortAlgorithm, 1);
+    EXPECT_EQ(p.Kelm.ResultList.Count(), 0);
+}
+
+TEST_F(ResultsTest, DuplicatesOkRerunsInTheChosenMode) {
+    app::Program& p = StartWithDrive();
+    p.Kelm.Go("summary", {}, "");
+    ASSERT_EQ(p.Kelm.ResultList.Count(), 1);
+    p.Duplicates.FormShow();
+    EXPECT_EQ(p.Duplicates.DublicatesGroup.ItemIndex(), 0);
+    SendMessageA(p.Duplicates.DublicatesGroup.ItemHandle(2), BM_CLICK, 0, 0);
+    p.Duplicates.OkButton.Click();
+    EXPECT_EQ(p.Kelm.DuplicatesMode, 2);
+    EXPECT_EQ(p.Kelm.ResultList.Count(), 2);
+
+    SendMessageA(p.Duplicates.DublicatesGroup.ItemHandle(0), BM_CLICK, 0, 0);
+    p.Duplicates.CancelButton.Click();
+    EXPECT_EQ(p.Kelm.DuplicatesMode, 2);
+}
+
+TEST_F(ResultsTest, DialogsHaveTheirCaptionsAndSizes) {
+    app::Program& p = StartWithDrive();
+    EXPECT_EQ(p.Sorting.Caption(), "Results sorting");
+    EXPECT_EQ(p.Sorting.ClientWidth(), 314);
+    EXPECT_EQ(p.Sorting.ClientHeight(), 370);
+    EXPECT_TRUE(p.Sorting.TopMost());
+    EXPECT_EQ(p.Duplicates.Caption(), "Duplicated files mode");
+    EXPECT_EQ(p.Duplicates.ClientWidth(), 407);
+    EXPECT_EQ(p.Duplicates.ClientHeight(), 254);
+    EXPECT_EQ(p.Duplicates.DublicatesGroup.Items().at(1), "Group duplicated results in one place. ");
+    EXPECT_TRUE(p.Sorting.CancelButton.IsCancel());
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+
+TEST_F(ResultsTest, HitTestAnswersForTitleButtonsBordersAndCorners) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.ShowInactive();
+    const RECT wr = k.WindowRect();
+    const int w = wr.right - wr.left, h = wr.bottom - wr.top;
+    ASSERT_EQ(w, app::kMinimumWidth);
+    ASSERT_EQ(h, app::kFrameDesignHeight);
+    struct Case {
+        int x, y;
+        int answer;
+        const char* what;
+    } const cases[] = {
+        {100, 10, HTCAPTION, "title picture"},
+        {w - 80, 10, HTCAPTION, "right title picture, left of the buttons"},
+        {30, 10, HTCLIENT, "menu button"},
+        {w - 30, 10, HTCLIENT, "minimise button"},
+        {0, 0, HTTOPLEFT, "top-left pixel"},
+        {4, 3, HTTOPLEFT, "last of the corner's columns"},
+        {5, 3, HTTOP, "first column past the corner"},
+        {30, 2, HTTOP, "top rows over the menu button"},
+        {100, 4, HTCAPTION, "fifth row"},
+        {w - 3, 1, HTTOPRIGHT, "top-right corner"},
+        {2, 100, HTLEFT, "left border"},
+        {w - 2, 100, HTRIGHT, "right border"},
+        {100, h - 2, HTBOTTOM, "bottom border"},
+        {10, h - 2, HTBOTTOMLEFT, "bottom-left piece"},
+        {w - 10, h - 2, HTBOTTOMRIGHT, "bottom-right piece"},
+        {2, h - 2, HTLEFT, "left_down lies above down_left"},
+        {100, 150, HTCLIENT, "result list"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(k.WMNCHitTest(POINT{wr.left + c.x, wr.top + c.y}), c.answer) << c.what;
+    }
+    EXPECT_TRUE(k.IsOverControl(POINT{wr.left + 30, wr.top + 10}, "MenuButton"));
+    EXPECT_FALSE(k.IsOverControl(POINT{wr.left + 30, wr.top + 10}, "up_left"));
+    k.Hide();
+}
+
+TEST(Frame, PiecesFollowTheirAnchors) {
+    struct Case {
+        const char* name;
+        ui::Bounds at371x480;
+    } const cases[] = {
+        {"up_left", {0, 0, 167, 21}},     {"up_tile", {167, 0, 108, 21}},   {"up_right", {266, 0, 105, 21}},
+        {"left_tile", {0, 57, 6, 384}},   {"left_down", {0, 441, 6, 39}},   {"right_tile", {365, 58, 6, 398}},
+        {"down_tile", {28, 474, 325, 6}}, {"down_right", {353, 474, 26, 6}},
+    };
+    for (const Case& c : cases) {
+        auto it = std::find_if(app::kFramePieces.begin(), app::kFramePieces.end(),
+                               [&](const app::FramePiece& p) { return p.name == c.name; });
+        ASSERT_NE(it, app::kFramePieces.end());
+        EXPECT_EQ(app::PieceBounds(*it, 371, 480), c.at371x480) << c.name;
+    }
+}
+
+TEST(Frame, EdgesCloseToTheWorkAreaSnapOntoIt) {
+    const RECT work{0, 0, 1024, 740};
+    struct Case {
+        RECT window;
+        RECT snapped;
+    } const cases[] = {
+        {{29, 100, 400, 480}, {0, 100, 371, 480}},     // left edge 29 away
+        {{30, 100, 401, 480}, {30, 100, 401, 480}},    // 30 away stays
+        {{640, 355, 1011, 735}, {653, 360, 1024, 740}},  // right and bottom
+        {{-20, -10, 351, 370}, {0, 0, 371, 380}},      // slightly off screen
+    };
+    for (const Case& c : cases) {
+        RECT r = app::SnapToWorkArea(c.window, work);
+        EXPECT_EQ(r.left, c.snapped.left);
+        EXPECT_EQ(r.top, c.snapped.top);
+        EXPECT_EQ(r.right - r.left, c.window.right - c.window.left);
+        EXPECT_EQ(r.bottom - r.top, c.window.bottom - c.window.top);
+    }
+}
+
+TEST_F(ResultsTest, ResizingBelowTheMinimumIsUndone) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.FormActivate();  // records the minimum height
+    const int minHeight = k.MinimumHeight();
+    ASSERT_GT(minHeight, 0);
+    k.SetWindowSize(300, minHeight - 50);
+    RECT r = k.WindowRect();
+    EXPECT_EQ(r.right - r.left, app::kMinimumWidth);
+    EXPECT_EQ(r.bottom - r.top, minHeight);
+    k.SetWindowSize(500, minHeight + 100);
+    r = k.WindowRect();
+    EXPECT_EQ(r.right - r.left, 500);
+    EXPECT_EQ(r.bottom - r.top, minHeight + 100);
+}
+
+TEST_F(ResultsTest, PositionIsSavedAndLoadedAgain) {
+    {
+        app::TKelm& k = StartWithDrive().Kelm;
+        k.SetPosition(123, 77);
+        k.SavePosition();
+    }
+    EXPECT_EQ(IniValue(OptionsText(), "X"), "123");
+    EXPECT_EQ(IniValue(OptionsText(), "Y"), "77");
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.FormActivate();
+    EXPECT_EQ(k.Left(), 123);
+    EXPECT_EQ(k.Top(), 77);
+
+    WritePrivateProfileStringA("Placement", nullptr, nullptr, File("options.ini").c_str());
+    k.SetPosition(40, 50);
+    k.LoadPosition();  // missing keys leave it where it is
+    EXPECT_EQ(k.Left(), 40);
+    EXPECT_EQ(k.Top(), 50);
+}
+
+TEST_F(ResultsTest, TaskbarSwitchExplainsItselfOnceAndTogglesTheButton) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    ASSERT_EQ(k.Opts.BlockInTaskBar, 1);
+    k.BoxImageClick();
+    k.BoxImageClick();
+    int explanations = 0;
+    for (const auto& call : dialogs.Calls()) explanations += call.text == app::kTaskbarSwitchExplanation;
+    EXPECT_EQ(explanations, 1);
+    EXPECT_EQ(app::ReadOptions(File("options.ini"), '.').MinimizeWarning, 1);
+    EXPECT_EQ(k.Opts.BlockInTaskBar, 1);
+    EXPECT_FALSE(k.HasTaskbarButton());
+}
+
+}  // namespace
+}  // namespace zq::test

@@ -1,0 +1,78 @@
+// A flat tool bar of picture buttons, in the manner of the XP-style action
+// bars: a plain background, the item under the pointer and the checked items
+// filled with a highlight colour and framed, an optional caption right of
+// the picture, hints as tooltips. Items of one radio group keep exactly one
+// of them checked.
+#pragma once
+
+#include "ui/form.h"
+#include "ui/image.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zq::ui {
+
+class ToolBar : public Control {
+public:
+    struct Item {
+        std::shared_ptr<const Image> image;
+        std::shared_ptr<const Image> disabledImage;  // nullptr: the image, faded
+        std::string caption;  // drawn right of the picture; empty: the picture alone
+        std::string hint;
+        int group = 0;        // not 0: a radio group
+        bool checked = false;
+        bool enabled = true;
+        bool separator = false;
+        std::function<void()> onClick;
+    };
+
+    ToolBar(Container& parent, Bounds bounds);
+    ~ToolBar() override;
+
+    // Returns the new item's index.
+    int Add(Item item);
+    int AddSeparator();
+    int Count() const { return static_cast<int>(items_.size()); }
+    const Item& At(int index) const { return items_.at(static_cast<size_t>(index)); }
+
+    // Checking a radio item unchecks the others of its group.
+    void SetChecked(int index, bool checked);
+    bool Checked(int index) const { return At(index).checked; }
+    void SetItemEnabled(int index, bool enabled);
+    bool ItemEnabled(int index) const { return At(index).enabled; }
+    // As a click: a radio item becomes checked, then onClick. Nothing for a
+    // disabled item or a separator.
+    void Click(int index);
+
+    void SetColors(COLORREF background, COLORREF highlight);
+    COLORREF Highlight() const { return highlight_; }
+    // Item rectangles in the bar's client coordinates; -1 when none is there.
+    RECT ItemRect(int index) const;
+    int ItemAt(POINT p) const;
+    int HotItem() const { return hot_; }
+
+protected:
+    void CreateWindows() override;
+    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    void Layout();
+    void Paint(HDC dc);
+    void UpdateTooltips();
+    void SetHot(int index);
+
+    std::vector<Item> items_;
+    std::vector<RECT> rects_;
+    COLORREF background_ = RGB(255, 255, 255);
+    COLORREF highlight_ = RGB(226, 220, 209);
+    int hot_ = -1;
+    int pressed_ = -1;
+    HWND tooltip_ = nullptr;
+};
+
+}  // namespace zq::ui

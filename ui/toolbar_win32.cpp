@@ -1,0 +1,252 @@
+#include "ui/toolbar.h"
+
+#include "ui/application.h"
+#include "ui/handles.h"
+#include "ui/internal.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace zq::ui {
+
+namespace {
+
+const char kToolBarClass[] = "ZqToolBar";
+constexpr int kImageSize = 24;
+constexpr int kButtonHeight = 30;
+constexpr int kPad = 4;          // around the picture
+constexpr int kCaptionGap = 4;   // picture to caption
+constexpr int kSeparatorWidth = 9;
+
+// The frame of a highlighted item: the highlight colour darkened.
+COLORREF Darker(COLORREF c) {
+    return RGB(GetRValue(c) * 3 / 4, GetGValue(c) * 3 / 4, GetBValue(c) * 3 / 4);
+}
+
+}  // namespace
+
+ToolBar::ToolBar(Container& parent, Bounds bounds) : Control(parent, bounds) { Realize(); }
+
+ToolBar::~ToolBar() {
+    if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
+}
+
+void ToolBar::CreateWindows() {
+    detail::RegisterClassOnce(kToolBarClass, DefWindowProcA, CS_DBLCLKS);
+    hwnd_ = CreateChild(kToolBarClass, "", 0, 0, FormBounds(), id_);
+    if (!hwnd_) return;
+    Subclass(hwnd_);
+    Layout();
+    UpdateTooltips();
+}
+
+int ToolBar::Add(Item item) {
+    items_.push_back(std::move(item));
+    Layout();
+    UpdateTooltips();
+    Invalidate();
+    return Count() - 1;
+}
+
+int ToolBar::AddSeparator() {
+    Item s;
+    s.separator = true;
+    s.enabled = false;
+    return Add(std::move(s));
+}
+
+void ToolBar::SetChecked(int index, bool checked) {
+    Item& item = items_.at(static_cast<size_t>(index));
+    if (checked && item.group != 0) {
+        for (Item& other : items_) {
+            if (other.group == item.group) other.checked = false;
+        }
+    }
+    item.checked = checked;
+    Invalidate();
+}
+
+void ToolBar::SetItemEnabled(int index, bool enabled) {
+    items_.at(static_cast<size_t>(index)).enabled = enabled;
+    Invalidate();
+}
+
+void ToolBar::Click(int index) {
+    if (index < 0 || index >= Count()) return;
+    const Item& item = At(index);
+    if (item.separator || !item.enabled || !enabled_) return;
+    if (item.group != 0) SetChecked(index, true);
+    auto handler = item.onClick;  // the handler may change the bar
+    if (handler) handler();
+}
+
+void ToolBar::SetColors(COLORREF background, COLORREF highlight) {
+    background_ = background;
+    highlight_ = highlight;
+    Invalidate();
+}
+
+RECT ToolBar::ItemRect(int index) const {
+    if (index < 0 || index >= static_cast<int>(rects_.size())) return {};
+    return rects_[static_cast<size_t>(index)];
+}
+
+int ToolBar::ItemAt(POINT p) const {
+    for (int i = 0; i < static_cast<int>(rects_.size()); ++i) {
+        if (!items_[static_cast<size_t>(i)].separator && PtInRect(&rects_[static_cast<size_t>(i)], p)) return i;
+    }
+    return -1;
+}
+
+void ToolBar::Layout() {
+    rects_.clear();
+    const int top = std::max(0, (bounds_.height - kButtonHeight) / 2);
+    int x = 2;
+    for (const Item& item : items_) {
+        int w = kSeparatorWidth;
+        if (!item.separator) {
+            w = kImageSize + 2 * kPad;
+            if (!item.caption.empty()) w += kCaptionGap + TextWidth(item.caption, font_);
+        }
+        rects_.push_back({x, top, x + w, top + kButtonHeight});
+        x += w + 1;
+    }
+}
+
+void ToolBar::UpdateTooltips() {
+    if (!hwnd_) return;
+    if (!tooltip_) {
+        tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                   Instance(), nullptr);
+        if (!tooltip_) return;
+    }
+    // One tool per item, id = index + 1; re-added whenever the items change.
+    for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
+        TOOLINFOA ti{};
+        ti.cbSize = TTTOOLINFOA_V2_SIZE;
+        ti.hwnd = hwnd_;
+        ti.uId = static_cast<UINT_PTR>(i + 1);
+        SendMessageA(tooltip_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+        const Item& item = items_[static_cast<size_t>(i)];
+        if (item.separator || item.hint.empty()) continue;
+        ti.uFlags = TTF_SUBCLASS;
+        ti.rect = rects_[static_cast<size_t>(i)];
+        ti.lpszText = const_cast<char*>(item.hint.c_str());
+        SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+}
+
+void ToolBar::SetHot(int index) {
+    if (hot_ == index) return;
+    hot_ = index;
+    Invalidate();
+}
+
+void ToolBar::Paint(HDC dc) {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    UniqueBrush back(CreateSolidBrush(background_));
+    FillRect(dc, &client, back.Get());
+    UniqueBrush light(CreateSolidBrush(highlight_));
+    UniqueBrush frame(CreateSolidBrush(Darker(highlight_)));
+    // A checked item is filled a shade lighter than the one under the pointer.
+    const COLORREF checkedColor = RGB((GetRValue(highlight_) + 255) / 2, (GetGValue(highlight_) + 255) / 2,
+                                      (GetBValue(highlight_) + 255) / 2);
+    UniqueBrush checkedBrush(CreateSolidBrush(checkedColor));
+    SelectScope font(dc, GetFont(font_));
+    SetBkMode(dc, TRANSPARENT);
+    for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
+        const Item& item = items_[static_cast<size_t>(i)];
+        RECT r = rects_[static_cast<size_t>(i)];
+        if (item.separator) {
+            RECT line{(r.left + r.right) / 2, r.top + 3, (r.left + r.right) / 2 + 1, r.bottom - 3};
+            FillRect(dc, &line, frame.Get());
+            continue;
+        }
+        const bool active = item.enabled && enabled_;
+        const bool hot = active && i == hot_;
+        if (hot || item.checked) {
+            FillRect(dc, &r, hot ? light.Get() : checkedBrush.Get());
+            FrameRect(dc, &r, frame.Get());
+        }
+        const int shift = active && i == pressed_ && i == hot_ ? 1 : 0;
+        RECT img{r.left + kPad + shift, r.top + (kButtonHeight - kImageSize) / 2 + shift, 0, 0};
+        img.right = img.left + kImageSize;
+        img.bottom = img.top + kImageSize;
+        const Image* picture = active ? item.image.get()
+                                      : (item.disabledImage ? item.disabledImage.get() : item.image.get());
+        if (picture) {
+            if (!active && !item.disabledImage) {
+                // Faded: the picture blended at a third of its strength.
+                UniqueMemoryDc mem(CreateCompatibleDC(dc));
+                SelectScope sel(mem.Get(), picture->Bitmap());
+                BLENDFUNCTION blend{AC_SRC_OVER, 0, 85, AC_SRC_ALPHA};
+                AlphaBlend(dc, img.left, img.top, kImageSize, kImageSize, mem.Get(), 0, 0, picture->Width(),
+                           picture->Height(), blend);
+            } else {
+                picture->Draw(dc, img);
+            }
+        }
+        if (!item.caption.empty()) {
+            SetTextColor(dc, active ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
+            RECT text{img.right + kCaptionGap, r.top + shift, r.right, r.bottom + shift};
+            DrawTextA(dc, item.caption.c_str(), static_cast<int>(item.caption.size()), &text,
+                      DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+        }
+    }
+}
+
+bool ToolBar::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    const POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    switch (msg) {
+    case WM_PAINT: {
+        PaintDc pd(child);
+        Paint(pd.Get());
+        result = 0;
+        return true;
+    }
+    case WM_PRINTCLIENT:
+        Paint(reinterpret_cast<HDC>(wp));
+        result = 0;
+        return true;
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    case WM_MOUSEMOVE: {
+        TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, child, 0};
+        TrackMouseEvent(&tme);
+        SetHot(ItemAt(p));
+        result = 0;
+        return true;
+    }
+    case WM_MOUSELEAVE:
+        SetHot(-1);
+        result = 0;
+        return true;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        pressed_ = ItemAt(p);
+        if (pressed_ >= 0) SetCapture(child);
+        Invalidate();
+        result = 0;
+        return true;
+    case WM_LBUTTONUP: {
+        const int was = pressed_;
+        pressed_ = -1;
+        if (GetCapture() == child) ReleaseCapture();
+        Invalidate();
+        if (was >= 0 && ItemAt(p) == was) Click(was);
+        result = 0;
+        return true;
+    }
+    case WM_CAPTURECHANGED:
+        pressed_ = -1;
+        return false;
+    default:
+        return false;
+    }
+}
+
+}  // namespace zq::ui
