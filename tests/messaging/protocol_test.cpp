@@ -159,7 +159,9 @@ TEST(FileMessageTest, KeywordRequestsPutKeywordsBeforePaths) {
         EXPECT_EQ(r->keyword, c.keyword);
         EXPECT_EQ(r->newKeyword, c.newKeyword);
         EXPECT_EQ(r->paths, c.paths);
-        if (c.payload.back() != '|') EXPECT_EQ(FormatKeywordRequest(*r), c.payload);
+        if (c.payload.back() != '|') {
+            EXPECT_EQ(FormatKeywordRequest(*r), c.payload);
+        }
     }
 }
 

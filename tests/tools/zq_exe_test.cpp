@@ -23,35 +23,32 @@ struct ProcessRun {
     std::string out;
 };
 
-// Runs `exe` with `args` and collects what it prints.
+// Runs `exe` with `args` and collects what it prints. The output goes to a
+// file, not a pipe: a helper process Wine starts on the side may inherit a
+// pipe's write end and keep it open, so its end would never be seen.
 ProcessRun RunZq(const std::string& exe, const std::string& args) {
     ProcessRun run;
+    const std::string outFile = exe + ".out";
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return run;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE out = CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS,
+                             0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return run;
     STARTUPINFOA si{};
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
+    si.hStdOutput = out;
+    si.hStdError = out;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi{};
     std::string command = "\"" + exe + "\" " + args;
     if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
                        &pi)) {
-        CloseHandle(writeEnd);
-        char buffer[4096];
-        DWORD n = 0;
-        while (ReadFile(readEnd, buffer, sizeof(buffer), &n, nullptr) && n > 0) run.out.append(buffer, n);
-        WaitForSingleObject(pi.hProcess, 60000);
-        GetExitCodeProcess(pi.hProcess, &run.exitCode);
+        if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &run.exitCode);
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
-    } else {
-        CloseHandle(writeEnd);
     }
-    CloseHandle(readEnd);
+    CloseHandle(out);
+    run.out = test::ReadFile(outFile);
     return run;
 }
 
