@@ -105,16 +105,16 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
-void MapDrives(const std::vector<std::string>& specs) {
+void MapDrives(const std::vector<std::string>& driveArgs) {
 #ifdef _WIN32
-    if (!specs.empty()) throw UsageError{"--drive maps folders on POSIX only; Windows indexes its own drives"};
+    if (!driveArgs.empty()) throw UsageError{"--drive maps folders on POSIX only; Windows indexes its own drives"};
 #else
-    for (const std::string& spec : specs) {
+    for (const std::string& arg : driveArgs) {
         // L=DIR[:type]
-        if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0]))) {
-            throw UsageError{"bad --drive: " + spec};
+        if (arg.size() < 3 || arg[1] != '=' || !std::isalpha(static_cast<unsigned char>(arg[0]))) {
+            throw UsageError{"bad --drive: " + arg};
         }
-        std::string dir = spec.substr(2);
+        std::string dir = arg.substr(2);
         auto type = zq::platform::DriveType::Fixed;
         static const std::map<std::string, zq::platform::DriveType> kTypes = {
             {"fixed", zq::platform::DriveType::Fixed},
@@ -125,7 +125,7 @@ void MapDrives(const std::vector<std::string>& specs) {
             type = kTypes.at(dir.substr(colon + 1));
             dir.resize(colon);
         }
-        zq::platform::MapDrive(spec[0], dir, type);
+        zq::platform::MapDrive(arg[0], dir, type);
     }
 #endif
 }
