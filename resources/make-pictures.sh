@@ -289,3 +289,36 @@ tool sorting -fill "$navy" -draw "rectangle 8,12 62,22" -draw "rectangle 8,36 50
 tool duplicates -fill white -stroke "$grey" -strokewidth 4 -draw "rectangle 10,8 56,66" \
   -fill white -stroke "$blue" -draw "rectangle 36,28 82,88" -stroke none -fill "$sky" \
   -draw "rectangle 44,42 74,46" -draw "rectangle 44,54 74,58" -draw "rectangle 44,66 66,70"
+
+# --- Search bands: the logo in the empty box (19x16), the samples button
+# picture, the samples window's banner and the six filter pictures (16x16,
+# drawn at 64x64): all files, images, video, music, office documents, custom.
+mkdir -p "$out/band"
+glyph 64 "$tmp/g64.png"
+png -size 76x64 xc:none "$tmp/g64.png" -geometry +6+0 -composite -resize 19x16\! "$out/band/logo.png"
+png -size 32x56 xc:none -fill "$blue" -font "$bold" -pointsize 44 -gravity center -annotate +0+2 '?' \
+  -resize 8x14\! "$out/band/samples.png"
+png -size 2280x240 xc:black "$tmp/g176.png" -geometry +48+32 -composite \
+  -fill white -font "$bold" -pointsize 88 -gravity west -annotate +260-8 'Query Samples' \
+  -fill "$light" -font "$font" -pointsize 44 -annotate +262+74 'What to type into the search box, and what it finds' \
+  -resize 570x60\! "$tmp/samples_banner.png"
+jpg "$tmp/samples_banner.png" "$out/band/samples_banner.jpg"
+filter() { png -size 64x64 xc:none "${@:1:$#-1}" -resize 16x16 "$out/band/${@: -1}.png"; }
+# all files: two sheets
+filter -fill white -stroke "$grey" -strokewidth 4 -draw "rectangle 20,6 56,50" -draw "rectangle 8,16 44,60" filter_all
+# images: a landscape in a frame
+filter -fill "$pale" -stroke "$blue" -strokewidth 5 -draw "rectangle 4,10 60,54" -stroke none \
+  -fill "$sky" -draw "polygon 8,50 26,26 40,44 48,34 58,50" -fill "$amber" -draw "circle 46,22 46,16" filter_images
+# video: a film strip with a play mark
+filter -fill "$navy" -draw "rectangle 4,12 60,52" -fill white \
+  -draw "rectangle 8,16 12,20" -draw "rectangle 8,44 12,48" -draw "rectangle 52,16 56,20" -draw "rectangle 52,44 56,48" \
+  -fill "$amber" -draw "polygon 24,20 24,44 44,32" filter_video
+# music: a note
+filter -fill "$blue" -draw "ellipse 20,48 11,8 0,360" -draw "ellipse 46,42 11,8 0,360" \
+  -draw "rectangle 27,10 32,48" -draw "rectangle 53,6 58,42" -draw "polygon 27,10 58,4 58,14 27,20" filter_music
+# office documents: a page with lines
+filter -fill white -stroke "$blue" -strokewidth 4 -draw "polygon 12,4 44,4 54,14 54,60 12,60" -stroke "$grey" \
+  -strokewidth 3 -draw "line 20,22 46,22" -draw "line 20,32 46,32" -draw "line 20,42 46,42" -draw "line 20,52 38,52" \
+  filter_office
+# custom filter: a funnel
+filter -fill "$amber" -stroke "$navy" -strokewidth 3 -draw "polygon 4,8 60,8 38,32 38,56 26,48 26,32" filter_custom

@@ -5,14 +5,14 @@
 // All of it belongs to the user-interface thread; nothing here locks.
 #pragma once
 
+#include "ui/module.h"
+
 #include <windows.h>
 
 #include <string>
 
 namespace zq::ui {
 
-// The module whose resources and window classes we use (the exe).
-HINSTANCE Instance();
 
 // The application title: the caption of message boxes and input boxes.
 // Starts as "Zephyrquill".

@@ -5,8 +5,6 @@
 
 #include <commctrl.h>
 
-#include <mutex>
-#include <set>
 
 namespace zq::ui {
 
@@ -16,46 +14,6 @@ std::string& Title() {
     return title;
 }
 }  // namespace
-
-namespace detail {
-
-void EnsureInitialised() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS |
-                                                   ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    });
-}
-
-bool RegisterClassOnce(const char* name, WNDPROC proc, UINT style, HCURSOR cursor) {
-    static std::set<std::string> registered;
-    if (registered.count(name)) return true;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = style;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = Instance();
-    wc.hCursor = cursor ? cursor : LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    wc.lpszClassName = name;
-    if (!RegisterClassExA(&wc)) {
-        // Another module of the process may have registered it already.
-        if (GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-    }
-    registered.insert(name);
-    return true;
-}
-
-int NextControlId() {
-    // Above IDOK..IDHELP and small enough for a WORD in WM_COMMAND.
-    static int next = 1000;
-    if (next >= 0xFFF0) next = 1000;
-    return next++;
-}
-
-}  // namespace detail
-
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 
 const std::string& ApplicationTitle() { return Title(); }
 void SetApplicationTitle(const std::string& title) { Title() = title; }

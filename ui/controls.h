@@ -243,6 +243,7 @@ enum class PictureMode {
 class Picture : public Control {
 public:
     Picture(Container& parent, Bounds bounds, PictureMode mode = PictureMode::Stretch);
+    ~Picture() override;
 
     // Loads and shows; false (and the old picture kept) when it fails.
     bool LoadResource(int id, const char* type = RT_RCDATA);
@@ -250,6 +251,8 @@ public:
     void SetImage(std::shared_ptr<const Image> image);
     const std::shared_ptr<const Image>& GetImage() const { return image_; }
     void SetMode(PictureMode mode);
+    // The colour around the picture (default: the form's colour).
+    void SetBackColor(COLORREF color);
 
     void Click();
     std::function<void()> onClick;
@@ -258,11 +261,14 @@ protected:
     void CreateWindows() override;
     bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
     virtual const Image* CurrentImage() const { return image_.get(); }
-    void Paint(HDC dc);
+    virtual void Paint(HDC dc);
+    // The brush behind the picture (owned by the form or by the picture).
+    HBRUSH BackBrush() const;
 
     std::shared_ptr<const Image> image_;
     PictureMode mode_;
     bool pressed_ = false;
+    HBRUSH backBrush_ = nullptr;
 };
 
 // A picture button with a normal picture and a pointer-over picture (also

@@ -497,6 +497,18 @@ Picture::Picture(Container& parent, Bounds bounds, PictureMode mode) : Control(p
     Realize();
 }
 
+Picture::~Picture() {
+    if (backBrush_) DeleteObject(backBrush_);
+}
+
+void Picture::SetBackColor(COLORREF color) {
+    if (backBrush_) DeleteObject(backBrush_);
+    backBrush_ = CreateSolidBrush(color);
+    Invalidate();
+}
+
+HBRUSH Picture::BackBrush() const { return backBrush_ ? backBrush_ : OwnerForm().BackgroundBrush(); }
+
 void Picture::CreateWindows() {
     RegisterCustomClasses();
     hwnd_ = CreateChild(kPictureClass, "", 0, 0, FormBounds(), id_);
@@ -535,7 +547,7 @@ void Picture::Click() {
 
 void Picture::Paint(HDC dc) {
     RECT r = ClientRect(hwnd_);
-    FillRect(dc, &r, OwnerForm().BackgroundBrush());
+    FillRect(dc, &r, BackBrush());
     const Image* image = CurrentImage();
     if (!image) return;
     RECT dest = r;

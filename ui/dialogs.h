@@ -3,6 +3,8 @@
 // boxes); tests install a scripted one.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace zq::ui {
@@ -14,6 +16,8 @@ public:
     virtual ~Dialogs() = default;
     // Information: text and an OK button.
     virtual void Inform(const std::string& text) = 0;
+    // Warning with an OK button, its own title, modal to `owner`.
+    virtual void Warn(const std::string& text, const std::string& title, HWND owner) = 0;
     // Warning with Yes, No and Cancel; only Yes proceeds.
     virtual Answer WarnYesNoCancel(const std::string& text) = 0;
     // Confirmation with Yes and No.

@@ -56,6 +56,9 @@ private:
 class Win32Dialogs : public Dialogs {
 public:
     void Inform(const std::string& text) override { Box(text, MB_OK | MB_ICONINFORMATION); }
+    void Warn(const std::string& text, const std::string& title, HWND owner) override {
+        MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+    }
     Answer WarnYesNoCancel(const std::string& text) override {
         return FromId(Box(text, MB_YESNOCANCEL | MB_ICONWARNING));
     }

@@ -1,8 +1,10 @@
 #include "ui/font.h"
 
 #include "ui/handles.h"
+#include "ui/internal.h"
 
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -18,11 +20,30 @@ int ScreenDpi() {
     return dpi > 0 ? dpi : 96;
 }
 
+// Fonts live until the module lets its resources go: controls keep using
+// the handles. Bands of several threads share the cache.
+std::mutex cacheLock;
+std::map<Key, HFONT>& Cache() {
+    static std::map<Key, HFONT> cache;
+    return cache;
+}
+
 }  // namespace
 
+namespace detail {
+void ReleaseFonts() {
+    std::lock_guard<std::mutex> hold(cacheLock);
+    HGDIOBJ stock = GetStockObject(DEFAULT_GUI_FONT);
+    for (auto& [key, font] : Cache()) {
+        if (font != stock) DeleteObject(font);
+    }
+    Cache().clear();
+}
+}  // namespace detail
+
 HFONT GetFont(const FontSpec& font) {
-    // Fonts live as long as the process: controls keep using the handles.
-    static std::map<Key, HFONT> cache;
+    std::lock_guard<std::mutex> hold(cacheLock);
+    auto& cache = Cache();
     Key key{font.face, font.points, font.bold, font.italic, font.underline};
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;

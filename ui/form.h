@@ -96,6 +96,10 @@ struct FormOptions {
     bool keyPreview = false;  // OnKeyDown sees keys before the focused control
     bool taskbarButton = true;  // false: WS_EX_TOOLWINDOW from the start
     int iconResource = 0;       // big and small icon from this resource id (0: none)
+    // Set: the form is a child window of this window (a band inside the
+    // shell's tool bar) instead of a top-level window; border, position,
+    // icon and taskbar options do not apply then.
+    HWND parentWindow = nullptr;
 };
 
 // Something that holds controls: a form, a group box, a page. Controls are
@@ -178,8 +182,10 @@ protected:
     void Realize();
     // Creates one child window of the form at `b` (form coordinates), with
     // the control's font, and ties it to this control.
+    // `unicode`: a UTF-16 window (the text is then given in the code page
+    // and converted).
     HWND CreateChild(const char* windowClass, const std::string& text, DWORD style,
-                     DWORD exStyle, const Bounds& formBounds, int id);
+                     DWORD exStyle, const Bounds& formBounds, int id, bool unicode = false);
     // The window was made or changed: apply text, font, enabled, visibility.
     virtual void ApplyText();
     virtual void ApplyFont();
@@ -261,6 +267,8 @@ public:
     // Centres the window in the work area of the primary monitor.
     void CenterOnDesktop();
 
+    bool IsChildForm() const { return options_.parentWindow != nullptr; }
+
     // Shows the form without a modal loop and activates it. Creates it first
     // when needed. OnShow runs when it becomes visible.
     void Show();
@@ -332,6 +340,9 @@ protected:
     // in the form. Return true to stop it here.
     virtual bool OnKeyDown(UINT /*vk*/, bool /*alt*/) { return false; }
     virtual void OnResize() {}
+    // The window is gone (WM_NCDESTROY); a form that owns itself may delete
+    // itself here, and nothing touches it afterwards.
+    virtual void OnFinalMessage() {}
     // Any message before the layer handles it; true = answered with `result`.
     virtual bool OnMessage(UINT /*msg*/, WPARAM, LPARAM, LRESULT& /*result*/) { return false; }
 

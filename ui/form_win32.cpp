@@ -18,6 +18,7 @@ const char kControlProp[] = "ZqControl";
 DWORD StyleFor(const FormOptions& o) {
     // No WS_CLIPCHILDREN: the form paints behind its children, so that group
     // boxes (which draw only their frame) show the form colour inside.
+    if (o.parentWindow) return WS_CHILD | WS_CLIPSIBLINGS;
     DWORD style = 0;
     switch (o.border) {
     case BorderStyle::Single:
@@ -43,6 +44,7 @@ DWORD StyleFor(const FormOptions& o) {
 
 DWORD ExStyleFor(const FormOptions& o) {
     DWORD ex = WS_EX_CONTROLPARENT;
+    if (o.parentWindow) return ex;
     if (o.border == BorderStyle::Dialog) ex |= WS_EX_DLGMODALFRAME;
     if (o.border == BorderStyle::ToolWindow || !o.taskbarButton) ex |= WS_EX_TOOLWINDOW;
     if (o.topMost) ex |= WS_EX_TOPMOST;
@@ -156,14 +158,26 @@ void Control::Invalidate() {
 }
 
 HWND Control::CreateChild(const char* windowClass, const std::string& text, DWORD style, DWORD exStyle,
-                          const Bounds& b, int id) {
+                          const Bounds& b, int id, bool unicode) {
     Form& form = OwnerForm();
     style |= WS_CHILD;
     if (IsShowing()) style |= WS_VISIBLE;
     if (!enabled_) style |= WS_DISABLED;
-    HWND wnd = CreateWindowExA(exStyle, windowClass, text.c_str(), style, b.left, b.top, b.width, b.height,
-                               form.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(),
-                               nullptr);
+    HMENU menuId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
+    HWND wnd = nullptr;
+    if (unicode) {
+        auto wide = [](const std::string& s) {
+            std::wstring w(s.size() + 1, L'\0');
+            int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), static_cast<int>(w.size()));
+            w.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+            return w;
+        };
+        wnd = CreateWindowExW(exStyle, wide(windowClass).c_str(), wide(text).c_str(), style, b.left, b.top, b.width,
+                              b.height, form.Handle(), menuId, Instance(), nullptr);
+    } else {
+        wnd = CreateWindowExA(exStyle, windowClass, text.c_str(), style, b.left, b.top, b.width, b.height,
+                              form.Handle(), menuId, Instance(), nullptr);
+    }
     if (!wnd) return nullptr;
     SetPropA(wnd, kControlProp, this);
     SendMessageA(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont(font_)), FALSE);
@@ -244,8 +258,8 @@ bool Form::Create() {
     RECT r{0, 0, options_.clientWidth, options_.clientHeight};
     AdjustWindowRectEx(&r, style, FALSE, ex);
     HWND wnd = CreateWindowExA(ex, options_.className.c_str(), options_.caption.c_str(), style, options_.left,
-                               options_.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr, Instance(),
-                               this);
+                               options_.top, r.right - r.left, r.bottom - r.top, options_.parentWindow, nullptr,
+                               Instance(), this);
     if (!wnd) {
         createError_ = GetLastError();
         if (createError_ == 0) createError_ = ERROR_CANNOT_MAKE;
@@ -348,6 +362,10 @@ void Form::SetColor(COLORREF color) {
 
 void Form::Show() {
     if (!hwnd_ && !Create()) return;
+    if (IsChildForm()) {
+        ShowWindow(hwnd_, SW_SHOW);
+        return;
+    }
     if (options_.position == FormPosition::DesktopCenter && !IsWindowVisible(hwnd_)) CenterOnDesktop();
     ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(hwnd_);
@@ -355,7 +373,7 @@ void Form::Show() {
 
 void Form::ShowInactive() {
     if (!hwnd_ && !Create()) return;
-    if (options_.position == FormPosition::DesktopCenter && !IsWindowVisible(hwnd_)) CenterOnDesktop();
+    if (!IsChildForm() && options_.position == FormPosition::DesktopCenter && !IsWindowVisible(hwnd_)) CenterOnDesktop();
     ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
 }
 
@@ -539,8 +557,16 @@ LRESULT CALLBACK Form::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCDESTROY) {
         RemovePropA(wnd, kFormProp);
         SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
-        if (form) form->hwnd_ = nullptr;
-        return DefWindowProcA(wnd, msg, wp, lp);
+        LRESULT result = DefWindowProcA(wnd, msg, wp, lp);
+        if (form) {
+            form->hwnd_ = nullptr;
+            try {
+                form->OnFinalMessage();
+            } catch (...) {
+                // Nothing may cross the window procedure.
+            }
+        }
+        return result;
     }
     if (!form) return DefWindowProcA(wnd, msg, wp, lp);
     try {

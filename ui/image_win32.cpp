@@ -10,21 +10,31 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace zq::ui {
 
 namespace detail {
 
+namespace {
+std::mutex gdiplusLock;
+ULONG_PTR gdiplusToken = 0;
+}  // namespace
+
 bool EnsureGdiplus() {
-    static std::once_flag once;
-    static bool ok = false;
-    std::call_once(once, [] {
-        Gdiplus::GdiplusStartupInput input;
-        ULONG_PTR token = 0;
-        ok = Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
-    });
-    return ok;
+    std::lock_guard<std::mutex> hold(gdiplusLock);
+    if (gdiplusToken) return true;
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
+    gdiplusToken = token;
+    return true;
+}
+
+void ReleaseGdiplus() {
+    std::lock_guard<std::mutex> hold(gdiplusLock);
+    if (gdiplusToken) Gdiplus::GdiplusShutdown(std::exchange(gdiplusToken, 0));
 }
 
 bool EncoderClsid(const wchar_t* mime, CLSID& clsid) {

@@ -18,11 +18,11 @@ namespace zq::ui {
 
 class ScriptedDialogs : public Dialogs {
 public:
-    enum class Kind { Inform, WarnYesNoCancel, ConfirmYesNo, InputBox };
+    enum class Kind { Inform, Warn, WarnYesNoCancel, ConfirmYesNo, InputBox };
     struct Call {
         Kind kind;
         std::string text;     // message, or the input box's prompt
-        std::string caption;  // input box only
+        std::string caption;  // input box and warning titles
     };
 
     ScriptedDialogs() { SetDialogs(this); }
@@ -44,6 +44,9 @@ public:
     void Clear() { calls_.clear(); answers_.clear(); unexpected_ = 0; }
 
     void Inform(const std::string& text) override { calls_.push_back({Kind::Inform, text, {}}); }
+    void Warn(const std::string& text, const std::string& title, HWND) override {
+        calls_.push_back({Kind::Warn, text, title});
+    }
     zq::ui::Answer WarnYesNoCancel(const std::string& text) override {
         calls_.push_back({Kind::WarnYesNoCancel, text, {}});
         return Next(Answer::Cancel).first;

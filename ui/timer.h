@@ -31,6 +31,7 @@ private:
     unsigned interval_;
     bool enabled_ = false;
     unsigned id_;
+    void* wnd_ = nullptr;  // the ticking window of the thread that made it (HWND)
 };
 
 }  // namespace zq::ui

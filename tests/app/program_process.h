@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "messaging/channels.h"
+
 namespace zq::test {
 
 constexpr DWORD kWaitMs = 60000;  // a generous bound for Wine, never a measured time
@@ -19,6 +21,17 @@ inline std::string WinePath(std::string unix) {
     return "\\\\?\\unix" + unix;
 }
 inline std::string BuiltProgram() { return WinePath(ZQ_PROGRAM_DIR_UNIX) + "\\Zephyrquill.exe"; }
+
+// Lets this thread's windows answer while waiting for `done`.
+template <typename Pred>
+bool PumpUntil(Pred done) {
+    for (DWORD waited = 0; waited < kWaitMs; waited += 20) {
+        messaging::ProcessPendingMessages();
+        if (done()) return true;
+        Sleep(20);
+    }
+    return done();
+}
 
 class Process {
 public:

@@ -1,0 +1,32 @@
+// What differs between the tool band (Explorer) and the desk band (taskbar):
+// one band design, two sets of data.
+#pragma once
+
+#include "shellext/bands/history.h"
+#include "shellext/common/samples_form.h"
+#include "ui/form.h"
+
+namespace zq::shellext {
+
+struct BandDesign {
+    const char* formClass;        // window class of the band form
+    bool unicode;                 // the tool band's box and history are UTF-16
+    ui::Bounds queryBox;
+    ui::Bounds logo;
+    ui::Bounds samplesButton;
+    ui::Bounds filtersButton;
+    int formWidth;
+    const wchar_t* historyName;
+    HistoryEncoding historyEncoding;
+    bool ignoresEmptyQuery;       // the tool band sends nothing for an empty box
+    bool sendsFolder;             // the tool band searches below its Explorer window's folder
+    bool autoComplete;
+    bool tracesEditing;           // the desk band traces "EditClick" and "BeginEdit"
+    bool hasReceiver;             // the desk band answers the tray icon (TForm2)
+    SamplesDesign samples;
+};
+
+const BandDesign& ToolBandDesign();
+const BandDesign& DeskBandDesign();
+
+}  // namespace zq::shellext

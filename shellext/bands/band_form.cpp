@@ -1,0 +1,338 @@
+#include "shellext/bands/band_form.h"
+
+#include "messaging/channels.h"
+#include "messaging/protocol.h"
+#include "shellext/bands/band_resource_ids.h"
+#include "shellext/bands/receiver.h"
+#include "shellext/common/debug_log.h"
+#include "ui/dialogs.h"
+#include "ui/image.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+
+#include <cstddef>
+
+namespace zq::shellext {
+
+namespace {
+
+struct Filter {
+    const char* caption;
+    int image;  // in the filter pictures
+    const char* masks;  // nullptr: asked for (custom filter)
+};
+
+// In menu order.
+const Filter kFilters[] = {
+    {"Custom Filter...", 5, nullptr},
+    {"Images", 1,
+     "*.bmp|*.dib|*.cur|*.ani|*.ico|*.gif|*.iff|*.lbm|*.j2k|*.jpc|*.jp2|*.jpf|*.jpg|*.jpeg|*.jpe|*.jif|*.jiff|"
+     "*.jfif|*.wmf|*.apm|*.emf|*.pcx|*.pbm|*.pgm|*.ppm|*.pnm|*.png|*.psd|*.ras|*.sun|*.rle|*.rgb|*.sgi|*.tga|"
+     "*.tiff|*.tif|*.cdr"},
+    {"Video", 2, "*.asf|*.asx|*.mov|*.avi|*.dat|*.divx|*.m2v|*.m2p|*.mkv|*.mpeg|*.mpg|*.vob|*.wmv"},
+    {"Music", 3,
+     "*.m3u|*.b4s|*.pls|*.mp3|*.mp2|*.mp1|*.wav|*.aiff|*.aif|*.au|*.snd|*.voc|*.cda|*.mid|*.miz|*.mod|*.mdz|"
+     "*.stm|*.stz|*.s3m|*.ogg|*.wma"},
+    {"Office Documents", 4,
+     "*.doc|*.dot|*.htm|*.html|*.shtml|*.xml|*.mht|*.mhtml|*.rtf|*.txt|*.wri|*.mcw|*.wpd|*.wk1|*.wk2|*.wk3|"
+     "*.wps|*.wpt|*.olk|*.scd|*.xls|*.xlw|*.asc|*.ans|*.pdf|*.xlt|*.xla|*.xlm|*.prn|*.csv|*.mdb|*.mde|*.iqy|"
+     "*.dqy|*.oqy|*.rqy|*.wks|*.dbf|*.xlw|*.xlc|*.slk|*.dif|*.xlk|*.adp|*.ade|*.hta|*.ppt|*.pps|*.pot|*.pre|"
+     "*.pst"},
+    {"All", 0, "*.*"},
+};
+
+std::string ToAnsi(const std::wstring& text) {
+    if (text.empty()) return {};
+    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring FromCodePage(UINT codePage, const std::string& text) {
+    if (text.empty()) return {};
+    int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return codePage == CP_ACP ? std::wstring() : FromCodePage(CP_ACP, text);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+int HexDigit(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+}
+
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                          static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+// Percent escapes stand for bytes of UTF-8 text (ANSI when they are not).
+std::wstring DecodeUrlPath(const std::wstring& text) {
+    std::wstring out;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != L'%') {
+            out.push_back(text[i++]);
+            continue;
+        }
+        std::string bytes;
+        while (i + 2 < text.size() && text[i] == L'%' && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+            bytes.push_back(static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2])));
+            i += 3;
+        }
+        if (bytes.empty()) {
+            out.push_back(text[i++]);  // a lone "%"
+            continue;
+        }
+        out += FromCodePage(CP_UTF8, bytes);
+    }
+    return out;
+}
+
+TBandForm::TBandForm(const BandDesign& design, HWND parent, BandHost host)
+    : Form({.className = design.formClass,
+            .caption = "",
+            .clientWidth = design.formWidth,
+            .clientHeight = 22,
+            .color = GetSysColor(COLOR_BTNFACE),
+            .keyPreview = true,
+            .parentWindow = parent}),
+      design_(design),
+      host_(std::move(host)),
+      history_(design.historyName, design.historyEncoding),
+      QueryEdit(*this, design.queryBox, design.unicode),
+      KWPanel(*this, design.logo, ui::PictureMode::Center),
+      SpeedButton1(*this, design.samplesButton),
+      FiltersButton(*this, design.filtersButton, true) {
+    QueryEdit.SetAnchors(ui::kAnchorLeft | ui::kAnchorTop | ui::kAnchorRight);
+    QueryEdit.SetDropDownRows(10);
+    QueryEdit.SetAutoComplete(design.autoComplete);
+    QueryEdit.SetTextColor(GetSysColor(COLOR_INACTIVECAPTION));
+    QueryEdit.SetWideText(FromCodePage(CP_ACP, kInitialText));
+    QueryEdit.onClick = [this] { GetReadyToType("EditClick"); };
+    QueryEdit.onFocus = [this] {
+        GetReadyToType(design_.tracesEditing ? "BeginEdit" : nullptr);
+        if (host_.focusChanged) host_.focusChanged(true);
+    };
+    QueryEdit.onBlur = [this] {
+        if (host_.focusChanged && !HasFocus()) host_.focusChanged(false);
+    };
+
+    KWPanel.SetBackColor(RGB(255, 255, 255));
+    KWPanel.LoadResource(ZQ_IDR_BAND_LOGO);
+    KWPanel.onClick = [this] { KWImageClick(); };
+
+    SpeedButton1.SetAnchors(ui::kAnchorTop | ui::kAnchorRight);
+    if (auto picture = ui::Image::FromResource(ZQ_IDR_BAND_SAMPLES)) SpeedButton1.SetImages(picture, picture);
+    SpeedButton1.SetHint("Query Samples");
+    SpeedButton1.onClick = [this] { SpeedButton1Click(); };
+
+    for (int i = 0; i < ZQ_IDR_BAND_FILTER_COUNT; ++i) {
+        auto picture = ui::Image::FromResource(ZQ_IDR_BAND_FILTER_FIRST + i);
+        filterPictures_.push_back(picture);
+        typesImages_.Add(picture);
+    }
+    FiltersButton.SetAnchors(ui::kAnchorTop | ui::kAnchorRight);
+    FiltersButton.SetImages(filterPictures_[0], filterPictures_[0]);
+    FiltersButton.SetHint("Filter results");
+    FiltersButton.onClick = [this] { FiltersButtonClick(); };
+    FiltersMenu.SetImages(&typesImages_);
+    for (size_t i = 0; i < std::size(kFilters); ++i) {
+        FiltersMenu.Add(kFilters[i].caption, [this, i] { ChooseFilter(static_cast<int>(i)); })
+            .SetImageIndex(kFilters[i].image);
+    }
+}
+
+TBandForm::~TBandForm() = default;
+
+void TBandForm::OnCreate() {
+    // EasyIEToolBandFormCreate / EasyDeskBandFormCreate
+    std::vector<std::wstring> lines = history_.Load();
+    QueryEdit.SetItems(std::move(lines));
+    if (design_.hasReceiver) {
+        receiver_ = std::make_unique<TForm2>(*this);
+        receiver_->Create();
+    }
+    filterMasks_ = "*.*";
+    SetMinWidth(300);
+    // The logo sits over the leading spaces of the initial text.
+    SetWindowPos(KWPanel.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TBandForm::ShowBand(bool show) {
+    if (show) {
+        Show();
+        // EasyIEToolBandFormShow / EasyDeskBandFormShow
+        SetMinWidth(100);
+        if (design_.hasReceiver) shownState_ = '1';
+    } else {
+        Hide();
+        // EasyDeskBandFormHide
+        if (design_.hasReceiver) shownState_ = '0';
+    }
+}
+
+void TBandForm::SetMinWidth(int width) {
+    if (constraints_.minWidth == width) return;
+    constraints_.minWidth = width;
+    if (host_.constraintsChanged) host_.constraintsChanged();
+}
+
+void TBandForm::SetBandState(DWORD mask, DWORD state) {
+    if (host_.setBandState) host_.setBandState(mask, state);
+}
+
+bool TBandForm::HasFocus() const {
+    HWND focus = GetFocus();
+    return focus && Handle() && (focus == Handle() || IsChild(Handle(), focus));
+}
+
+void TBandForm::FocusQueryBox() {
+    if (HWND edit = QueryEdit.EditHandle()) ::SetFocus(edit);
+    else QueryEdit.SetFocus();
+}
+
+bool TBandForm::TranslateKey(MSG& msg) { return PreTranslate(msg); }
+
+void TBandForm::GetReadyToType(const char* traceKey) {
+    // QueryEditClick / QueryEditBeginEdit / KWImageClick
+    if (traceKey && design_.tracesEditing) DebugLog(traceKey);
+    KWPanel.Hide();
+    if (QueryEdit.WideText() == FromCodePage(CP_ACP, kInitialText)) QueryEdit.SetWideText(L"");
+    QueryEdit.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+}
+
+void TBandForm::KWImageClick() {
+    GetReadyToType("EditClick");
+    FocusQueryBox();
+}
+
+bool TBandForm::OnKeyDown(UINT vk, bool alt) {
+    if (alt || vk != VK_RETURN || !HasFocus()) return false;
+    return QueryEditKeyDown(vk);
+}
+
+bool TBandForm::QueryEditKeyDown(UINT key) {
+    if (key != VK_RETURN) return false;
+    if (QueryEdit.DroppedDown()) QueryEdit.ShowDropDown(false);
+    const std::wstring text = QueryEdit.WideText();
+    if (design_.ignoresEmptyQuery && text.empty()) return true;
+    if (text.find(L'|') != std::wstring::npos) {
+        ui::CurrentDialogs().Warn("Please do not use symbol \"|\" in your query!", "Warning", Handle());
+        return true;
+    }
+    if (text.size() == 1) {
+        ui::CurrentDialogs().Warn("Please, enter query containing at least 2 symbols!", "Warning", Handle());
+        return true;
+    }
+    // The main program speaks the system code page; the tool band's Unicode
+    // text is converted here and used so from now on.
+    const std::string query = ToAnsi(text);
+    const std::wstring shown = FromCodePage(CP_ACP, query);
+    const auto& items = QueryEdit.Items();
+    for (int i = 0; i < QueryEdit.Count(); ++i) {
+        if (SameIgnoringCase(items[static_cast<size_t>(i)], shown)) {
+            QueryEdit.DeleteItem(i);
+            break;
+        }
+    }
+    QueryEdit.InsertItem(0, shown);
+    QueryEdit.SetWideText(shown);
+    SaveHistory();
+
+    POINT corner{0, 0};
+    ClientToScreen(Handle(), &corner);
+    std::string payload = query + "|" + std::to_string(corner.x) + "|" + std::to_string(corner.y) + "|";
+    if (design_.sendsFolder) payload += ExplorerFolder() + "|";
+    payload += filterMasks_;
+    SendToKelm(design_.sendsFolder ? messaging::CD_CMD_ExplorerQuery : messaging::CD_CMD_DeskBandQuery, payload);
+    return true;
+}
+
+std::string TBandForm::ExplorerFolder() const {
+    if (!host_.locationUrl) return {};
+    std::wstring url = host_.locationUrl();
+    // "file:///C:/My%20Docs" -> "C:/My Docs"; the main program turns the
+    // slashes round.
+    if (url.size() <= 8) return {};
+    return ToAnsi(DecodeUrlPath(url.substr(8)));
+}
+
+void TBandForm::SaveHistory() {
+    while (static_cast<size_t>(QueryEdit.Count()) > kHistoryLimit) QueryEdit.DeleteItem(QueryEdit.Count() - 1);
+    // A history that cannot be written never keeps a query from being sent.
+    if (!history_.Save(QueryEdit.Items())) DebugLog("DB_HistoryNotSaved");
+}
+
+void TBandForm::SendToKelm(uint32_t code, const std::string& payload) {
+    messaging::SendToMainWindow(code, payload, Handle(), messaging::Waits{},
+                                [](std::string_view key) { DebugLog(key); });
+}
+
+void TBandForm::FiltersButtonClick() {
+    RECT r{};
+    GetWindowRect(FiltersButton.Handle(), &r);
+    FiltersMenu.Popup(Handle(), {r.left, r.bottom});
+}
+
+void TBandForm::ChooseFilter(int item) {
+    if (item < 0 || static_cast<size_t>(item) >= std::size(kFilters)) return;
+    const Filter& filter = kFilters[item];
+    std::string masks = filter.masks ? filter.masks : "";
+    if (!filter.masks) {
+        if (!ui::CurrentDialogs().InputBox("Custom filter", "Enter masks of files divided by | (i.e. *.doc|*.jpg)",
+                                           masks) ||
+            masks.empty()) {
+            return;
+        }
+    }
+    filterMasks_ = masks;
+    const auto& picture = filterPictures_[static_cast<size_t>(filter.image)];
+    FiltersButton.SetImages(picture, picture);
+}
+
+void TBandForm::SpeedButton1Click() { ShowQuerySamples(design_.samples); }
+
+bool TBandForm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    if (msg != WM_WINDOWPOSCHANGING) return false;
+    result = DefWindowProcA(Handle(), msg, wp, lp);
+    WMWindowPosChanging();
+    return true;
+}
+
+void TBandForm::WMWindowPosChanging() {
+    if (IsAppThemed()) InvalidateRect(Handle(), nullptr, FALSE);
+    HWND rebar = GetParent(Handle());
+    char cls[32] = {};
+    if (!rebar || !GetClassNameA(rebar, cls, sizeof cls) || lstrcmpiA(cls, REBARCLASSNAMEA) != 0) return;
+    // Setting the band's sizes moves this window again: once is enough.
+    if (updatingRebar_) return;
+    updatingRebar_ = true;
+    const int count = static_cast<int>(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        REBARBANDINFOW info{};
+        info.cbSize = offsetof(REBARBANDINFOW, rcChevronLocation);
+        info.fMask = RBBIM_STYLE | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_IDEALSIZE;
+        if (!SendMessageW(rebar, RB_GETBANDINFOW, i, reinterpret_cast<LPARAM>(&info))) continue;
+        if (info.hwndChild != Handle()) continue;
+        const UINT width = static_cast<UINT>(ClientWidth());
+        const UINT minWidth = static_cast<UINT>(constraints_.minWidth);
+        if (info.cxIdeal != 300 || info.cx != width || info.cxMinChild != minWidth) {
+            info.fMask = RBBIM_STYLE | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_IDEALSIZE;
+            info.cxIdeal = 300;
+            info.cx = width;
+            info.cxMinChild = minWidth;
+            SendMessageW(rebar, RB_SETBANDINFOW, i, reinterpret_cast<LPARAM>(&info));
+        }
+        break;
+    }
+    updatingRebar_ = false;
+}
+
+}  // namespace zq::shellext

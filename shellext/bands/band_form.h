@@ -1,0 +1,110 @@
+// The search box band: a one-line strip inside the shell's tool bar with the
+// query box and its history, the logo, the samples button and the filter
+// button. One design for both bands; BandDesign holds their differences.
+//
+// The form is a child window of the host's window (the rebar of the
+// taskbar or of an Explorer window). It knows the shell only through
+// BandHost, which the band object fills in.
+#pragma once
+
+#include "shellext/bands/band_design.h"
+#include "shellext/bands/history.h"
+#include "ui/combo_box.h"
+#include "ui/controls.h"
+#include "ui/flat_button.h"
+#include "ui/form.h"
+#include "ui/menu.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zq::shellext {
+
+class TForm2;
+
+inline constexpr char kInitialText[] = "         Enter your query here and press Enter...";
+
+// A file URL's path with its percent escapes decoded ("C:/My%20Docs" gives
+// "C:/My Docs"; escaped bytes are UTF-8, or ANSI when they are not).
+std::wstring DecodeUrlPath(const std::wstring& text);
+
+// Size limits of the band, read by the host.
+struct BandConstraints {
+    int minWidth = 200;
+    int maxWidth = -1;  // none
+    int minHeight = 22;
+    int maxHeight = 22;
+};
+
+struct BandHost {
+    std::function<std::wstring()> locationUrl;        // the Explorer window's LocationURL
+    std::function<void(bool focused)> focusChanged;   // the band's box got or lost the focus
+    std::function<void()> constraintsChanged;         // BandConstraints changed
+    std::function<void(DWORD mask, DWORD state)> setBandState;  // this band in its band site
+};
+
+class TBandForm : public ui::Form {
+public:
+    TBandForm(const BandDesign& design, HWND parent, BandHost host);
+    ~TBandForm() override;
+
+    const BandDesign& Design() const { return design_; }
+    const BandConstraints& Constraints() const { return constraints_; }
+    void SetMinWidth(int width);
+    // "1" shown, "0" hidden, empty before the first show (desk band).
+    std::string ShownState() const { return shownState_ ? std::string(1, shownState_) : std::string(); }
+    const std::string& FilterMasks() const { return filterMasks_; }
+    ui::ComboBox& QueryBox() { return QueryEdit; }
+    void SetBandState(DWORD mask, DWORD state);
+    // The shell shows or hides the band (ShowDW): the band's shown and
+    // hidden events follow the shell's word, not the window's visibility,
+    // which the host's rebar may change for its layout.
+    void ShowBand(bool show);
+    bool HasFocus() const;
+    void FocusQueryBox();
+
+    // The band's keyboard routing, from the shell's loop or ours; true when
+    // the message was used up.
+    bool TranslateKey(MSG& msg);
+
+    // Handlers, public so that the receiver and tests can drive them.
+    bool QueryEditKeyDown(UINT key);
+    void SaveHistory();
+    void SendToKelm(uint32_t code, const std::string& payload);
+    void FiltersButtonClick();
+    void ChooseFilter(int item);  // EasyPopupMenuItem1Click..6Click by menu order
+    void SpeedButton1Click();
+    void KWImageClick();
+
+protected:
+    void OnCreate() override;
+    bool OnKeyDown(UINT vk, bool alt) override;
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    void GetReadyToType(const char* traceKey);
+    void WMWindowPosChanging();
+    std::string ExplorerFolder() const;
+
+    const BandDesign& design_;
+    BandHost host_;
+    HistoryFile history_;
+    BandConstraints constraints_;
+    std::string filterMasks_ = "*.*";
+    char shownState_ = '\0';
+    bool updatingRebar_ = false;
+    std::unique_ptr<TForm2> receiver_;
+    ui::ImageList typesImages_;
+    std::vector<std::shared_ptr<const ui::Image>> filterPictures_;
+    ui::PopupMenu FiltersMenu;
+
+    ui::ComboBox QueryEdit;
+    ui::Picture KWPanel;
+    ui::FlatButton SpeedButton1;
+    ui::FlatButton FiltersButton;
+};
+
+}  // namespace zq::shellext

@@ -1,0 +1,235 @@
+#include "shellext/bands/band_object.h"
+
+#include "shellext/bands/band_form.h"
+#include "shellext/common/com_server.h"
+
+#include <commctrl.h>
+#include <exdisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
+
+#include <memory>
+#include <utility>
+
+namespace zq::shellext {
+
+namespace {
+
+// Releases what it holds; for the interfaces the band keeps of its site.
+template <typename T>
+class Held {
+public:
+    Held() = default;
+    ~Held() { Reset(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    T* Get() const { return p_; }
+    T** Put() {
+        Reset();
+        return &p_;
+    }
+    void Reset() {
+        if (p_) std::exchange(p_, nullptr)->Release();
+    }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    T* p_ = nullptr;
+};
+
+class BandObject : public IDeskBand, public IObjectWithSite, public IInputObject, public IPersistStream,
+                   public ComObjectBase {
+public:
+    BandObject(const BandDesign& design, const CLSID& clsid) : design_(design), clsid_(clsid) {}
+    ~BandObject() override { DropSite(); }
+
+    // IUnknown
+    STDMETHODIMP QueryInterface(REFIID riid, void** out) noexcept override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IOleWindow) *out = static_cast<IOleWindow*>(this);
+        else if (riid == IID_IDockingWindow) *out = static_cast<IDockingWindow*>(this);
+        else if (riid == IID_IDeskBand) *out = static_cast<IDeskBand*>(this);
+        else if (riid == IID_IObjectWithSite) *out = static_cast<IObjectWithSite*>(this);
+        else if (riid == IID_IInputObject) *out = static_cast<IInputObject*>(this);
+        else if (riid == IID_IPersist) *out = static_cast<IPersist*>(this);
+        else if (riid == IID_IPersistStream) *out = static_cast<IPersistStream*>(this);
+        else return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() noexcept override { return AddRefImpl(); }
+    STDMETHODIMP_(ULONG) Release() noexcept override { return ReleaseImpl(); }
+
+    // IOleWindow: the band's window.
+    STDMETHODIMP GetWindow(HWND* wnd) noexcept override {
+        if (!wnd) return E_POINTER;
+        *wnd = form_ ? form_->Handle() : nullptr;
+        return *wnd ? S_OK : E_FAIL;
+    }
+    STDMETHODIMP ContextSensitiveHelp(BOOL) noexcept override { return E_NOTIMPL; }
+
+    // IDockingWindow: shown, hidden, closed by the host.
+    STDMETHODIMP ShowDW(BOOL show) noexcept override {
+        return Guarded([&] {
+            if (form_) form_->ShowBand(show != FALSE);
+            return S_OK;
+        });
+    }
+    STDMETHODIMP CloseDW(DWORD) noexcept override {
+        return Guarded([&] {
+            if (form_) form_->Hide();
+            form_.reset();
+            return S_OK;
+        });
+    }
+    STDMETHODIMP ResizeBorderDW(LPCRECT, IUnknown*, BOOL) noexcept override { return E_NOTIMPL; }
+
+    // IDeskBand: sizes from the band's constraints; no title.
+    STDMETHODIMP GetBandInfo(DWORD bandId, DWORD, DESKBANDINFO* info) noexcept override {
+        if (!info) return E_INVALIDARG;
+        return Guarded([&] {
+            bandId_ = bandId;
+            BandConstraints c = form_ ? form_->Constraints() : BandConstraints{};
+            if (info->dwMask & DBIM_MINSIZE) info->ptMinSize = {c.minWidth, c.minHeight};
+            if (info->dwMask & DBIM_MAXSIZE) info->ptMaxSize = {c.maxWidth, c.maxHeight};
+            if (info->dwMask & DBIM_INTEGRAL) info->ptIntegral = {1, 1};
+            if (info->dwMask & DBIM_ACTUAL) info->ptActual = {form_ ? form_->ClientWidth() : design_.formWidth, 22};
+            if (info->dwMask & DBIM_MODEFLAGS) info->dwModeFlags = DBIMF_NORMAL;
+            info->dwMask &= ~static_cast<DWORD>(DBIM_TITLE | DBIM_BKCOLOR);
+            return S_OK;
+        });
+    }
+
+    // IObjectWithSite: the shell hands the band its site (null: taken away).
+    STDMETHODIMP SetSite(IUnknown* site) noexcept override {
+        return Guarded([&]() -> HRESULT {
+            DropSite();
+            if (!site) return S_OK;
+            site->AddRef();
+            site_ = site;
+            HWND parent = nullptr;
+            Held<IOleWindow> window;
+            if (FAILED(site->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(window.Put()))) ||
+                FAILED(window->GetWindow(&parent)) || !parent) {
+                return E_FAIL;
+            }
+            site->QueryInterface(IID_IInputObjectSite, reinterpret_cast<void**>(inputSite_.Put()));
+            site->QueryInterface(IID_IBandSite, reinterpret_cast<void**>(bandSite_.Put()));
+            if (design_.sendsFolder) {
+                Held<IServiceProvider> services;
+                if (SUCCEEDED(site->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(services.Put())))) {
+                    services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2,
+                                           reinterpret_cast<void**>(browser_.Put()));
+                }
+            }
+            form_ = std::make_unique<TBandForm>(design_, parent, Host());
+            if (!form_->Create()) {
+                form_.reset();
+                return E_FAIL;
+            }
+            return S_OK;
+        });
+    }
+    STDMETHODIMP GetSite(REFIID riid, void** out) noexcept override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        return site_ ? site_->QueryInterface(riid, out) : E_FAIL;
+    }
+
+    // IInputObject: the keyboard focus and the keys while the band has it.
+    STDMETHODIMP UIActivateIO(BOOL activate, MSG*) noexcept override {
+        return Guarded([&] {
+            if (activate && form_) form_->FocusQueryBox();
+            return S_OK;
+        });
+    }
+    STDMETHODIMP HasFocusIO() noexcept override { return form_ && form_->HasFocus() ? S_OK : S_FALSE; }
+    STDMETHODIMP TranslateAcceleratorIO(MSG* msg) noexcept override {
+        if (!msg) return E_INVALIDARG;
+        return Guarded([&] { return form_ && form_->TranslateKey(*msg) ? S_OK : S_FALSE; }, S_FALSE);
+    }
+
+    // IPersistStream: the band keeps nothing in the shell's stream.
+    STDMETHODIMP GetClassID(CLSID* clsid) noexcept override {
+        if (!clsid) return E_POINTER;
+        *clsid = clsid_;
+        return S_OK;
+    }
+    STDMETHODIMP IsDirty() noexcept override { return S_FALSE; }
+    STDMETHODIMP Load(IStream*) noexcept override { return S_OK; }
+    STDMETHODIMP Save(IStream*, BOOL) noexcept override { return S_OK; }
+    STDMETHODIMP GetSizeMax(ULARGE_INTEGER* size) noexcept override {
+        if (!size) return E_POINTER;
+        size->QuadPart = 0;
+        return S_OK;
+    }
+
+private:
+    BandHost Host() {
+        BandHost host;
+        host.locationUrl = [this] {
+            std::wstring url;
+            BSTR text = nullptr;
+            if (browser_ && SUCCEEDED(browser_->get_LocationURL(&text)) && text) url = text;
+            if (text) SysFreeString(text);
+            return url;
+        };
+        host.focusChanged = [this](bool focused) {
+            if (inputSite_) inputSite_->OnFocusChangeIS(static_cast<IInputObject*>(this), focused);
+        };
+        host.constraintsChanged = [this] {
+            Held<IOleCommandTarget> target;
+            if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleCommandTarget, reinterpret_cast<void**>(target.Put())))) {
+                target->Exec(&CGID_DeskBand, DBID_BANDINFOCHANGED, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
+            }
+        };
+        host.setBandState = [this](DWORD mask, DWORD state) {
+            if (bandSite_) bandSite_->SetBandState(BandId(), mask, state);
+        };
+        return host;
+    }
+
+    // This band in the host's rebar (the band whose child is our form), or
+    // the id the site gave in GetBandInfo; -1 when neither is known.
+    DWORD BandId() const {
+        HWND rebar = form_ ? GetParent(form_->Handle()) : nullptr;
+        const int count = rebar ? static_cast<int>(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0)) : 0;
+        for (int i = 0; i < count; ++i) {
+            REBARBANDINFOW info{};
+            info.cbSize = offsetof(REBARBANDINFOW, rcChevronLocation);
+            info.fMask = RBBIM_CHILD | RBBIM_ID;
+            if (SendMessageW(rebar, RB_GETBANDINFOW, i, reinterpret_cast<LPARAM>(&info)) &&
+                info.hwndChild == form_->Handle()) {
+                return info.wID;
+            }
+        }
+        return bandId_;
+    }
+
+    void DropSite() {
+        form_.reset();
+        browser_.Reset();
+        bandSite_.Reset();
+        inputSite_.Reset();
+        if (site_) std::exchange(site_, nullptr)->Release();
+    }
+
+    const BandDesign& design_;
+    const CLSID clsid_;
+    IUnknown* site_ = nullptr;
+    Held<IInputObjectSite> inputSite_;
+    Held<IBandSite> bandSite_;
+    Held<IWebBrowser2> browser_;
+    DWORD bandId_ = static_cast<DWORD>(-1);
+    std::unique_ptr<TBandForm> form_;
+};
+
+}  // namespace
+
+HRESULT CreateBand(const BandDesign& design, const CLSID& clsid, REFIID riid, void** out) {
+    return CreateAndQuery<BandObject>(riid, out, design, clsid);
+}
+
+}  // namespace zq::shellext

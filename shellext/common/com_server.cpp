@@ -1,0 +1,206 @@
+#include "shellext/common/com_server.h"
+
+#include "ui/module.h"
+
+#include <olectl.h>
+
+#include <atomic>
+
+namespace zq::shellext {
+
+namespace {
+
+std::atomic<long> gObjects{0};
+
+class ClassFactory : public IClassFactory, public ComObjectBase {
+public:
+    explicit ClassFactory(const ServedClass& served) : served_(served) {}
+
+    // IUnknown
+    STDMETHODIMP QueryInterface(REFIID riid, void** out) noexcept override {
+        if (!out) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *out = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() noexcept override { return AddRefImpl(); }
+    STDMETHODIMP_(ULONG) Release() noexcept override { return ReleaseImpl(); }
+
+    // IClassFactory: a new object of the class; no aggregation.
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** out) noexcept override {
+        return Guarded([&]() -> HRESULT {
+            if (!out) return E_POINTER;
+            *out = nullptr;
+            if (outer) return CLASS_E_NOAGGREGATION;
+            return served_.create(riid, out);
+        });
+    }
+    // Keeps the DLL loaded while locked.
+    STDMETHODIMP LockServer(BOOL lock) noexcept override {
+        if (lock) ModuleAddRef();
+        else ModuleRelease();
+        return S_OK;
+    }
+
+private:
+    const ServedClass& served_;
+};
+
+const ServedClass* Find(REFCLSID clsid) {
+    for (const ServedClass& served : ServedClasses()) {
+        if (*served.clsid == clsid) return &served;
+    }
+    return nullptr;
+}
+
+std::wstring Replace(std::wstring text, const std::wstring& what, const std::wstring& with) {
+    for (size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+    return text;
+}
+
+std::wstring Expand(const std::wstring& text, const ServedClass& served, const std::wstring& path) {
+    return Replace(Replace(text, L"{clsid}", ClsidText(*served.clsid)), L"{path}", path);
+}
+
+std::wstring ModulePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(ui::Instance(), path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+}  // namespace
+
+void ModuleAddRef() { ++gObjects; }
+void ModuleRelease() { --gObjects; }
+long ModuleObjectCount() { return gObjects.load(); }
+
+std::wstring ClsidText(const CLSID& clsid) {
+    wchar_t text[40] = {};
+    StringFromGUID2(clsid, text, 40);
+    return text;
+}
+
+std::vector<RegistryEntry> ServerEntries(const std::wstring& name, const std::wstring& description) {
+    const std::wstring classKey = L"Software\\Classes\\CLSID\\{clsid}";
+    return {
+        {HKEY_LOCAL_MACHINE, classKey, L"", name, true},
+        {HKEY_LOCAL_MACHINE, classKey, L"Description", description, true},
+        {HKEY_LOCAL_MACHINE, classKey + L"\\InprocServer32", L"", L"{path}", true},
+        {HKEY_LOCAL_MACHINE, classKey + L"\\InprocServer32", L"ThreadingModel", L"Apartment", true},
+        {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved",
+         L"{clsid}", description, false},
+    };
+}
+
+LONG WriteRegistry(const ServedClass& served, const std::wstring& modulePath) {
+    for (const RegistryEntry& e : served.registration()) {
+        HKEY key = nullptr;
+        LONG rc = RegCreateKeyExW(e.root, Expand(e.key, served, modulePath).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                  nullptr, &key, nullptr);
+        if (rc != ERROR_SUCCESS) return rc;
+        std::wstring data = Expand(e.data, served, modulePath);
+        std::wstring name = Expand(e.name, served, modulePath);
+        rc = RegSetValueExW(key, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(data.c_str()),
+                            static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG RemoveRegistry(const ServedClass& served) {
+    LONG first = ERROR_SUCCESS;
+    auto note = [&](LONG rc) {
+        if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND && first == ERROR_SUCCESS) first = rc;
+    };
+    for (const RegistryEntry& e : served.registration()) {
+        std::wstring key = Expand(e.key, served, L"");
+        if (e.ownsKey) {
+            note(RegDeleteTreeW(e.root, key.c_str()));
+            note(RegDeleteKeyW(e.root, key.c_str()));
+            continue;
+        }
+        HKEY opened = nullptr;
+        LONG rc = RegOpenKeyExW(e.root, key.c_str(), 0, KEY_SET_VALUE, &opened);
+        if (rc != ERROR_SUCCESS) {
+            note(rc);
+            continue;
+        }
+        std::wstring name = Expand(e.name, served, L"");
+        note(RegDeleteValueW(opened, name.empty() ? nullptr : name.c_str()));
+        RegCloseKey(opened);
+    }
+    return first;
+}
+
+}  // namespace zq::shellext
+
+using zq::shellext::Guarded;
+
+// The four exports of an in-process server (named in each DLL's .def file).
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    HRESULT hr = Guarded(
+        [&]() -> HRESULT {
+            if (riid != IID_IClassFactory) return CLASS_E_CLASSNOTAVAILABLE;
+            const zq::shellext::ServedClass* served = zq::shellext::Find(clsid);
+            if (!served) return CLASS_E_CLASSNOTAVAILABLE;
+            return zq::shellext::CreateAndQuery<zq::shellext::ClassFactory>(riid, out, *served);
+        },
+        CLASS_E_CLASSNOTAVAILABLE);
+    if (FAILED(hr)) *out = nullptr;
+    return hr;
+}
+
+STDAPI DllCanUnloadNow() {
+    return Guarded(
+        []() -> HRESULT {
+            if (zq::shellext::ModuleObjectCount() != 0) return S_FALSE;
+            // About to be unloaded: nothing of ours may stay registered.
+            zq::ui::ReleaseModuleResources();
+            return S_OK;
+        },
+        S_FALSE);
+}
+
+STDAPI DllRegisterServer() {
+    return Guarded(
+        []() -> HRESULT {
+            const std::wstring path = zq::shellext::ModulePath();
+            if (path.empty()) return SELFREG_E_CLASS;
+            for (const auto& served : zq::shellext::ServedClasses()) {
+                if (LONG rc = zq::shellext::WriteRegistry(served, path)) return HRESULT_FROM_WIN32(rc);
+            }
+            return S_OK;
+        },
+        SELFREG_E_CLASS);
+}
+
+STDAPI DllUnregisterServer() {
+    return Guarded(
+        []() -> HRESULT {
+            LONG first = ERROR_SUCCESS;
+            for (const auto& served : zq::shellext::ServedClasses()) {
+                LONG rc = zq::shellext::RemoveRegistry(served);
+                if (first == ERROR_SUCCESS) first = rc;
+            }
+            return first == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(first);
+        },
+        SELFREG_E_CLASS);
+}

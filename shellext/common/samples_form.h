@@ -1,0 +1,22 @@
+// The "Query Samples" window: the query forms with what each finds. Every
+// click on a band's samples button opens one more; each closes on its own
+// (Close, Escape, the close box) and frees itself, keeping the DLL loaded
+// while it is open.
+#pragma once
+
+#include <string>
+
+namespace zq::shellext {
+
+struct SamplesDesign {
+    int clientWidth;
+    int clientHeight;
+    std::string maskMeaning;  // what "*mask?" gives, in the band's words
+    int bannerResource;       // the banner picture (RCDATA)
+};
+
+// Opens a new samples window without an owner, on top of other windows and
+// centred on the screen; returns at once.
+void ShowQuerySamples(const SamplesDesign& design);
+
+}  // namespace zq::shellext

@@ -1,0 +1,410 @@
+// The two bands in a test host that plays the shell, with a stand-in main
+// window recording what they send: typing and Enter, the refusals, the
+// histories, the filters, the band's sizes and the desk band's receiver.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "messaging/protocol.h"
+#include "shellext/common/guids.h"
+#include "tests/shellext/band_host.h"
+#include "tests/shellext/band_test_util.h"
+#include "tests/shellext/registration.h"
+
+namespace zq::test {
+namespace {
+
+using messaging::SplitFields;
+
+struct Band {
+    const char* name;
+    CLSID clsid;
+    const char* history;
+    bool tool;
+};
+const Band kDesk{"desk band", shellext::kDeskBandClsid, "WisketDesktopBand.history", false};
+const Band kTool{"tool band", shellext::kToolBandClsid, "WisketExplorerToolBar.history", true};
+
+class BandTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registered = new RegisteredBands; }
+    static void TearDownTestSuite() {
+        delete registered;
+        registered = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(registered->Ok()) << "regsvr32 failed";
+        RemoveHistories();
+        SetEnvironmentVariableA("ZQ_SHELLEXT_LOG", log.c_str());
+        DeleteFileA(log.c_str());
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    }
+    void TearDown() override {
+        host.reset();
+        RemoveHistories();
+        SetEnvironmentVariableA("ZQ_SHELLEXT_LOG", nullptr);
+        CoUninitialize();
+    }
+
+    BandHost& Open(const Band& band, bool show = true, std::wstring url = L"file:///T:/") {
+        host = std::make_unique<BandHost>(band.clsid, POINT{200, 500}, show, std::move(url));
+        EXPECT_TRUE(host->Ready()) << std::hex << host->CreateResult();
+        return *host;
+    }
+    // Focus into the box (clearing the initial text), type, press Enter.
+    void Query(const std::wstring& text) {
+        host->Activate();
+        host->Type(text);
+        host->PressEnter();
+    }
+    bool WaitForMessages(size_t count) {
+        return PumpUntil([&] { return kelm.messages.size() >= count; });
+    }
+    // The band's box after its thread handled everything posted so far.
+    std::wstring BoxText() {
+        std::wstring text;
+        host->Run([&] {
+            wchar_t buf[512] = {};
+            GetWindowTextW(host->BandCombo(), buf, 512);
+            text = buf;
+        });
+        return text;
+    }
+    LRESULT BoxCount() {
+        LRESULT count = 0;
+        host->Run([&] { count = SendMessageW(host->BandCombo(), CB_GETCOUNT, 0, 0); });
+        return count;
+    }
+    std::wstring BoxItem(int index) {
+        std::wstring item;
+        host->Run([&] {
+            wchar_t buf[512] = {};
+            SendMessageW(host->BandCombo(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(buf));
+            item = buf;
+        });
+        return item;
+    }
+    std::string Log() const { return ReadFile(log); }
+
+    static RegisteredBands* registered;
+    StandInMainWindow kelm;
+    std::unique_ptr<BandHost> host;
+    ScratchDir scratch;
+    std::string log = scratch.File("bands.log");
+};
+RegisteredBands* BandTest::registered = nullptr;
+
+std::string Encoded(const Band& band, const std::wstring& text) {
+    if (!band.tool) return std::string(text.begin(), text.end());
+    return "\xFF\xFE" + Utf16Bytes(text);
+}
+
+TEST_F(BandTest, EnterSendsTheQueryThePositionAndTheMasksAndKeepsTheHistory) {
+    for (const Band& band : {kDesk, kTool}) {
+        SCOPED_TRACE(band.name);
+        kelm.messages.clear();
+        Open(band, true, L"file:///T:/Data/My%20Docs");
+        Query(L"report");
+        ASSERT_TRUE(WaitForMessages(1));
+        POINT corner = BandCorner(*host);
+        const std::string at = std::to_string(corner.x) + "|" + std::to_string(corner.y);
+        if (band.tool) {
+            EXPECT_EQ(kelm.messages[0].code, messaging::CD_CMD_ExplorerQuery);
+            // The folder with its escapes decoded; the program turns the slashes round.
+            EXPECT_EQ(kelm.messages[0].payload, "report|" + at + "|T:/Data/My Docs|*.*");
+        } else {
+            EXPECT_EQ(kelm.messages[0].code, messaging::CD_CMD_DeskBandQuery);
+            EXPECT_EQ(kelm.messages[0].payload, "report|" + at + "|*.*");
+        }
+        EXPECT_EQ(ReadFile(WindowsHistory(band.history)), Encoded(band, L"report\r\n"));
+        EXPECT_NE(Log().find("DB_SendToKelm:" + kelm.messages[0].payload), std::string::npos);
+        EXPECT_EQ(BoxText(), L"report");
+        host.reset();
+    }
+}
+
+TEST_F(BandTest, BarsAndSingleCharactersAreRefusedWithAWarning) {
+    struct Case {
+        const wchar_t* query;
+        const char* message;
+    };
+    const Case cases[] = {
+        {L"a", "Please, enter query containing at least 2 symbols!"},
+        {L"|", "Please do not use symbol \"|\" in your query!"},
+        {L"two|words", "Please do not use symbol \"|\" in your query!"},
+    };
+    for (const Band& band : {kDesk, kTool}) {
+        Open(band);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(band.name) + " " + c.message);
+            host->Run([&] { SetWindowTextW(host->BandCombo(), L""); });
+            Query(c.query);
+            HWND box = WaitForThreadWindow(ThreadOf(host->BandWindow()), "#32770");
+            ASSERT_NE(box, nullptr);
+            char title[64] = {};
+            GetWindowTextA(box, title, sizeof title);
+            EXPECT_STREQ(title, "Warning");
+            EXPECT_TRUE(ChildShowsText(box, c.message));
+            // Modal to the band (the system makes its top-level window the owner).
+            EXPECT_EQ(GetWindow(box, GW_OWNER), GetAncestor(host->BandWindow(), GA_ROOT));
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+        }
+        EXPECT_TRUE(kelm.messages.empty());
+        EXPECT_FALSE(Exists(WindowsHistory(band.history)));
+        host.reset();
+    }
+}
+
+TEST_F(BandTest, AnEmptyBoxSendsFromTheDeskBandOnly) {
+    Open(kTool);
+    Query(L"");
+    EXPECT_EQ(BoxText(), L"");  // the initial text went at the focus
+    EXPECT_TRUE(kelm.messages.empty());
+    EXPECT_FALSE(Exists(WindowsHistory(kTool.history)));
+    host.reset();
+
+    Open(kDesk);
+    Query(L"");
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(SplitFields(kelm.messages[0].payload).size(), 4u);
+    EXPECT_EQ(kelm.messages[0].payload.substr(0, 1), "|");  // an empty query field
+    EXPECT_EQ(ReadFile(WindowsHistory(kDesk.history)), "\r\n");
+}
+
+TEST_F(BandTest, TheHistoryReplacesAQueryWhateverItsCaseAndKeepsAHundred) {
+    WriteFile(WindowsHistory(kDesk.history), "Report\r\nother\r\n");
+    Open(kDesk);
+    EXPECT_EQ(BoxCount(), 2);
+    Query(L"REPORT");
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(ReadFile(WindowsHistory(kDesk.history)), "REPORT\r\nother\r\n");
+    host.reset();
+
+    std::string hundred;
+    for (int i = 1; i <= 100; ++i) hundred += "q" + std::to_string(i) + "\r\n";
+    WriteFile(WindowsHistory(kDesk.history), hundred);
+    Open(kDesk);
+    EXPECT_EQ(BoxCount(), 100);
+    Query(L"fresh");
+    ASSERT_TRUE(WaitForMessages(2));
+    std::string expected = "fresh\r\n" + hundred.substr(0, hundred.find("q100\r\n"));
+    EXPECT_EQ(ReadFile(WindowsHistory(kDesk.history)), expected);
+    EXPECT_EQ(BoxCount(), 100);
+    EXPECT_EQ(BoxItem(0), L"fresh");
+    EXPECT_EQ(BoxItem(99), L"q99");
+}
+
+std::string BigEndian(std::string littleEndian) {
+    for (size_t i = 0; i + 1 < littleEndian.size(); i += 2) std::swap(littleEndian[i], littleEndian[i + 1]);
+    return littleEndian;
+}
+
+TEST_F(BandTest, TheToolBandReadsEveryMarkedEncodingAndWritesUtf16) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::wstring cafe = L"caf\u00e9 menu";
+    const Case cases[] = {
+        {"UTF-16 little-endian", "\xFF\xFE" + Utf16Bytes(cafe + L"\r\nold\r\n")},
+        {"UTF-16 big-endian", "\xFE\xFF" + BigEndian(Utf16Bytes(cafe + L"\r\nold\r\n"))},
+        {"UTF-8", "\xEF\xBB\xBF" "caf\xC3\xA9 menu\r\nold\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(WindowsHistory(kTool.history), c.bytes);
+        Open(kTool);
+        ASSERT_EQ(BoxCount(), 2);
+        EXPECT_EQ(BoxItem(0), cafe);
+        EXPECT_EQ(BoxItem(1), L"old");
+        Query(L"new one");
+        ASSERT_TRUE(PumpUntil([&] { return !kelm.messages.empty(); }));
+        kelm.messages.clear();
+        // Written back as UTF-16 with its mark, newest first.
+        EXPECT_EQ(ReadFile(WindowsHistory(kTool.history)), "\xFF\xFE" + Utf16Bytes(L"new one\r\n" + cafe + L"\r\nold\r\n"));
+        host.reset();
+    }
+    // Without a mark: the system code page.
+    WriteFile(WindowsHistory(kTool.history), "plain\r\n");
+    Open(kTool);
+    EXPECT_EQ(BoxItem(0), L"plain");
+}
+
+TEST_F(BandTest, AHistoryTheWindowsFolderCannotTakeMovesToTheUsersFolder) {
+    // A folder in the file's place: the Windows folder cannot take the file.
+    ASSERT_TRUE(CreateDirectoryA(WindowsHistory(kDesk.history).c_str(), nullptr));
+    Open(kDesk);
+    Query(L"report");
+    ASSERT_TRUE(WaitForMessages(1));  // sent all the same
+    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "report\r\n");
+    host.reset();
+
+    RemoveDirectoryA(WindowsHistory(kDesk.history).c_str());
+    WriteFile(WindowsHistory(kDesk.history), "stale\r\n");
+    Open(kDesk);  // the user's copy is read first, and written from now on
+    EXPECT_EQ(BoxItem(0), L"report");
+    Query(L"again");
+    ASSERT_TRUE(WaitForMessages(2));
+    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "again\r\nreport\r\n");
+    EXPECT_EQ(ReadFile(WindowsHistory(kDesk.history)), "stale\r\n");
+}
+
+// Opens the filter menu and picks item `index` (menu order) with the keys.
+void PickFilter(BandHost& host, int index) {
+    HWND button = nullptr;
+    host.Run([&] {
+        // The filter button is the last child: the box, the logo, samples, filters.
+        button = GetWindow(GetWindow(host.BandWindow(), GW_CHILD), GW_HWNDLAST);
+    });
+    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    HWND menu = WaitForThreadWindow(ThreadOf(host.BandWindow()), "#32768");
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i <= index; ++i) PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(menu) || !IsWindowVisible(menu); }));
+}
+
+// Answers the "Custom filter" input box (cancels it for nullptr).
+void AnswerCustomFilter(BandHost& host, const char* masks) {
+    HWND box = WaitForThreadWindow(ThreadOf(host.BandWindow()), "ZqInputBox");
+    ASSERT_NE(box, nullptr);
+    char caption[64] = {};
+    GetWindowTextA(box, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Custom filter");
+    EXPECT_TRUE(ChildShowsText(box, "Enter masks of files divided by | (i.e. *.doc|*.jpg)"));
+    if (masks) SetWindowTextA(FindWindowExA(box, nullptr, "Edit", nullptr), masks);
+    HWND button = FindWindowExA(box, nullptr, "Button", masks ? "OK" : "Cancel");
+    PostMessageA(button, BM_CLICK, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+}
+
+TEST_F(BandTest, FiltersPutTheirMasksIntoTheQuery) {
+    Open(kDesk);
+    struct Case {
+        int item;
+        const char* custom;   // the input box's answer; nullptr: cancelled
+        size_t maskFields;
+        const char* lastMask;
+    };
+    const Case cases[] = {
+        {3, nullptr, 22, "*.wma"},      // Music
+        {0, "*.doc", 1, "*.doc"},       // Custom Filter... with one mask
+        {0, nullptr, 1, "*.doc"},       // cancelled: the filter stays
+        {1, nullptr, 37, "*.cdr"},      // Images
+        {0, "*.a|*.b", 2, "*.b"},       // a custom list
+        {5, nullptr, 1, "*.*"},         // All
+    };
+    size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        PickFilter(*host, c.item);
+        if (c.item == 0) AnswerCustomFilter(*host, c.custom);
+        host->Run([&] { SetWindowTextW(host->BandCombo(), L""); });
+        Query(L"report");
+        ASSERT_TRUE(WaitForMessages(++sent));
+        std::vector<std::string> fields = SplitFields(kelm.messages.back().payload);
+        EXPECT_EQ(fields.size(), 3 + c.maskFields);
+        EXPECT_EQ(fields.back(), c.lastMask);
+    }
+}
+
+TEST_F(BandTest, TheBandTellsItsSizesAndSetsItsRebarBand) {
+    Open(kTool, false);
+    DESKBANDINFO info = host->BandInfo();
+    EXPECT_EQ(info.ptMinSize.x, 300);  // once created
+    EXPECT_EQ(info.ptMinSize.y, 22);
+    EXPECT_EQ(info.ptMaxSize.y, 22);
+    EXPECT_EQ(info.ptMaxSize.x, -1);
+    EXPECT_EQ(info.dwMask & DBIM_TITLE, 0u);  // no title
+    host->Show(true);
+    EXPECT_EQ(host->BandInfo().ptMinSize.x, 100);  // once shown
+    EXPECT_GE(host->BandInfoChanges(), 2);
+
+    // A move of the band window writes the ideal width and the minimum into
+    // its rebar band.
+    host->Run([&] {
+        SetWindowPos(host->BandWindow(), nullptr, 0, 0, 350, 22, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+    REBARBANDINFOW rb{};
+    host->Run([&] {
+        HWND rebar = GetParent(host->BandWindow());
+        rb.cbSize = sizeof rb;
+        rb.fMask = RBBIM_IDEALSIZE | RBBIM_CHILDSIZE;
+        SendMessageW(rebar, RB_GETBANDINFOW, 0, reinterpret_cast<LPARAM>(&rb));
+    });
+    EXPECT_EQ(rb.cxIdeal, 300u);
+    EXPECT_EQ(rb.cxMinChild, 100u);
+}
+
+TEST_F(BandTest, TheReceiverReportsTheStateAndShowsOrHidesTheBand) {
+    const DWORD shown = BSSF_VISIBLE | BSSF_NOTITLE | BSSF_UNDELETEABLE;
+    auto exchange = [&] {
+        HWND receiver = FindWindowA("TForm2", "DeskBandReceiver");
+        EXPECT_NE(receiver, nullptr);
+        messaging::SendCopyData(receiver, kelm.Handle(), messaging::CD_CMD_State, "0");
+        return receiver;
+    };
+
+    Open(kDesk, false);
+    EXPECT_FALSE(IsWindowVisible(FindWindowA("TForm2", "DeskBandReceiver")));
+    HWND first = exchange();  // never shown: an empty report, and the band is shown
+    ASSERT_EQ(kelm.messages.size(), 1u);
+    EXPECT_EQ(kelm.messages[0].code, messaging::CD_CMD_State);
+    EXPECT_EQ(kelm.messages[0].payload, "");
+    ASSERT_EQ(host->BandStates().size(), 1u);
+    EXPECT_EQ(host->BandStates()[0].bandId, BandHost::kBandId);
+    EXPECT_EQ(host->BandStates()[0].mask, static_cast<DWORD>(BSSF_VISIBLE));
+    EXPECT_EQ(host->BandStates()[0].state, shown);
+
+    host->Show(true);
+    exchange();  // shown: "1", and the band is hidden with its minimum back at 300
+    EXPECT_EQ(kelm.messages.back().payload, "1");
+    EXPECT_EQ(host->BandStates().back().state, 0u);
+    EXPECT_EQ(host->BandInfo().ptMinSize.x, 300);
+
+    host->Show(false);
+    exchange();
+    EXPECT_EQ(kelm.messages.back().payload, "0");
+    EXPECT_EQ(host->BandStates().back().state, shown);
+
+    // Showing gives the focus to a box holding a typed query, not to one
+    // holding the initial text.
+    GUITHREADINFO gui{sizeof gui};
+    GetGUIThreadInfo(ThreadOf(host->BandWindow()), &gui);
+    EXPECT_NE(gui.hwndFocus, host->BandEdit());
+    host->Run([&] { SetWindowTextW(host->BandCombo(), L"typed"); });
+    exchange();
+    GetGUIThreadInfo(ThreadOf(host->BandWindow()), &gui);
+    EXPECT_EQ(gui.hwndFocus, host->BandEdit());
+
+    // Other codes change nothing.
+    const size_t states = host->BandStates().size();
+    messaging::SendCopyData(first, kelm.Handle(), 5, "0");
+    messaging::SendCopyData(first, kelm.Handle(), messaging::CD_CMD_DeskBandQuery, "x|1|1|*.*");
+    EXPECT_EQ(host->BandStates().size(), states);
+
+    // The receiver goes with its band; a new band gets one of its own.
+    host.reset();
+    EXPECT_EQ(FindWindowA("TForm2", "DeskBandReceiver"), nullptr);
+    Open(kDesk, true);
+    kelm.messages.clear();
+    exchange();
+    EXPECT_EQ(kelm.messages.back().payload, "1");
+    EXPECT_EQ(host->BandStates().back().state, 0u);
+    std::string keys = Log();
+    EXPECT_NE(keys.find("EasyDeskBandForm2.WMCopyData"), std::string::npos);
+    EXPECT_NE(keys.find("CD_CMD_DeskBandShow"), std::string::npos);
+    EXPECT_NE(keys.find("CD_CMD_DeskBandHide"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zq::test

@@ -1,0 +1,150 @@
+// The band DLLs as COM servers: what regsvr32 writes and removes, and the
+// answers of the four exports.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <optional>
+#include <string>
+
+#include "shellext/common/guids.h"
+#include "tests/shellext/registration.h"
+
+namespace zq::test {
+namespace {
+
+using shellext::kDeskBandClsid;
+using shellext::kToolBandClsid;
+
+std::wstring Text(const CLSID& clsid) {
+    wchar_t text[40] = {};
+    StringFromGUID2(clsid, text, 40);
+    return text;
+}
+
+// A string value, nullopt when the key or the value is missing.
+std::optional<std::wstring> Value(const std::wstring& key, const std::wstring& name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return std::nullopt;
+    wchar_t data[1024] = {};
+    DWORD size = sizeof data - sizeof(wchar_t), type = 0;
+    LONG rc = RegQueryValueExW(opened, name.empty() ? nullptr : name.c_str(), nullptr, &type,
+                               reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(opened);
+    if (rc != ERROR_SUCCESS) return std::nullopt;
+    return std::wstring(data);
+}
+
+bool KeyExists(const std::wstring& key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+struct Server {
+    const char* dll;
+    CLSID clsid;
+    CLSID foreign;  // the other band's class
+    const wchar_t* description;
+};
+const Server kServers[] = {
+    {"WisketExplorerToolBand.dll", kToolBandClsid, kDeskBandClsid, L"Zephyrquill Toolbar"},
+    {"WisketDeskBand.dll", kDeskBandClsid, kToolBandClsid, L"Zephyrquill Desktop Panel"},
+};
+
+const std::wstring kApproved = L"Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
+const std::wstring kToolbars = L"Software\\Microsoft\\Internet Explorer\\Toolbar";
+const std::wstring kDeskBandCategory = L"\\Implemented Categories\\{00021492-0000-0000-C000-000000000046}";
+
+TEST(ShellExtensionServer, RegsvrWritesEveryEntryAndRemovesThemAgain) {
+    for (const Server& s : kServers) {
+        SCOPED_TRACE(s.dll);
+        const std::wstring classKey = L"Software\\Classes\\CLSID\\" + Text(s.clsid);
+        const bool toolBand = s.clsid == kToolBandClsid;
+        const std::string installed = InstalledDll(s.dll);
+        ASSERT_FALSE(installed.empty());
+        ASSERT_EQ(Regsvr32(installed), 0u);
+
+        EXPECT_EQ(Value(classKey, L""), L"Zephyrquill");  // the name in the shell's tool bar menus
+        EXPECT_EQ(Value(classKey, L"Description"), s.description);
+        std::optional<std::wstring> server = Value(classKey + L"\\InprocServer32", L"");
+        ASSERT_TRUE(server);
+        EXPECT_EQ(*server, std::wstring(installed.begin(), installed.end()));  // its full path
+        EXPECT_EQ(Value(classKey + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
+        EXPECT_EQ(Value(kApproved, Text(s.clsid)), s.description);
+        EXPECT_EQ(Value(kToolbars, Text(s.clsid)).has_value(), toolBand);
+        EXPECT_EQ(KeyExists(classKey + kDeskBandCategory), !toolBand);
+
+        ASSERT_EQ(Regsvr32(installed, true), 0u);
+        EXPECT_FALSE(KeyExists(classKey));
+        EXPECT_FALSE(Value(kApproved, Text(s.clsid)));
+        EXPECT_FALSE(Value(kToolbars, Text(s.clsid)));
+        // Once more changes nothing and fails nothing.
+        EXPECT_EQ(Regsvr32(installed, true), 0u);
+    }
+}
+
+using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+using CanUnloadFn = HRESULT(STDAPICALLTYPE*)();
+
+class ServerExports : public ::testing::Test {
+protected:
+    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    void TearDown() override { CoUninitialize(); }
+};
+
+TEST_F(ServerExports, AnswerAsAnInProcessServerMust) {
+    for (const Server& s : kServers) {
+        SCOPED_TRACE(s.dll);
+        HMODULE dll = LoadLibraryA(BuiltDll(s.dll).c_str());
+        ASSERT_NE(dll, nullptr);
+        auto getClassObject = reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
+        auto canUnload = reinterpret_cast<CanUnloadFn>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
+        ASSERT_TRUE(getClassObject && canUnload);
+        ASSERT_TRUE(GetProcAddress(dll, "DllRegisterServer") && GetProcAddress(dll, "DllUnregisterServer"));
+
+        EXPECT_EQ(getClassObject(s.clsid, IID_IClassFactory, nullptr), E_POINTER);
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(getClassObject(s.foreign, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+        EXPECT_EQ(out, nullptr);
+        out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(getClassObject(s.clsid, IID_IUnknown, &out), CLASS_E_CLASSNOTAVAILABLE);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(canUnload(), S_OK);
+
+        IClassFactory* factory = nullptr;
+        ASSERT_EQ(getClassObject(s.clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+        EXPECT_EQ(canUnload(), S_FALSE);
+        IUnknown* outer = factory;
+        void* aggregated = reinterpret_cast<void*>(1);
+        EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, &aggregated), CLASS_E_NOAGGREGATION);
+        EXPECT_EQ(aggregated, nullptr);
+        IDeskBand* band = nullptr;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDeskBand, reinterpret_cast<void**>(&band)), S_OK);
+        IPersistStream* persist = nullptr;
+        ASSERT_EQ(band->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)), S_OK);
+        CLSID persisted{};
+        EXPECT_EQ(persist->GetClassID(&persisted), S_OK);
+        EXPECT_TRUE(persisted == s.clsid);
+        persist->Release();
+        IUnknown* notServed = reinterpret_cast<IUnknown*>(1);
+        EXPECT_EQ(band->QueryInterface(IID_IContextMenu, reinterpret_cast<void**>(&notServed)), E_NOINTERFACE);
+        EXPECT_EQ(notServed, nullptr);
+
+        factory->LockServer(TRUE);
+        factory->Release();
+        EXPECT_EQ(canUnload(), S_FALSE);  // the band and the lock
+        band->Release();
+        EXPECT_EQ(canUnload(), S_FALSE);  // the lock
+        ASSERT_EQ(getClassObject(s.clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+        factory->LockServer(FALSE);
+        factory->Release();
+        EXPECT_EQ(canUnload(), S_OK);
+        FreeLibrary(dll);
+    }
+}
+
+}  // namespace
+}  // namespace zq::test

@@ -1,0 +1,63 @@
+// A combo box with an edit field and a drop-down list (the search boxes).
+// Its text and items are UTF-16; an ANSI box (unicode = false) is an ANSI
+// window, so what it holds is limited to the system code page as typed.
+#pragma once
+
+#include "ui/form.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zq::ui {
+
+class ComboBox : public Control {
+public:
+    ComboBox(Container& parent, Bounds bounds, bool unicode);
+
+    std::wstring WideText() const;
+    void SetWideText(const std::wstring& text);
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    const std::wstring& Item(int index) const { return items_.at(static_cast<size_t>(index)); }
+    const std::vector<std::wstring>& Items() const { return items_; }
+    void InsertItem(int index, const std::wstring& item);
+    void DeleteItem(int index);
+    void SetItems(std::vector<std::wstring> items);
+
+    // Rows the drop-down list shows before it scrolls.
+    void SetDropDownRows(int rows);
+    void SetTextColor(COLORREF color);
+    COLORREF TextColor() const { return color_; }
+    // Typing completes the text from the first item that starts with it.
+    void SetAutoComplete(bool on) { autoComplete_ = on; }
+    void ShowDropDown(bool show);
+    bool DroppedDown() const;
+    HWND EditHandle() const { return edit_; }
+
+    std::function<void()> onClick;  // a click into the edit field
+    std::function<void()> onFocus;  // the box got the keyboard focus
+    std::function<void()> onBlur;   // and lost it
+
+protected:
+    void CreateWindows() override;
+    void ApplyText() override {}
+    void ApplyBounds() override;
+    bool OnCommand(int id, int code) override;
+    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    void Complete();
+    bool unicode_;
+    std::vector<std::wstring> items_;
+    std::wstring pendingText_;  // the text until the window exists
+    int rows_ = 10;
+    COLORREF color_ = GetSysColor(COLOR_WINDOWTEXT);
+    bool autoComplete_ = false;
+    bool erasing_ = false;  // the last key typed removed text: nothing to complete
+    HWND edit_ = nullptr;
+};
+
+}  // namespace zq::ui

@@ -1,0 +1,22 @@
+// A flat tool button with a picture: no frame until the pointer is over it
+// (raised) or it is pressed (sunk), like the buttons of a tool bar. With an
+// arrow it is a drop-down button: the picture on the left and a small arrow
+// on the right.
+#pragma once
+
+#include "ui/controls.h"
+
+namespace zq::ui {
+
+class FlatButton : public ImageButton {
+public:
+    FlatButton(Container& parent, Bounds bounds, bool arrow = false);
+
+protected:
+    void Paint(HDC dc) override;
+
+private:
+    bool arrow_;
+};
+
+}  // namespace zq::ui

@@ -1,0 +1,36 @@
+#include "ui/flat_button.h"
+
+namespace zq::ui {
+
+FlatButton::FlatButton(Container& parent, Bounds bounds, bool arrow) : ImageButton(parent, bounds), arrow_(arrow) {
+    SetMode(PictureMode::Center);
+}
+
+void FlatButton::Paint(HDC dc) {
+    RECT r{};
+    GetClientRect(hwnd_, &r);
+    FillRect(dc, &r, BackBrush());
+    const bool down = pressed_ && Hovered();
+    if (down) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+    else if (Hovered()) DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+
+    const int shift = down ? 1 : 0;
+    const int arrowWidth = arrow_ ? 11 : 0;
+    if (const Image* image = CurrentImage()) {
+        int x = (r.right - arrowWidth - image->Width()) / 2 + shift;
+        int y = (r.bottom - image->Height()) / 2 + shift;
+        image->Draw(dc, {x, y, x + image->Width(), y + image->Height()});
+    }
+    if (arrow_) {
+        // A 5-pixel-wide down arrow, centred in the right part.
+        int cx = r.right - arrowWidth / 2 - 1 + shift;
+        int cy = r.bottom / 2 - 1 + shift;
+        HBRUSH text = GetSysColorBrush(enabled_ ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+        for (int row = 0; row < 3; ++row) {
+            RECT line{cx - 2 + row, cy + row, cx + 3 - row, cy + row + 1};
+            FillRect(dc, &line, text);
+        }
+    }
+}
+
+}  // namespace zq::ui
