@@ -100,6 +100,8 @@ public:
     bool SaveDB();
     bool LoadDB();
     void SaveKeywords(const std::string& fileName);
+    // The tree holds a fixed drive: an index was loaded or built.
+    bool HasIndex() const;
     void LoadKeywords(const std::string& fileName);
     void SaveHistory();
     void LoadHistory();

@@ -71,9 +71,21 @@ void TCore::IndexAllDrives() {
     });
     StopRequested = false;
 
+    // A build that does not finish gives back the index it was to replace:
+    // the tree is set aside whole rather than freed, and the new one grows
+    // in its place (the scan, the progress and the drives go on as ever).
+    // Only a tree without an index, the first build's, keeps what was
+    // built before the stop.
+    IndexTree previous;
+    const bool replacing = HasIndex();
     bool failed = false;
     try {
-        FreeSubtree(Root);
+        if (replacing) {
+            previous = std::move(Tree);
+            Tree = IndexTree();
+        } else {
+            FreeSubtree(Root);
+        }
         ForEachIndexedDrive(*this, [&](char letter) {
             NodeId drive = Tree.NewNode(std::string{letter, ':'}, {0, 0, 0, -1, kKindFixedDrive});
             Tree.Node(drive).Parent = Root;
@@ -91,6 +103,12 @@ void TCore::IndexAllDrives() {
         failed = true;
     }
     Busy = false;
+    if (replacing && (StopRequested || failed)) {
+        Tree = std::move(previous);  // with its own keywords, newer than the file's
+        if (failed) host_.ShowMessage(messages::kIndexingFailed);
+        return;
+    }
+    previous = IndexTree();
     try {
         LoadKeywords(attributes);
     } catch (...) {

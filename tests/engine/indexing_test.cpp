@@ -117,6 +117,44 @@ TEST_F(IndexingTest, AStopDuringTheSecondDriveKeepsTheFirstWhole) {
     EXPECT_FALSE(core.Busy);
 }
 
+TEST_F(IndexingTest, AStoppedRebuildKeepsTheIndexItWasToReplace) {
+    TestDrive p(DriveKind::SecondFixed);
+    TestDrive t(DriveKind::Fixed);
+    const std::vector<std::string> items = {
+        p.MakeFile("One\\a.txt"), p.MakeFile("One\\Deeper\\b.txt"), p.MakeFile("top.txt"),
+        t.MakeFile("Two\\c.txt"), t.MakeFile("Three\\d.txt"),
+    };
+    LimitTo({p.Root(), t.Root()});
+    core.IndexAllDrives();
+    ASSERT_TRUE(core.SaveDB());
+    for (const std::string& item : items) ASSERT_TRUE(Has(item)) << item;
+    const std::string tagged = p.Root() + "One\\a.txt";
+    core.Tree.SetKeywords(core.FindNode(tagged), {"Work"});  // newer than any file
+
+    // Stopped in the first drive, in the second, and at its very end.
+    for (const std::string& stopAt : {p.Root() + "One\\", t.Root() + "Two\\", t.Root() + "Three\\"}) {
+        SCOPED_TRACE(stopAt);
+        observer.onPump = [&](const std::string& label) {
+            if (label.find(stopAt) != std::string::npos) core.StopIndexing();
+        };
+        core.IndexAllDrives();
+        EXPECT_TRUE(core.StopRequested);
+        EXPECT_FALSE(core.Busy);
+        for (const std::string& item : items) EXPECT_TRUE(Has(item)) << item;
+        EXPECT_EQ(*core.Tree.Keywords(core.FindNode(tagged)), TStringsArray{"Work"});
+
+        // The autosave and the save at exit write the whole index.
+        ASSERT_TRUE(core.SaveDB());
+        ASSERT_TRUE(core.SaveDB());
+        RecordingHost h;
+        TCore fresh(dir.File("db.dat"), h);
+        ASSERT_TRUE(fresh.LoadDB());
+        for (const std::string& item : items) EXPECT_NE(fresh.FindNode(item), kNoNode) << item;
+        EXPECT_EQ(*fresh.Tree.Keywords(fresh.FindNode(tagged)), TStringsArray{"Work"});
+    }
+    EXPECT_TRUE(host.messages.empty());
+}
+
 TEST_F(IndexingTest, SizesOfFourGigabytesAndMoreCountTheirLow32BitsSigned) {
     TestDrive t(DriveKind::Fixed);
     const uint64_t sevenGiB = 7ull << 30;  // low 32 bits: 0xC0000000
