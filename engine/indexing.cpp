@@ -131,7 +131,9 @@ void TCore::ScanFolder(const std::string& path, NodeId parent, bool ignoreArea) 
         if (isFolder) {
             child.push_back('\\');
             ReportProgress(child);
-            if (ignoreArea || AreaAllows(child)) {
+            // A junction or a link to a folder is an item of its own, but its
+            // content lies elsewhere (often above it: a loop without end).
+            if (!entry.IsReparsePoint() && (ignoreArea || AreaAllows(child))) {
                 ScanFolder(child, node, ignoreArea);
                 Tree.ShrinkChildren(node);
             }

@@ -29,6 +29,8 @@ enum Attribute : uint32_t {
     kAttrVolume = 0x08,
     kAttrDirectory = 0x10,
     kAttrArchive = 0x20,
+    // Junctions and symbolic links (Windows); POSIX lists links as files.
+    kAttrReparsePoint = 0x400,
 };
 
 // One entry of a directory listing. Times are file times: 100-ns intervals
@@ -43,6 +45,7 @@ struct DirEntry {
 
     bool IsDirectory() const { return (attributes & kAttrDirectory) != 0; }
     bool IsHidden() const { return (attributes & kAttrHidden) != 0; }
+    bool IsReparsePoint() const { return (attributes & kAttrReparsePoint) != 0; }
 };
 
 // Called once per entry; return false to stop the listing early.

@@ -155,6 +155,27 @@ TEST_F(IndexingTest, AStoppedRebuildKeepsTheIndexItWasToReplace) {
     EXPECT_TRUE(host.messages.empty());
 }
 
+TEST_F(IndexingTest, LinksToFoldersAreIndexedButNeverEntered) {
+    // Two links to folders above them: entered, they would repeat the tree
+    // below them without end.
+    TestDrive t(DriveKind::Fixed);
+    t.MakeFile("Docs\\a.txt");
+    const std::string up = t.MakeFolderLink("Docs\\Up", "");
+    const std::string back = t.MakeFolderLink("Docs\\Inner\\Back", "Docs");
+    LimitTo({t.Root()});
+
+    core.IndexAllDrives();
+
+    for (const std::string& link : {up, back}) {
+        SCOPED_TRACE(link);
+        const NodeId node = core.FindNode(link);
+        ASSERT_NE(node, kNoNode);
+        EXPECT_TRUE(core.Tree.Children(node).empty());
+    }
+    EXPECT_EQ(core.IndexedCount(), 6);  // drive, Docs, a.txt, Up, Inner, Back
+    EXPECT_FALSE(core.StopRequested);
+}
+
 TEST_F(IndexingTest, SizesOfFourGigabytesAndMoreCountTheirLow32BitsSigned) {
     TestDrive t(DriveKind::Fixed);
     const uint64_t sevenGiB = 7ull << 30;  // low 32 bits: 0xC0000000
