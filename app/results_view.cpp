@@ -197,7 +197,7 @@ void ResultListBox::Clear() {
 
 void ResultListBox::AddItem(const std::string&, TResult* result) {
     const size_t i = static_cast<size_t>(added_);
-    if (inOrder_ && !(source_ && i < source_->size() && (*source_)[i].get() == result)) {
+    if (inOrder_ && !(source_ && i < source_->size() && source_->Made(i) == result)) {
         // Not the order Results holds: keep pointers from here on.
         inOrder_ = false;
         reordered_.clear();
@@ -205,6 +205,14 @@ void ResultListBox::AddItem(const std::string&, TResult* result) {
     }
     if (!inOrder_) reordered_.push_back(result);
     ++added_;
+}
+
+void ResultListBox::AddResults(ResultSet& results) {
+    if (inOrder_ && added_ == 0 && &results == source_) {
+        added_ = static_cast<int>(results.size());
+        return;
+    }
+    ResultList::AddResults(results);
 }
 
 void ResultListBox::EndUpdate() {

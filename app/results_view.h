@@ -1,7 +1,8 @@
 // The result list of the results window: an owner-drawn list box that keeps
 // no items of its own (LBS_NODATA). It only knows how many items it shows;
 // item i is the engine's result i, which FillList leaves in list order, so
-// half a million results cost one LB_SETCOUNT and no copies.
+// half a million results cost one LB_SETCOUNT, and only the items drawn are
+// made whole.
 #pragma once
 
 #include <windows.h>
@@ -65,12 +66,15 @@ class ResultListBox : public ui::Control, public ResultList {
 public:
     ResultListBox(ui::Container& parent, ui::Bounds bounds);
 
-    void SetSource(const std::vector<std::unique_ptr<TResult>>* source) { source_ = source; }
+    void SetSource(ResultSet* source) { source_ = source; }
     // Empties the list (and forgets what FillList handed over so far).
     void Clear();
     // ResultList: FillList hands the results over in order. Only counted,
     // unless they come in another order than Results holds them.
     void AddItem(const std::string& text, TResult* result) override;
+    // The whole list in Results' order: counted, each result made whole
+    // only when it is drawn or asked for.
+    void AddResults(ResultSet& results) override;
     // Shows what was added since Clear.
     void EndUpdate();
 
@@ -87,7 +91,7 @@ protected:
     void CreateWindows() override;
 
 private:
-    const std::vector<std::unique_ptr<TResult>>* source_ = nullptr;
+    ResultSet* source_ = nullptr;
     std::vector<TResult*> reordered_;  // used only when FillList's order is not Results'
     bool inOrder_ = true;
     int added_ = 0;

@@ -70,6 +70,7 @@ NodeId TCore::FindNode(std::string_view path) const {
 
 void TCore::FreeSubtree(NodeId node) {
     try {
+        Results.KeepUnder(node);
         Tree.FreeSubtree(node);
     } catch (...) {
     }
@@ -103,6 +104,7 @@ void TCore::RemoveNode(const std::string& path, bool freeChildren, NodeSnapshot&
     try {
         NodeId node = FindNode(path);
         if (node == kNoNode) return;
+        Results.KeepUnder(node);
         const TDBTRecord& rec = Tree.Node(node);
         NodeSnapshot taken;
         taken.Name = Tree.Name(node);
@@ -134,6 +136,7 @@ void TCore::RemoveNode(const std::string& path, bool freeChildren, NodeSnapshot&
 void TCore::DiscardSnapshot(NodeSnapshot& snapshot) {
     for (NodeId child : snapshot.Children) {
         if (child == kNoNode) continue;
+        Results.KeepUnder(child);
         Tree.FreeSubtree(child);
         Tree.FreeNode(child);
     }
@@ -148,6 +151,7 @@ void TCore::RefreshNode(const std::string& path) {
         if (!itemPath.empty() && itemPath.back() == '\\') itemPath.pop_back();
         platform::DirEntry entry;
         if (!platform::ItemExists(itemPath) || !platform::FindItem(itemPath, entry)) return;
+        Results.KeepUnder(node);
         TDBTRecord& rec = Tree.Node(node);
         NodeFacts f = FactsFromEntry(entry, -4, rec.Kind);
         rec.ScoreBias = f.ScoreBias;
@@ -166,6 +170,7 @@ void TCore::ReplaceDriveNode(char letter, NodeId newDrive) {
             std::string name = Tree.Name(slot);
             if (!name.empty() && name[0] == letter) {
                 NodeId old = slot;
+                Results.KeepUnder(old);
                 Tree.FreeSubtree(old);
                 Tree.FreeNode(old);
                 slot = newDrive;
@@ -190,6 +195,7 @@ void TCore::DetachDriveNode(char letter) {
         for (NodeId& slot : *drives) {
             if (slot != kNoNode && Tree.Name(slot) == name) {
                 NodeId old = slot;
+                Results.KeepUnder(old);
                 Tree.FreeSubtree(old);
                 Tree.FreeNode(old);
                 slot = kNoNode;

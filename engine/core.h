@@ -16,6 +16,10 @@
 
 namespace zq {
 
+namespace scoring {
+struct ScoreContext;
+}
+
 // One use of a file with extension `Ext` (lower case, leading dot).
 struct TExtRecord {
     std::string Ext;
@@ -73,7 +77,9 @@ public:
     bool Exact = false;
     bool MaskMode = false;
     // The results of the last Search, in list order once FillList has run.
-    std::vector<std::unique_ptr<TResult>> Results;
+    // Code that changes Tree itself, not through TCore, calls
+    // Results.KeepUnder on what it changes first.
+    ResultSet Results{*this};
     // The main window's view and order settings (it keeps them current).
     QuerySettings Settings;
 
@@ -168,8 +174,15 @@ public:
 private:
     bool LoadDBOnce();
     void GroupDuplicates();
-    std::unique_ptr<TResult> MakeResult(NodeId node, std::string path, std::string name, const std::string& keyword,
-                                        int32_t hash);
+    // The record of a result for `node`; `pathPoints` are the score's parts
+    // its path gives (scoring::PathPoints), the rest is worked out here.
+    ResultRecord MakeRecord(NodeId node, int pathPoints, uint8_t keyword, int32_t hash,
+                            const scoring::ScoreContext& scoring);
+    // What the histories give the score, as one text: scores worked out
+    // during a search hold while it stays the same.
+    std::string HistoriesKey() const;
+    void ReplaceResultWith(size_t index, NodeId node, const scoring::ScoreContext& scoring);
+    std::string scoredHistories_;
     void FatalIndexLoss(const std::string& message, bool deleteAgain);
 
     EngineHost& host_;

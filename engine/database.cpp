@@ -285,6 +285,7 @@ void TCore::SaveKeywords(const std::string& fileName) {
 
 void TCore::LoadKeywords(const std::string& fileName) {
     try {
+        Results.KeepUnder(Root);
         std::string data;
         if (!platform::ReadWholeFile(fileName, data)) return;
         ParseKeywordRecords(data, [&](const std::string& path, TStringsArray&& keywords) {

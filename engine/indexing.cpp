@@ -58,6 +58,7 @@ bool TCore::AreaAllows(std::string_view path) const {
 }
 
 void TCore::IndexAllDrives() {
+    Results.KeepUnder(Root);
     ItemCount = 0;
     const std::string attributes = EngineFile(files::kAttributes);
     SaveKeywords(attributes);

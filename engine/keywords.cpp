@@ -11,6 +11,7 @@ void TCore::GetAttributesList(std::u16string_view path, std::vector<std::string>
         host_.DebugLog("KW_GetAttributesList:" + p);
         NodeId node = FindNode(p);
         if (node == kNoNode) return;
+        Results.KeepUnder(node);
         if (const TStringsArray* kw = Tree.Keywords(node)) list.insert(list.end(), kw->begin(), kw->end());
     } catch (...) {
     }
@@ -22,6 +23,7 @@ void TCore::AddAttribute(std::u16string_view path, const std::string& keyword) {
         host_.DebugLog("KW_AddAttribute:" + p + "|" + keyword);
         NodeId node = FindNode(p);
         if (node == kNoNode) return;
+        Results.KeepUnder(node);
         AppendString(Tree.MutableKeywords(node), keyword);
     } catch (...) {
     }
@@ -33,6 +35,7 @@ void TCore::DeleteAttribute(std::u16string_view path, const std::string& keyword
         host_.DebugLog("KW_DeleteAttribute:" + p + "|" + keyword);
         NodeId node = FindNode(p);
         if (node == kNoNode) return;
+        Results.KeepUnder(node);
         const TStringsArray* kw = Tree.Keywords(node);
         if (!kw) return;
         int at = IndexOfString(*kw, keyword);
@@ -52,6 +55,7 @@ void TCore::ModifyAttribute(std::u16string_view path, const std::string& oldKeyw
         host_.DebugLog("KW_ModifyAttribute:" + p + "|" + oldKeyword + "|" + newKeyword);
         NodeId node = FindNode(p);
         if (node == kNoNode) return;
+        Results.KeepUnder(node);
         const TStringsArray* kw = Tree.Keywords(node);
         if (!kw) return;
         int at = IndexOfString(*kw, oldKeyword);

@@ -12,6 +12,7 @@
 #endif
 
 #include "engine/core.h"
+#include "engine/scoring.h"
 #include "engine/text_rules.h"
 #include "engine/wildcard.h"
 
@@ -25,11 +26,6 @@ int32_t DuplicateHash(std::string_view name, int32_t size) {
     uint32_t sum = 0;
     for (unsigned char c : name) sum += c;
     return static_cast<int32_t>(sum * static_cast<uint32_t>(size));
-}
-
-std::string DisplayName(std::string name) {
-    if (ExtensionOf(name) == ".lnk") name.resize(name.size() - 4);
-    return name;
 }
 
 bool EqualsIgnoringCase(std::string_view lowerWord, const std::string& keyword) {
@@ -302,6 +298,7 @@ void TCore::Search(std::string_view queryText, std::string_view folder) {
         FolderOnly = !q.empty() && q.back() == '\\';
         if (FolderOnly) q.pop_back();
         Query = q;
+        Results.Start(Query);
         MaskMode = q.find_first_of("*?") != std::string::npos;
         QueryExt = std::string(ExtensionOf(q));
         const std::string stem = q.substr(0, q.size() - QueryExt.size());
@@ -349,18 +346,21 @@ void TCore::MatchChildren(NodeId node) {
 
     // Mask mode: results already present, by name and size.
     std::unordered_map<std::string, std::vector<size_t>> present;
-    auto presentKey = [](std::string_view name, int32_t size) {
-        std::string key(name);
-        key.append(reinterpret_cast<const char*>(&size), sizeof size);
-        return key;
+    std::string lookupKey;
+    auto keyOf = [&](size_t index) -> const std::string& {
+        lookupKey.clear();
+        Results.AppendName(index, lookupKey);
+        const int32_t size = Results.Size(index);
+        lookupKey.append(reinterpret_cast<const char*>(&size), sizeof size);
+        return lookupKey;
     };
     if (maskMerge) {
         for (size_t i = 0; i < Results.size(); ++i) {
-            if (Results[i]->Size != 0 && Results[i]->Size != -1) {
-                present[presentKey(Results[i]->Name, Results[i]->Size)].push_back(i);
-            }
+            if (Results.Size(i) != 0 && Results.Size(i) != -1) present[keyOf(i)].push_back(i);
         }
     }
+    const scoring::ScoreContext scoring(*this);
+    scoredHistories_ = HistoriesKey();
 
     // One node's test; the walk and the name scan share it.
     const bool maskMode = MaskMode;
@@ -414,9 +414,12 @@ void TCore::MatchChildren(NodeId node) {
         const NodeId* next;  // where the folder's walk resumes
         const NodeId* end;
         size_t pathEnd;      // of the folder's path in `path`, once built
+        int repeats;         // of the query in that path, up to 5
+        bool prefetch;       // the path holds "prefetch"
     };
     std::vector<Frame> stack;
-    std::string path = GetPath(node);
+    // The lower-cased path of the folder being walked, as far as built.
+    std::string path = platform::LowerCase(GetPath(node));
     size_t built = 1;  // frames whose path is in `path`
     // With marks, each folder's list is first cut down to its marked
     // children, whose records are then fetched together rather than one
@@ -438,55 +441,86 @@ void TCore::MatchChildren(NodeId node) {
         for (NodeId id : out) __builtin_prefetch(&Tree.Node(id));
         return out;
     };
+    const std::string_view q = Query;
     auto kids = childrenOf(node, 0);
-    stack.push_back({node, nullptr, nullptr, path.size()});
+    stack.push_back({node, nullptr, nullptr, path.size(), scoring::Occurrences(q, path, 5),
+                     path.find("prefetch") != std::string::npos});
     const NodeId* next = kids.data();
     const NodeId* end = kids.data() + kids.size();
 
-    auto resultPath = [&](const TDBTRecord& rec, const std::string& name) {
+    // The score's parts the path of a result in the current folder gives
+    // (scoring::PathPoints), from what is known of the folder's path and
+    // the part of the path that follows it.
+    std::string full;
+    auto pathPoints = [&](NodeId child, const TDBTRecord& rec) {
         const size_t top = stack.size() - 1;
         for (; built <= top; ++built) {
             path.resize(stack[built - 1].pathEnd);
-            Tree.AppendName(stack[built].folder, path);
+            path += Tree.LowerName(stack[built].folder);
             path.push_back('\\');
             stack[built].pathEnd = path.size();
+            stack[built].repeats = scoring::Occurrences(q, path, 5);
+            stack[built].prefetch = path.find("prefetch") != std::string::npos;
         }
-        std::string full;
-        full.reserve(stack[top].pathEnd + rec.nameLen + 1);
-        full.assign(path, 0, stack[top].pathEnd);
-        full += name;
-        if (rec.Kind != kKindFile && rec.Kind != kKindRoot) full.push_back('\\');
-        return full;
+        const Frame& at = stack[top];
+        const std::string_view name = Tree.LowerName(child);
+        const bool folder = rec.Kind != kKindFile && rec.Kind != kKindRoot;
+        int points = folder ? 1 : 0;
+        if (at.prefetch || name.find("prefetch") != std::string_view::npos) points -= 5;
+        // Matches that end inside the folder's path are counted; the rest
+        // start at most q.size() - 1 bytes before its end.
+        int repeats = at.repeats;
+        const bool opened = !scoring.openedPaths.empty();
+        if ((repeats < 5 && !q.empty()) || opened) {
+            const size_t from = opened ? 0 : at.pathEnd - std::min(at.pathEnd, q.size() - 1);
+            full.assign(path, from, at.pathEnd - from);
+            full += name;
+            if (folder) full.push_back('\\');
+            if (opened && scoring.openedPaths.count(full)) points += 3;
+            if (repeats < 5 && !q.empty()) {
+                const size_t skip = opened ? at.pathEnd - std::min(at.pathEnd, q.size() - 1) : 0;
+                repeats += scoring::Occurrences(q, std::string_view(full).substr(skip), 5 - repeats);
+            }
+        }
+        return points + scoring::RepeatPointsOf(repeats);
     };
-    std::string lookupKey;
     auto take = [&](NodeId child, const TDBTRecord& rec, const std::string& matched) {
-        std::string name = Tree.Name(child);
         if (maskMerge) {
             bool already = false;
             if (rec.Size != 0 && rec.Size != -1) {
                 // Looked up through one reused key: most names are new.
-                lookupKey.assign(name);
+                lookupKey.clear();
+                Tree.AppendName(child, lookupKey);
                 lookupKey.append(reinterpret_cast<const char*>(&rec.Size), sizeof rec.Size);
                 auto it = present.find(lookupKey);
                 if (it != present.end()) {
                     already = true;
                     for (size_t index : it->second) {
-                        if (Results[index]->UsedTime < rec.UsedTime) ReplaceResult(index, child);
+                        if (Results.UsedTime(index) < rec.UsedTime) {
+                            ReplaceResultWith(index, child, scoring);
+                        }
                     }
                 }
             }
             if (!already) {
-                std::string full = resultPath(rec, name);
-                Results.push_back(MakeResult(child, std::move(full), std::move(name), std::string(), 0));
-                const TResult& added = *Results.back();
-                if (added.Size != 0 && added.Size != -1) {
-                    present[presentKey(added.Name, added.Size)].push_back(Results.size() - 1);
-                }
+                Results.Add(MakeRecord(child, pathPoints(child, rec), 0, 0, scoring));
+                const size_t added = Results.size() - 1;
+                if (rec.Size != 0 && rec.Size != -1) present[keyOf(added)].push_back(added);
             }
         } else {
-            const int32_t hash = wantHash ? DuplicateHash(name, rec.Size) : 0;
-            std::string full = resultPath(rec, name);
-            Results.push_back(MakeResult(child, std::move(full), std::move(name), matched, hash));
+            int32_t hash = 0;
+            if (wantHash) {
+                if ((rec.flags & TDBTRecord::kCaseMask) == TDBTRecord::kCaseLower) {
+                    hash = DuplicateHash(Tree.LowerName(child), rec.Size);
+                } else {
+                    lookupKey.clear();
+                    Tree.AppendName(child, lookupKey);
+                    hash = DuplicateHash(lookupKey, rec.Size);
+                }
+            }
+            const uint8_t number = Results.KeywordNumber(matched);
+            Results.Add(MakeRecord(child, pathPoints(child, rec), number, hash, scoring));
+            if (number == ResultSet::kKeywordMade) Results.back()->MatchedKeyword = matched;
         }
     };
 
@@ -528,41 +562,81 @@ void TCore::MatchChildren(NodeId node) {
     }
 }
 
-std::unique_ptr<TResult> TCore::MakeResult(NodeId node, std::string path, std::string name, const std::string& keyword,
-                                           int32_t hash) {
+ResultRecord TCore::MakeRecord(NodeId node, int pathPoints, uint8_t keyword, int32_t hash,
+                               const scoring::ScoreContext& scoring) {
     const TDBTRecord& rec = Tree.Node(node);
-    auto r = std::make_unique<TResult>(this);
-    r->Path = std::move(path);
-    r->Name = DisplayName(std::move(name));
-    r->ScoreBias = rec.ScoreBias;
-    r->UsedTime = rec.UsedTime;
-    r->CreatedTime = rec.CreatedTime;
-    r->Size = rec.Size;
-    r->Query = Query;
-    r->MatchedKeyword = keyword;
-    r->Hash = hash;
-    r->IsFolder = rec.Kind != kKindFile;
-    if (const TStringsArray* kw = Tree.Keywords(node)) r->Keywords = *kw;
+    ResultRecord r{};
+    r.node = node;
+    r.usedTime = rec.UsedTime;
+    r.hash = hash;
+    r.keyword = keyword;
+    r.flags = rec.Kind != kKindFile ? ResultRecord::kFolder : 0;
+    // The name's parts from its lower case; the name as spelt is read only
+    // where case decides.
+    const std::string_view lower = Tree.LowerName(node);
+    thread_local std::string cased;
+    bool casedRead = false;
+    auto casedName = [&]() -> std::string_view {
+        if (!casedRead) {
+            cased.clear();
+            Tree.AppendName(node, cased);
+            casedRead = true;
+        }
+        return cased;
+    };
+    size_t shownSize = lower.size();
+    if (lower.ends_with(".lnk") && casedName().ends_with(".lnk")) shownSize -= 4;  // shown without it
+    const std::string_view shown = lower.substr(0, shownSize);
+    const int points = scoring.LowerExtensionBonus(ExtensionOf(shown)) + rec.ScoreBias +
+                       scoring::NamePointsLower(Results.Query(), shown, [&] { return casedName().substr(0, shownSize); }) +
+                       (keyword != 0 ? 5 : 0) + pathPoints;
+    r.points = static_cast<int16_t>(points);
     return r;
 }
 
-void TCore::AddResult(NodeId node, const std::string& keyword, int32_t hash) {
-    Results.push_back(MakeResult(node, GetPath(node), Tree.Name(node), keyword, hash));
+std::string TCore::HistoriesKey() const {
+    std::string key;
+    for (const std::string& p : FilesHistory) key.append(p).push_back('\n');
+    key.push_back('\0');
+    for (const TExtRecord& e : ExtHistory) key.append(e.Ext).push_back('\n');
+    return key;
 }
 
-void TCore::ReplaceResult(size_t index, NodeId node) {
+void TCore::AddResult(NodeId node, const std::string& keyword, int32_t hash) {
+    const uint8_t number = Results.KeywordNumber(keyword);
+    const scoring::ScoreContext scoring(*this);
+    const int pathPoints = scoring::PathPoints(scoring, Query, platform::LowerCase(GetPath(node)));
+    Results.Add(MakeRecord(node, pathPoints, number, hash, scoring));
+    if (number == ResultSet::kKeywordMade) Results.back()->MatchedKeyword = keyword;
+}
+
+void TCore::ReplaceResult(size_t index, NodeId node) { ReplaceResultWith(index, node, scoring::ScoreContext(*this)); }
+
+void TCore::ReplaceResultWith(size_t index, NodeId node, const scoring::ScoreContext& scoring) {
     try {
-        TResult& r = *Results.at(index);
+        if (index >= Results.size()) return;
+        ResultRecord& r = Results.Record(index);
         const TDBTRecord& rec = Tree.Node(node);
-        r.Path = GetPath(node);
-        r.Name = Tree.Name(node);
-        r.ScoreBias = rec.ScoreBias;
-        r.Query = Query;
-        r.UsedTime = rec.UsedTime;
-        r.CreatedTime = rec.CreatedTime;
-        r.Size = rec.Size;
-        const TStringsArray* kw = Tree.Keywords(node);
-        r.Keywords = kw ? *kw : TStringsArray{};
+        // The new node's facts and name as stored; IsFolder, the matched
+        // keyword and the hash stay.
+        const ResultRecord fresh =
+            MakeRecord(node, scoring::PathPoints(scoring, Query, platform::LowerCase(GetPath(node))), r.keyword, r.hash,
+                       scoring);
+        r.node = node;
+        r.usedTime = fresh.usedTime;
+        r.flags |= ResultRecord::kStoredName;
+        r.points = fresh.points;
+        if (TResult* made = Results.Made(index)) {
+            made->Path = GetPath(node);
+            made->Name = Tree.Name(node);
+            made->ScoreBias = rec.ScoreBias;
+            made->Query = Query;
+            made->UsedTime = rec.UsedTime;
+            made->CreatedTime = rec.CreatedTime;
+            made->Size = rec.Size;
+            const TStringsArray* kw = Tree.Keywords(node);
+            made->Keywords = kw ? *kw : TStringsArray{};
+        }
     } catch (...) {
     }
 }
@@ -576,17 +650,18 @@ void TCore::ApplyFilters(const std::vector<std::string>* masks) {
             // A mask with an unclosed bracket matches nothing; the others still count.
             if (!compiled.back().Valid()) host_.DebugLog("KW_BadMask:" + m);
         }
-        auto keep = [&](const std::unique_ptr<TResult>& r) {
-            if (r->IsFolder) return true;
-            const std::string lower = platform::LowerCase(r->Name);
+        std::string lower;
+        // Keeps the order of the survivors, as removing from the back would.
+        Results.KeepIf([&](size_t i) {
+            if (Results.IsFolder(i)) return true;
+            lower.clear();
+            Results.AppendName(i, lower);
+            platform::LowerCaseInPlace(lower);
             for (const WildcardMask& m : compiled) {
                 if (m.MatchesLower(lower)) return true;
             }
             return false;
-        };
-        // Keeps the order of the survivors, as removing from the back would.
-        auto end = std::stable_partition(Results.begin(), Results.end(), keep);
-        Results.erase(end, Results.end());
+        });
     } catch (...) {
     }
 }

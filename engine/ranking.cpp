@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core.h"
+#include "engine/scoring.h"
 #include "engine/text_rules.h"
 #include "platform/shell.h"
 
@@ -16,75 +18,12 @@ namespace {
 constexpr size_t kHistoryLimit = 100;
 constexpr size_t kRecentDocumentsRead = 101;
 
-// What scoring needs from the histories, gathered once per list.
-struct ScoreContext {
-    DateTime now = 0;
-    std::unordered_set<std::string> openedPaths;          // lower case
-    std::unordered_map<std::string, int> extensionUses;   // by Ext as stored
+using scoring::ScoreContext;
 
-    explicit ScoreContext(const TCore& core) : now(platform::Now()) {
-        for (const std::string& p : core.FilesHistory) openedPaths.insert(platform::LowerCase(p));
-        for (const TExtRecord& e : core.ExtHistory) ++extensionUses[e.Ext];
-    }
-
-    int ExtensionBonus(std::string_view name) const {
-        const std::string e = platform::LowerCase(ExtensionOf(name));
-        int b = 0;
-        if (e == ".lnk") b = 4;
-        if (e == ".exe") b = 3;
-        auto it = extensionUses.find(e);
-        int c = it == extensionUses.end() ? 0 : it->second;
-        if (c > 0) b = 1;
-        if (c > 5) b = 2;
-        if (c > 10) b = 3;
-        if (c > 15) b = 4;
-        return b;
-    }
-};
-
-// Points for how recently the item was used: k / 2 with halves to even.
-int RecencyPoints(DateTime now, DateTime used) {
-    const double t = std::fabs(now - used);  // days; NaN fails every test
-    int k = 0;
-    if (t < 30) ++k;
-    if (t < 5) ++k;
-    if (t < 1 && t * 1440.0 < 3.0) ++k;
-    // Under a minute earns nothing more: such times are mostly logs and
-    // caches that some program has just written, not what the user is after.
-    static constexpr int kHalfToEven[] = {0, 0, 1, 2};
-    return kHalfToEven[k];
-}
-
-int NamePoints(const std::string& q, const std::string& name) {
-    if (q.empty()) return 0;  // an empty query occurs nowhere
-    if (q == name) return 4;
-    const std::string lower = platform::LowerCase(name);
-    if (lower.compare(0, q.size(), q) == 0) return 3;
-    size_t p = lower.find(q);
-    if (p == std::string::npos || p == 0) return 0;
-    const auto before = static_cast<unsigned char>(name[p - 1]);
-    const auto at = static_cast<unsigned char>(name[p]);
-    if (before == ' ' || before == '_' || (platform::IsLowerChar(before) && platform::IsUpperChar(at))) return 2;
-    return 0;
-}
-
-int RepeatPoints(const std::string& q, const std::string& lower) {
-    if (q.empty()) return 0;
-    int count = 0;
-    for (size_t at = lower.find(q); at != std::string::npos && count < 5; at = lower.find(q, at + 1)) ++count;
-    return count >= 2 ? count - 1 : 0;
-}
-
-void Score(TResult& r, const ScoreContext& ctx) {
-    const std::string lowerPath = platform::LowerCase(r.Path);  // once for the three tests that read it
-    r.Score += ctx.ExtensionBonus(r.Name) + r.ScoreBias;
-    if (ctx.openedPaths.count(lowerPath)) r.Score += 3;
-    r.Score += RecencyPoints(ctx.now, r.UsedTime);
-    r.Score += NamePoints(r.Query, r.Name);
-    r.Score += RepeatPoints(r.Query, lowerPath);
-    if (!r.Path.empty() && r.Path.back() == '\\') r.Score += 1;
-    if (!r.MatchedKeyword.empty()) r.Score += 5;
-    if (lowerPath.find("prefetch") != std::string::npos) r.Score -= 5;
+void Score(TResult& r, const ScoreContext& ctx, DateTime now) {
+    const std::string lowerPath = platform::LowerCase(r.Path);
+    r.Score += scoring::FixedPoints(ctx, r.Query, r.Name, lowerPath, r.ScoreBias, !r.MatchedKeyword.empty());
+    r.Score += scoring::RecencyPoints(now, r.UsedTime);
 }
 
 std::string TypeOf(const TResult& r) {
@@ -94,7 +33,15 @@ std::string TypeOf(const TResult& r) {
 
 int Sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-int CompareWith(const QuerySettings& s, const TResult& a, const TResult& b, const std::string* keyA,
+// What the custom sorts compare besides the texts.
+struct SortFacts {
+    int32_t Score;
+    int32_t Size;
+    DateTime UsedTime;
+};
+
+template <class Facts>
+int CompareWith(const QuerySettings& s, const Facts& a, const Facts& b, const std::string* keyA,
                 const std::string* keyB) {
     int r = 0;
     if (s.SortAlgorithm == 0) {
@@ -126,7 +73,46 @@ std::string SortText(const QuerySettings& s, const TResult& r) {
     return {};
 }
 
-bool Duplicates(const TResult& a, const TResult& b) { return a.Size == b.Size && a.Name == b.Name; }
+// Stable order of `keys` from the lowest up, by passes over their bytes.
+std::vector<uint32_t> RadixOrder(const std::vector<uint32_t>& keys) {
+    const size_t n = keys.size();
+    std::vector<uint32_t> order(n), next(n);
+    std::iota(order.begin(), order.end(), uint32_t{0});
+    for (unsigned shift = 0; shift < 32; shift += 8) {
+        size_t counts[257] = {};
+        for (uint32_t k : keys) ++counts[((k >> shift) & 0xFF) + 1];
+        if (std::find(counts + 1, counts + 257, n) != counts + 257) continue;  // one value: orders nothing
+        for (size_t b = 1; b <= 256; ++b) counts[b] += counts[b - 1];
+        for (uint32_t i : order) next[counts[(keys[i] >> shift) & 0xFF]++] = i;
+        order.swap(next);
+    }
+    return order;
+}
+
+// The order of results by score, higher first, search order among equals:
+// scores are small integers, so a count of each score places every result.
+std::vector<uint32_t> OrderByScore(const ResultSet& results) {
+    const size_t n = results.size();
+    std::vector<uint32_t> order(n);
+    if (n == 0) return order;
+    int32_t low = results.Record(0).score, high = low;
+    for (size_t i = 1; i < n; ++i) {
+        low = std::min(low, results.Record(i).score);
+        high = std::max(high, results.Record(i).score);
+    }
+    if (static_cast<int64_t>(high) - low < (1 << 16)) {
+        std::vector<uint32_t> starts(static_cast<size_t>(high - low) + 2, 0);
+        for (size_t i = 0; i < n; ++i) ++starts[static_cast<size_t>(high - results.Record(i).score) + 1];
+        for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+        for (size_t i = 0; i < n; ++i) {
+            order[starts[static_cast<size_t>(high - results.Record(i).score)]++] = static_cast<uint32_t>(i);
+        }
+        return order;
+    }
+    std::vector<uint32_t> keys(n);
+    for (size_t i = 0; i < n; ++i) keys[i] = ~(static_cast<uint32_t>(results.Record(i).score) ^ 0x80000000u);
+    return RadixOrder(keys);
+}
 
 }  // namespace
 
@@ -138,50 +124,69 @@ int TCore::ExtensionBonus(std::string_view name) {
     }
 }
 
-void TCore::ComputeScore(TResult& result) { Score(result, ScoreContext(*this)); }
+void TCore::ComputeScore(TResult& result) { Score(result, ScoreContext(*this), platform::Now()); }
 
 int TCore::CompareResults(const TResult& a, const TResult& b) {
     try {
         const std::string ka = SortText(Settings, a), kb = SortText(Settings, b);
-        return CompareWith(Settings, a, b, &ka, &kb);
+        const SortFacts fa{a.Score, a.Size, a.UsedTime}, fb{b.Score, b.Size, b.UsedTime};
+        return CompareWith(Settings, fa, fb, &ka, &kb);
     } catch (...) {
         return 0;
     }
 }
 
 void TCore::FillList(ResultList& list) {
+    const DateTime now = platform::Now();
     {
-        const ScoreContext ctx(*this);
-        for (auto& r : Results) Score(*r, ctx);
+        // The parts worked out during the search hold while the histories
+        // are as they were then; results made whole are scored as they stand.
+        const bool pointsHold = scoredHistories_ == HistoriesKey();
+        std::optional<ScoreContext> ctx;
+        for (size_t i = 0; i < Results.size(); ++i) {
+            ResultRecord& rec = Results.Record(i);
+            TResult* made = Results.Made(i);
+            if (!made && pointsHold && rec.node != kNoNode) {
+                rec.score += rec.points + scoring::RecencyPoints(now, rec.usedTime);
+                continue;
+            }
+            if (!ctx) ctx.emplace(*this);
+            if (!made) made = Results[i].get();
+            Score(*made, *ctx, now);
+            rec.score = made->Score;
+        }
     }
 
-    // Sort keys are made once per result, not per comparison. The sort is
-    // stable, so results that compare equal keep their search order and the
-    // list comes out the same every time.
-    std::vector<size_t> order(Results.size());
-    std::iota(order.begin(), order.end(), size_t{0});
+    // The sort is stable, so results that compare equal keep their search
+    // order and the list comes out the same every time.
+    std::vector<uint32_t> order;
     if (Settings.SortAlgorithm == 0) {
-        // Higher score first, then search order: the stable sort by score,
-        // on the scores alone rather than through the result pointers.
-        std::vector<std::pair<int32_t, size_t>> scored(Results.size());
-        for (size_t i = 0; i < Results.size(); ++i) scored[i] = {-Results[i]->Score, i};
-        std::sort(scored.begin(), scored.end());
-        for (size_t i = 0; i < scored.size(); ++i) order[i] = scored[i].second;
+        order = OrderByScore(Results);
     } else {
-        std::vector<std::string> keys(Results.size());
-        for (size_t i = 0; i < Results.size(); ++i) keys[i] = SortText(Settings, *Results[i]);
-        std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-            return CompareWith(Settings, *Results[x], *Results[y], &keys[x], &keys[y]) < 0;
+        // Sort keys are made once per result, not per comparison.
+        const size_t n = Results.size();
+        std::vector<std::string> keys(n);
+        std::vector<SortFacts> facts(n);
+        for (size_t i = 0; i < n; ++i) {
+            facts[i] = {Results.Record(i).score, Results.Size(i), Results.UsedTime(i)};
+            if (Settings.SortKey == 0) {
+                Results.AppendName(i, keys[i]);
+                platform::LowerCaseInPlace(keys[i]);
+            } else if (Settings.SortKey == 2) {
+                keys[i] = TypeOf(*Results[i]);
+            }
+        }
+        order.resize(n);
+        std::iota(order.begin(), order.end(), uint32_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+            return CompareWith(Settings, facts[x], facts[y], &keys[x], &keys[y]) < 0;
         });
     }
-    std::vector<std::unique_ptr<TResult>> sorted;
-    sorted.reserve(Results.size());
-    for (size_t i : order) sorted.push_back(std::move(Results[i]));
-    Results = std::move(sorted);
+    Results.Reorder(order);
 
     if (Settings.DuplicatesMode == QuerySettings::kGroup) GroupDuplicates();
 
-    for (auto& r : Results) list.AddItem(r->Name, r.get());
+    list.AddResults(Results);
 }
 
 // Does in one pass what this does in n squared steps: for i from 0, for
@@ -190,33 +195,38 @@ void TCore::FillList(ResultList& list) {
 // first pass over it reverses it and each later position reverses the rest,
 // which leaves the members in the order last, first, next to last, second...
 void TCore::GroupDuplicates() {
+    const size_t n = Results.size();
+    std::vector<std::string> names(n);
+    std::vector<int32_t> sizes(n);
+    for (size_t i = 0; i < n; ++i) {
+        sizes[i] = Results.Size(i);
+        if (sizes[i] != 0 && sizes[i] != -1) Results.AppendName(i, names[i]);
+    }
     struct KeyHash {
         size_t operator()(const std::pair<std::string_view, int32_t>& k) const {
             return std::hash<std::string_view>()(k.first) ^ (static_cast<size_t>(k.second) * 0x9E3779B97F4A7C15ull);
         }
     };
-    std::unordered_map<std::pair<std::string_view, int32_t>, std::vector<size_t>, KeyHash> groups;
-    for (size_t i = 0; i < Results.size(); ++i) {
-        const TResult& r = *Results[i];
-        if (r.Size == 0 || r.Size == -1) continue;
-        groups[{r.Name, r.Size}].push_back(i);
+    std::unordered_map<std::pair<std::string_view, int32_t>, std::vector<uint32_t>, KeyHash> groups;
+    for (size_t i = 0; i < n; ++i) {
+        if (sizes[i] == 0 || sizes[i] == -1) continue;
+        groups[{names[i], sizes[i]}].push_back(static_cast<uint32_t>(i));
     }
-    std::vector<bool> placed(Results.size(), false);
-    std::vector<size_t> order;
-    order.reserve(Results.size());
-    for (size_t i = 0; i < Results.size(); ++i) {
+    std::vector<bool> placed(n, false);
+    std::vector<uint32_t> order;
+    order.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
         if (placed[i]) continue;
-        const TResult& r = *Results[i];
-        const std::vector<size_t>* members = nullptr;
-        if (r.Size != 0 && r.Size != -1) members = &groups.at({r.Name, r.Size});
+        const std::vector<uint32_t>* members = nullptr;
+        if (sizes[i] != 0 && sizes[i] != -1) members = &groups.at({names[i], sizes[i]});
         if (!members || members->size() == 1) {
-            order.push_back(i);
+            order.push_back(static_cast<uint32_t>(i));
             placed[i] = true;
             continue;
         }
         size_t low = 0, high = members->size() - 1;
         for (bool fromHigh = true; low <= high; fromHigh = !fromHigh) {
-            size_t m = fromHigh ? (*members)[high] : (*members)[low];
+            const uint32_t m = fromHigh ? (*members)[high] : (*members)[low];
             order.push_back(m);
             placed[m] = true;
             if (fromHigh) {
@@ -227,41 +237,54 @@ void TCore::GroupDuplicates() {
             }
         }
     }
-    std::vector<std::unique_ptr<TResult>> grouped;
-    grouped.reserve(Results.size());
-    for (size_t i : order) grouped.push_back(std::move(Results[i]));
-    Results = std::move(grouped);
+    Results.Reorder(order);
 }
 
 void TCore::MergeDuplicates() {
     // Higher hash first, search order among equal ones: the stable sort by
-    // hash, done on the hashes beside their places, not through pointers.
-    std::vector<std::pair<int64_t, size_t>> byHash(Results.size());
-    for (size_t i = 0; i < Results.size(); ++i) byHash[i] = {-int64_t{Results[i]->Hash}, i};
-    std::sort(byHash.begin(), byHash.end());
+    // hash, by passes over the hashes' bytes.
+    const size_t n = Results.size();
+    std::vector<uint32_t> keys(n);
+    for (size_t i = 0; i < n; ++i) keys[i] = ~(static_cast<uint32_t>(Results.Record(i).hash) ^ 0x80000000u);
+    const std::vector<uint32_t> byHash = RadixOrder(keys);
     // One pass instead of removing in place: the survivor of each run is
     // the later-used one, the later one on equal times.
     // Files only: folders of one name (bin\, src\) are different places,
     // and they neither merge nor part a run of equal files.
-    std::vector<std::unique_ptr<TResult>> kept;
-    kept.reserve(Results.size());
-    int64_t lastHash = 0;
+    // Names are read only where two files share a hash and a size: most
+    // hashes are unique, and reading a name means visiting its node.
+    std::vector<uint32_t> kept;
+    kept.reserve(n);
     constexpr size_t kNone = static_cast<size_t>(-1);
     size_t lastFile = kNone;  // in `kept`: the current run's last file
-    for (const auto& [negHash, i] : byHash) {
-        std::unique_ptr<TResult>& r = Results[i];
-        if (kept.empty() || lastHash != negHash) lastFile = kNone;
-        lastHash = negHash;
-        if (!r->IsFolder) {
-            if (lastFile != kNone && Duplicates(*kept[lastFile], *r)) {
-                if (!(r->UsedTime < kept[lastFile]->UsedTime)) kept[lastFile] = std::move(r);
-                continue;  // the loser is freed with Results
+    std::string lastName, name;
+    bool lastNameRead = false;
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t i = byHash[k];
+        if (k == 0 || keys[byHash[k - 1]] != keys[i]) lastFile = kNone;
+        if (!Results.IsFolder(i)) {
+            if (lastFile != kNone) {
+                const uint32_t last = kept[lastFile];
+                if (Results.Size(last) == Results.Size(i)) {
+                    if (!lastNameRead) {
+                        lastName.clear();
+                        Results.AppendName(last, lastName);
+                        lastNameRead = true;
+                    }
+                    name.clear();
+                    Results.AppendName(i, name);
+                    if (name == lastName) {
+                        if (!(Results.UsedTime(i) < Results.UsedTime(last))) kept[lastFile] = i;
+                        continue;  // the loser is freed with the set
+                    }
+                }
             }
             lastFile = kept.size();
+            lastNameRead = false;
         }
-        kept.push_back(std::move(r));
+        kept.push_back(i);
     }
-    Results = std::move(kept);
+    Results.Reorder(kept);
 }
 
 void TCore::RecordFileUse(const std::string& path) {

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "engine/index_tree.h"
 #include "engine/strings_array.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
@@ -55,12 +59,128 @@ struct QuerySettings {
     int SortOrder = 0;      // 0 ascending, 1 descending
 };
 
+// What a search keeps of one result: the node it stands for and the facts
+// the ordering reads. Name, path and keywords are read from the node only
+// when the whole TResult is asked for.
+struct ResultRecord {
+    DateTime usedTime;  // the node's, for merging and recency
+    NodeId node;        // kNoNode: the result was handed in whole
+    int32_t score;
+    int32_t hash;
+    int16_t points;     // the score's parts the histories and the clock leave alone
+    uint8_t keyword;    // 0: none; else the set's matched keyword number keyword - 1
+    uint8_t flags;
+
+    static constexpr uint8_t kFolder = 1;      // IsFolder
+    static constexpr uint8_t kStoredName = 2;  // Name as stored: ".lnk" kept (ReplaceResult)
+};
+static_assert(sizeof(ResultRecord) == 24);
+
+// TCore::Results: the results of the last search, in list order once
+// FillList has run. Each is a small record until something asks for the
+// TResult (drawing, the popup, a reply...); that TResult is made once and
+// lives, at the same address, until the next search. Before the tree changes
+// under results not yet made whole, the engine makes them whole
+// (KeepUnder), so what a result says never changes after the search.
+class ResultSet {
+public:
+    explicit ResultSet(TCore& core) : core_(&core) {}
+    ResultSet(const ResultSet&) = delete;
+    ResultSet& operator=(const ResultSet&) = delete;
+
+    size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    void clear();
+    // The whole result; made on first use (also through a const set: the
+    // result is there all along as far as readers can tell).
+    std::unique_ptr<TResult>& operator[](size_t i) const { return Whole(i); }
+    std::unique_ptr<TResult>& at(size_t i) const;  // throws std::out_of_range
+    std::unique_ptr<TResult>& back() const { return Whole(size() - 1); }
+    // Appends a result made whole by the caller (tests, tools).
+    void push_back(std::unique_ptr<TResult> result);
+
+    class iterator {
+    public:
+        iterator(const ResultSet* set, size_t i) : set_(set), i_(i) {}
+        std::unique_ptr<TResult>& operator*() const { return (*set_)[i_]; }
+        iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const ResultSet* set_;
+        size_t i_;
+    };
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size()}; }
+
+    // --- For the engine -----------------------------------------------------
+    const ResultRecord& Record(size_t i) const { return records_[i]; }
+    ResultRecord& Record(size_t i) { return records_[i]; }
+    // The TResult, if it was made already.
+    TResult* Made(size_t i) const { return i < made_.size() ? made_[i].get() : nullptr; }
+    // Starts a new search's results: the query and the words a keyword can match.
+    void Start(std::string_view query);
+    void Add(const ResultRecord& record) {
+        records_.push_back(record);
+        ++lean_;
+    }
+    void Reserve(size_t count) { records_.reserve(count); }
+    // Number for a matched keyword (0 for none). Past the numbers a record
+    // holds it is kKeywordMade: the maker sets the TResult's MatchedKeyword.
+    static constexpr uint8_t kKeywordMade = 255;
+    uint8_t KeywordNumber(const std::string& keyword);
+    const std::string& KeywordText(uint8_t number) const;
+    const std::string& Query() const { return query_; }
+    // Puts the results in `order` (positions of the present list).
+    void Reorder(const std::vector<uint32_t>& order);
+    // Keeps the results for which keep(i) holds, in order.
+    template <class Keep>
+    void KeepIf(Keep keep) {
+        size_t out = 0;
+        for (size_t i = 0; i < records_.size(); ++i) {
+            if (!keep(i)) continue;
+            if (out != i) {
+                records_[out] = records_[i];
+                if (i < made_.size()) made_[out] = std::move(made_[i]);
+            }
+            ++out;
+        }
+        records_.resize(out);
+        if (made_.size() > out) made_.resize(out);
+    }
+    // Facts of result i without making it whole. Name is the display name.
+    void AppendName(size_t i, std::string& out) const;
+    int32_t Size(size_t i) const;
+    bool IsFolder(size_t i) const;
+    DateTime UsedTime(size_t i) const;
+    // Makes whole every result whose node is `top` or lies below it: the
+    // tree is about to change there. Root: all of them.
+    void KeepUnder(NodeId top);
+
+private:
+    std::unique_ptr<TResult>& Whole(size_t i) const;
+
+    TCore* core_;
+    std::vector<ResultRecord> records_;
+    mutable std::vector<std::unique_ptr<TResult>> made_;  // empty, or as long as records_
+    std::string query_;
+    std::vector<std::string> keywords_;
+    mutable size_t lean_ = 0;  // at least the records still without their TResult
+};
+
 // Receives the ordered results from FillList: the results window's list, or
 // the command line. The results stay owned by the engine.
 class ResultList {
 public:
     virtual ~ResultList() = default;
     virtual void AddItem(const std::string& text, TResult* result) = 0;
+    // All the results at once, in the order `results` holds them. Lists that
+    // make items only when they show them take the count and no more; by
+    // default every result is made whole and added.
+    virtual void AddResults(ResultSet& results);
 };
 
 namespace messages {

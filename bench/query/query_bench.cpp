@@ -99,9 +99,15 @@ void MemmemPass(benchmark::State& state, const char* needle) {
     state.counters["names_MB"] = static_cast<double>(names.size()) / 1e6;
 }
 
+// Takes the list the way the results window does: the count, and the
+// results it draws (here the first screenful) made whole.
 class NullList final : public ResultList {
 public:
     void AddItem(const std::string&, TResult* r) override { benchmark::DoNotOptimize(r); }
+    void AddResults(ResultSet& results) override {
+        for (size_t i = 0; i < results.size() && i < kScreenful; ++i) benchmark::DoNotOptimize(results[i].get());
+    }
+    static constexpr size_t kScreenful = 20;
 };
 
 void Query(benchmark::State& state, const char* query, bool fill, bool walk = false) {

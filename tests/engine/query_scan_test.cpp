@@ -3,6 +3,8 @@
 // every form must give the same results in the same order both ways.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,7 +19,8 @@ using test::RecordingHost;
 
 const char* const kStems[] = {"Report", "report", "Annual Report", "Budget", "photo", "IMG_", "Notes",
                               "garden notes", "Mountain", "\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9",
-                              "na\xc3\xafve", "x", "a", "my photos", ".hidden", "Work", "TAXES", "plan"};
+                              "na\xc3\xafve", "x", "a", "my photos", ".hidden", "Work", "TAXES", "plan",
+                              "Prefetch", "MyPort", "setup.exe"};
 const char* const kExts[] = {"", "", "", ".doc", ".txt", ".jpg", ".lnk", ".LNK", ".final copy", ".reports", ".DOC"};
 const TStringsArray kKeywordSets[] = {{"Work"}, {"My Photos", "trip"}, {"taxes"}, {"work", "Garden"}, {"annual report"}};
 
@@ -46,9 +49,13 @@ private:
 class QueryScanTest : public ::testing::Test {
 protected:
     NodeId Add(NodeId parent, const std::string& name, uint8_t kind) {
-        // Few sizes and times, so that mask queries meet duplicates.
+        // Few sizes and times, so that mask queries meet duplicates; some
+        // times lie in the last weeks, half a day off every recency step.
         const int32_t size = kind == kKindFile ? static_cast<int32_t>(fuzz.Below(4)) * 100 : 0;
-        NodeId n = core.Tree.NewNode(name, {0, static_cast<DateTime>(fuzz.Below(5)), 0.5, size, kind});
+        const DateTime used = fuzz.Chance(0.3) ? now - 0.5 - static_cast<DateTime>(fuzz.Below(40))
+                                               : static_cast<DateTime>(fuzz.Below(5));
+        const auto bias = static_cast<int8_t>(fuzz.Chance(0.1) ? -8 : 0);
+        NodeId n = core.Tree.NewNode(name, {bias, used, 0.5, size, kind});
         core.Tree.AppendChild(parent, n);
         if (fuzz.Chance(0.04)) core.Tree.SetKeywords(n, fuzz.Pick(kKeywordSets));
         return n;
@@ -201,22 +208,107 @@ protected:
         return out;
     }
 
+    // Histories that give points to some of the tree's paths and extensions.
+    void SetHistories() {
+        core.FilesHistory.clear();
+        core.ExtHistory.clear();
+        for (int i = 0; i < 6; ++i) {
+            const NodeId n = SomeNode();
+            if (n == kNoNode) continue;
+            std::string path = core.GetPath(n);
+            if (fuzz.Chance(0.5)) path = platform::LowerCase(path);
+            core.FilesHistory.push_back(path);
+        }
+        const char* const exts[] = {".doc", ".txt", ".jpg", ".exe", ".final copy"};
+        for (int i = 0, uses = static_cast<int>(fuzz.Below(30)); i < uses; ++i) {
+            core.ExtHistory.push_back({fuzz.Pick(exts), 1.0});
+        }
+    }
+
+    // Opens the first result and sixteen text files (+1), or forgets them
+    // again (-1): between a search and its list, the scores must follow.
+    void ChangeHistories(int step) {
+        if (step < 0) {
+            core.FilesHistory.pop_back();
+            core.ExtHistory.resize(core.ExtHistory.size() - 16);
+            return;
+        }
+        core.FilesHistory.push_back(core.Results.empty() ? "" : core.GetPath(core.Results.Record(0).node));
+        core.ExtHistory.insert(core.ExtHistory.end(), 16, {".txt", 2.0});
+    }
+
+    // What FillList hands over: every result's fields and score, in order.
+    struct Listed final : ResultList {
+        void AddItem(const std::string& text, TResult* r) override {
+            lines.push_back(text + "|" + r->Path + "|" + r->MatchedKeyword + "|" + std::to_string(r->Score));
+        }
+        std::vector<std::string> lines;
+    };
+
+    std::vector<std::string> Fill() {
+        Listed list;
+        core.FillList(list);
+        return list.lines;
+    }
+
+    // The list's scores are those the plain rule gives each whole result,
+    // and with the heuristic order and no grouping the list is the search's
+    // order stably sorted by them.
+    void CheckScoresAndOrder(const std::vector<std::string>& searched) {
+        std::vector<int32_t> scores;
+        for (const auto& r : core.Results) {
+            const int32_t listed = r->Score;
+            r->Score = 0;
+            core.ComputeScore(*r);
+            ASSERT_EQ(r->Score, listed) << r->Path;
+            scores.push_back(listed);
+        }
+        if (core.Settings.SortAlgorithm != 0 || core.Settings.DuplicatesMode == QuerySettings::kGroup) return;
+        const std::vector<std::string> listed = Results();
+        std::multimap<std::string, int32_t> scoreOf;
+        for (size_t i = 0; i < listed.size(); ++i) scoreOf.emplace(listed[i], scores[i]);
+        std::vector<std::pair<int32_t, std::string>> expected;
+        for (const std::string& line : searched) expected.emplace_back(-scoreOf.find(line)->second, line);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        ASSERT_EQ(expected.size(), listed.size());
+        for (size_t i = 0; i < listed.size(); ++i) ASSERT_EQ(listed[i], expected[i].second) << "place " << i;
+    }
+
     void CompareQueries(int count) {
         for (int i = 0; i < count; ++i) {
             const std::string query = Query(), folder = Folder();
             core.Settings.DuplicatesMode = static_cast<int>(fuzz.Below(3));
             core.Settings.ViewMode = fuzz.Chance(0.2) ? QuerySettings::kTreeView : 1;
+            core.Settings.SortAlgorithm = fuzz.Chance(0.2) ? 1 : 0;
+            core.Settings.SortKey = static_cast<int>(fuzz.Below(4));
+            core.Settings.SortOrder = static_cast<int>(fuzz.Below(2));
+            if (fuzz.Chance(0.3)) SetHistories();
+            const bool historyChanges = fuzz.Chance(0.1);  // between the search and the list
+            SCOPED_TRACE("query [" + query + "] folder [" + folder + "]");
+            // The walk's results, made whole before the list: scored by
+            // the plain rule, result by result.
             core.NamePrefilter = false;
             core.Search(query, folder);
             const std::vector<std::string> walked = Results();
+            if (historyChanges) ChangeHistories(+1);
+            const std::vector<std::string> walkedList = Fill();
+            if (historyChanges) ChangeHistories(-1);
             core.NamePrefilter = true;
             core.Search(query, folder);
-            ASSERT_EQ(Results(), walked) << "query [" << query << "] folder [" << folder << "]";
+            ASSERT_EQ(Results(), walked);
+            // Listed straight after the search: the lean records' scores.
+            core.Search(query, folder);
+            if (historyChanges) ChangeHistories(+1);
+            ASSERT_EQ(Fill(), walkedList);
+            CheckScoresAndOrder(walked);
+            if (historyChanges) ChangeHistories(-1);
             hits += walked.size();
         }
     }
 
     Fuzz fuzz{1};
+    const DateTime now = platform::Now();
     RecordingHost host;
     TCore core{"db.dat", host};
     std::vector<NodeId> folders{TCore::Root}, files;
