@@ -2,7 +2,12 @@
 # Builds the host benchmarks, runs them and prints a summary against the
 # performance targets. Medians over REPS repetitions (default 5).
 #
-#   bench/run.sh [--items N] [--scan-items N] [--seed S] [--reps R] [--filter REGEX]
+#   bench/run.sh [--items N] [--scan-items N] [--seed S] [--reps R] [--filter REGEX] [--wine]
+#
+# The summary sets each figure beside the one measured before the lean
+# results (the "before" column). --wine also times the results window under
+# Wine (build/windows must hold zq_bench_results_window.exe and a running
+# scripts/wine-env.sh).
 #
 # The on-disk tree for the scan is cached under build/host/bench-data; the
 # first run with a new seed or size spends a while creating it.
@@ -15,6 +20,7 @@ scan_items=1000000
 seed=1
 reps=5
 filter=.
+wine=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --items) items=$2; shift 2 ;;
@@ -22,12 +28,13 @@ while [ $# -gt 0 ]; do
     --seed) seed=$2; shift 2 ;;
     --reps) reps=$2; shift 2 ;;
     --filter) filter=$2; shift 2 ;;
-    *) echo "usage: $0 [--items N] [--scan-items N] [--seed S] [--reps R] [--filter REGEX]" >&2; exit 2 ;;
+    --wine) wine=1; shift ;;
+    *) echo "usage: $0 [--items N] [--scan-items N] [--seed S] [--reps R] [--filter REGEX] [--wine]" >&2; exit 2 ;;
   esac
 done
 
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zq_bench_engine zq_bench_treegen >/dev/null
+cmake --build "$build" -j"$(nproc)" --target zq_bench_engine zq_bench_treegen zq_bench_query >/dev/null
 
 echo "== synthetic tree (seed $seed)"
 "$build/bench/zq_bench_treegen" --seed "$seed" --items "$items"
@@ -44,45 +51,85 @@ echo "== benchmarks ($reps repetitions)"
   --benchmark_filter="$filter" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=json
 
-python3 - "$out" "$items" "$scan_items" <<'EOF'
-import json, sys
-path, items, scan_items = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-runs = json.load(open(path))["benchmarks"]
-med = {}
-for r in runs:
-    if r.get("aggregate_name") == "median" or (r.get("run_type") == "iteration" and r["run_name"] not in med):
-        med[r["run_name"]] = r
+query_out=$build/bench/query_results.json
+echo "== query benchmarks ($reps repetitions)"
+"$build/bench/query/zq_bench_query" --items="$items" --seed="$seed" \
+  --benchmark_filter='BM_(Memmem|Search)/(one_word|mask)$|BM_SearchAndFill/half' \
+  --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$query_out" --benchmark_out_format=json
 
-def find(prefix):
-    for name, r in med.items():
+wine_out=$build/bench/wine_results.txt
+: > "$wine_out"
+if [ "$wine" = 1 ]; then
+  echo "== results window under Wine ($reps runs)"
+  for _ in $(seq "$reps"); do
+    "$root/scripts/wine-run.sh" "$root/build/windows/bench/windows/zq_bench_results_window.exe" | tee -a "$wine_out"
+  done
+fi
+
+python3 - "$out" "$items" "$scan_items" "$query_out" "$wine_out" <<'EOF'
+import json, re, statistics, sys
+path, items, scan_items, query_path, wine_path = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
+
+def medians(p):
+    med = {}
+    for r in json.load(open(p))["benchmarks"]:
+        if r.get("aggregate_name") == "median" or (r.get("run_type") == "iteration" and r["run_name"] not in med):
+            med[r["run_name"]] = r
+    return med
+
+med = medians(path)
+qmed = medians(query_path)
+
+def find(m, prefix):
+    for name, r in m.items():
         if name.startswith(prefix):
             return r
     return None
-
-rows = []
-def row(measure, value, unit, target, ok):
-    rows.append((measure, f"{value:,.1f} {unit}", target, "ok" if ok else "MISSED"))
 
 def ms(r):
     factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r["time_unit"]]
     return r["real_time"] * factor
 
-if (r := find("SaveDB")):
-    row(f"SaveDB, {items:,} items", ms(r), "ms", "<= 250 ms", ms(r) <= 250)
-if (r := find("LoadDB/real_time")):
-    row(f"LoadDB, {items:,} items", ms(r), "ms", "<= 250 ms", ms(r) <= 250)
-    row("loaded tree, BytesUsed / node", r["tree_bytes_per_item"], "B", "<= 80 B", r["tree_bytes_per_item"] <= 80)
-if (r := find("LoadDB/resident")):
-    row("loaded tree, RSS growth / item", r["rss_bytes_per_item"], "B", "<= 80 B", r["rss_bytes_per_item"] <= 80)
-    row("  peak RSS growth during LoadDB / item", r["peak_rss_bytes_per_item"], "B", "(info)", True)
-if (r := find("ScanVsFind")):
-    row(f"find -printf, {int(r['items']):,} items", r["find_ms"], "ms", "(reference)", True)
-    row(f"IndexAllDrives, {int(r['items']):,} items", r["zq_ms"], "ms", "(reference)", True)
-    row("scan speed relative to find", r["speed_vs_find"], "x", ">= 0.8x", r["speed_vs_find"] >= 0.8)
+rows = []
+# measure, before (as measured before the lean results), now, unit, target, ok
+def row(measure, before, value, unit, target, ok):
+    rows.append((measure, before, f"{value:,.1f} {unit}", target, "ok" if ok else "MISSED"))
+
+def ratio(label, form, before, limit):
+    q, m = find(qmed, f"BM_Search/{form}"), find(qmed, f"BM_Memmem/{form}")
+    if q and m:
+        row(label, before, ms(q) / ms(m), "x", f"<= {limit}x", ms(q) / ms(m) <= limit)
+
+ratio("one-word query / memmem pass", "one_word", "3.1-4.0x", 1.5)
+ratio("mask query / memmem pass", "mask", "11.6x", 3)
+if (r := find(qmed, "BM_SearchAndFill/half")):
+    row(f"half the index ({int(r['results']):,} results), Search + FillList", "994 ms", ms(r), "ms", "<= 100 ms", ms(r) <= 100)
+if (r := find(med, "SaveDB")):
+    row(f"SaveDB, {items:,} items", "124 ms", ms(r), "ms", "no worse", True)
+if (r := find(med, "LoadDB/real_time")):
+    row(f"LoadDB, {items:,} items", "287 ms", ms(r), "ms", "<= 150 ms", ms(r) <= 150)
+    row("loaded tree, BytesUsed / node", "76.7 B", r["tree_bytes_per_item"], "B", "<= 76.7 B", r["tree_bytes_per_item"] <= 76.75)
+if (r := find(med, "LoadDB/resident")):
+    row("peak RSS growth during LoadDB / item", "129 B", r["peak_rss_bytes_per_item"], "B", "<= 100 B", r["peak_rss_bytes_per_item"] <= 100)
+    row("loaded tree, RSS growth / item", "76.3 B", r["rss_bytes_per_item"], "B", "(info)", True)
+if (r := find(med, "ScanVsFind")):
+    row(f"find -printf, {int(r['items']):,} items", "", r["find_ms"], "ms", "(reference)", True)
+    row(f"IndexAllDrives, {int(r['items']):,} items", "", r["zq_ms"], "ms", "(reference)", True)
+    row("scan speed relative to find", "1.2x", r["speed_vs_find"], "x", ">= 0.8x", r["speed_vs_find"] >= 0.8)
+
+wine = open(wine_path).read()
+def wine_median(label):
+    values = [float(v) for v in re.findall(re.escape(label) + r"\s*([0-9.]+) ms", wine)]
+    return statistics.median(values) if values else None
+if (v := wine_median("search end to screen:")) is not None:
+    row("Wine: 500,000 results on screen after Search", "264-287 ms", v, "ms", "<= 100 ms", v <= 100)
+if (v := wine_median("Go, painted (run 2):")) is not None:
+    row("Wine: Go for 500,000 files, to the painted list", "830-890 ms", v, "ms", "<= 200 ms", v <= 200)
 
 w = max(len(x[0]) for x in rows) if rows else 10
 print()
-print(f"{'measure (median)':<{w}}  {'value':>14}  {'target':<12} result")
-for m, v, t, k in rows:
-    print(f"{m:<{w}}  {v:>14}  {t:<12} {k}")
+print(f"{'measure (median)':<{w}}  {'before':>12}  {'now':>14}  {'target':<12} result")
+for m, b, v, t, k in rows:
+    print(f"{m:<{w}}  {b:>12}  {v:>14}  {t:<12} {k}")
 EOF

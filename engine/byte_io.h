@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -17,12 +18,22 @@ struct FormatError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Reads fields from bytes in memory, or from a file a window at a time, so
+// that a large file is never held whole. Counts and lengths are checked
+// against what the file's size leaves; a file that turns out shorter than
+// its size said is truncated.
 class ByteReader {
 public:
-    explicit ByteReader(std::string_view data) : data_(data) {}
+    explicit ByteReader(std::string_view data) : data_(data), total_(data.size()) {}
+    // The window holds at least the largest field (8 bytes).
+    ByteReader(platform::FileReader& file, uint64_t size, size_t window = kWindow)
+        : total_(size),
+          file_(&file),
+          window_(std::make_unique_for_overwrite<char[]>(std::max<size_t>(window, 8))),
+          windowSize_(std::max<size_t>(window, 8)) {}
 
-    bool AtEnd() const { return pos_ == data_.size(); }
-    size_t Remaining() const { return data_.size() - pos_; }
+    bool AtEnd() const { return Remaining() == 0; }
+    uint64_t Remaining() const { return total_ - (base_ + pos_); }
 
     uint8_t Byte() { return static_cast<uint8_t>(*Take(1)); }
     int32_t Int32() {
@@ -48,18 +59,64 @@ public:
     void String(std::string& out) {
         int32_t n = Int32();
         if (n < 0) throw FormatError("bad length");
-        out.assign(Take(static_cast<size_t>(n)), static_cast<size_t>(n));
+        const auto size = static_cast<size_t>(n);
+        if (size > Remaining()) throw FormatError("truncated");
+        if (!file_ || size <= windowSize_) {
+            out.assign(Take(size), size);
+            return;
+        }
+        // Longer than the window: what the window holds, then the rest
+        // straight from the file.
+        out.resize(size);
+        const size_t held = data_.size() - pos_;
+        std::memcpy(out.data(), data_.data() + pos_, held);
+        base_ += data_.size();
+        data_ = {};
+        pos_ = 0;
+        for (size_t done = held; done < size;) {
+            const int64_t got = file_->Read(out.data() + done, size - done);
+            if (got <= 0) throw FormatError("truncated");
+            done += static_cast<size_t>(got);
+            base_ += static_cast<uint64_t>(got);
+        }
     }
 
 private:
+    static constexpr size_t kWindow = 1 << 20;
+
     const char* Take(size_t n) {
-        if (n > Remaining()) throw FormatError("truncated");
+        if (n > data_.size() - pos_) {
+            if (n > Remaining()) throw FormatError("truncated");
+            Refill(n);
+        }
         const char* p = data_.data() + pos_;
         pos_ += n;
         return p;
     }
-    std::string_view data_;
-    size_t pos_ = 0;
+    // Keeps the unread bytes and reads on until `need` bytes are there.
+    void Refill(size_t need) {
+        if (!file_ || need > windowSize_) throw FormatError("truncated");
+        const size_t held = data_.size() - pos_;
+        std::memmove(window_.get(), data_.data() + pos_, held);
+        base_ += pos_;
+        pos_ = 0;
+        size_t have = held;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(windowSize_, total_ - base_));
+        while (have < need) {
+            const int64_t got = file_->Read(window_.get() + have, want - have);
+            if (got <= 0) throw FormatError("truncated");
+            have += static_cast<size_t>(got);
+        }
+        data_ = std::string_view(window_.get(), have);
+    }
+
+    std::string_view data_;  // the bytes at hand: all of them, or the window's
+    size_t pos_ = 0;         // in data_
+    uint64_t base_ = 0;      // file offset of data_[0]
+    uint64_t total_;
+    platform::FileReader* file_ = nullptr;
+    std::unique_ptr<char[]> window_;
+    size_t windowSize_ = 0;
 };
 
 // Writes fields through a FileWriter, gathered in a small buffer of its own

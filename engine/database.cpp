@@ -202,11 +202,12 @@ bool TCore::LoadDBOnce() {
         if (!platform::CopyFileOver(debugFile, DBFileName)) throw FormatError("Invalid DB");
     }
     host_.DebugLog("LoadDB_Start");
-    std::unique_ptr<char[]> data;
-    size_t size = 0;
-    if (!platform::ReadWholeFileRaw(DBFileName, data, size)) throw FormatError("Invalid DB");
+    // Read a window at a time: the file is never held whole beside the tree.
+    platform::FileReader file;
+    uint64_t size = 0;
+    if (!file.Open(DBFileName, size)) throw FormatError("Invalid DB");
     host_.DebugLog("LoadDB_Loaded");
-    ByteReader in(std::string_view(data.get(), size));
+    ByteReader in(file, size);
     ReadNodeList(Tree, Root, in);
     host_.DebugLog("LoadDB_End");
     return true;

@@ -88,6 +88,24 @@ bool WriteWholeFile(const std::string& path, std::string_view data);
 bool DeleteFileAt(const std::string& path);                         // true if gone afterwards
 bool RenameFile(const std::string& from, const std::string& to);    // fails if `to` exists
 
+// A file read from the start piece by piece. Every call reports failure
+// instead of throwing.
+class FileReader {
+public:
+    FileReader() = default;
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // Opens a regular file for reading; `size` gets its length.
+    bool Open(const std::string& path, uint64_t& size);
+    // Reads up to `size` bytes; the count read, 0 at the end, -1 on failure.
+    int64_t Read(void* data, size_t size);
+
+private:
+    void* handle_ = nullptr;
+};
+
 // Files that must never be seen half written (the engine's own data) are
 // written under a temporary name beside their target, the target's name with
 // this appended, flushed to the disk and renamed over the target in one step:

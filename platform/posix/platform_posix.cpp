@@ -160,6 +160,34 @@ bool ReadWholeFileRaw(const std::string& path, std::unique_ptr<char[]>& data, si
     return ok;
 }
 
+FileReader::~FileReader() {
+    if (handle_) close(static_cast<int>(reinterpret_cast<intptr_t>(handle_)) - 1);
+}
+
+bool FileReader::Open(const std::string& path, uint64_t& size) {
+    if (handle_) return false;
+    int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    handle_ = reinterpret_cast<void*>(static_cast<intptr_t>(fd) + 1);  // fd 0 is a valid file
+    return true;
+}
+
+int64_t FileReader::Read(void* data, size_t size) {
+    if (!handle_) return -1;
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(handle_)) - 1;
+    for (;;) {
+        ssize_t n = read(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
 bool WriteWholeFile(const std::string& path, std::string_view data) {
     FileWriter writer;
     return writer.Open(path) && writer.Write(data.data(), data.size()) && writer.Close();

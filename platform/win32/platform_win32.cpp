@@ -237,6 +237,33 @@ bool ReadWholeFileRaw(const std::string& path, std::unique_ptr<char[]>& data, si
     return true;
 }
 
+FileReader::~FileReader() {
+    if (handle_) CloseHandle(handle_);
+}
+
+bool FileReader::Open(const std::string& path, uint64_t& size) {
+    if (handle_) return false;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(h, &length) || length.QuadPart < 0 || GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return false;
+    }
+    size = static_cast<uint64_t>(length.QuadPart);
+    handle_ = h;
+    return true;
+}
+
+int64_t FileReader::Read(void* data, size_t size) {
+    if (!handle_) return -1;
+    DWORD n = 0;
+    const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    if (!ReadFile(handle_, data, want, &n, nullptr)) return -1;
+    return n;
+}
+
 bool WriteWholeFile(const std::string& path, std::string_view data) {
     FileWriter writer;
     return writer.Open(path) && writer.Write(data.data(), data.size()) && writer.Close();

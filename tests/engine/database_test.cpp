@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core.h"
+#include "engine/database_format.h"
 #include "tests/support/test_util.h"
 
 namespace zq {
@@ -182,6 +183,35 @@ TEST_F(DatabaseTest, LoadGivesBackTheTreeWithoutGapsOrRemovableDrives) {
     // A second load replaces the tree rather than adding to it.
     ASSERT_TRUE(core.LoadDB());
     EXPECT_EQ(Describe(core), kExpectedTree);
+}
+
+TEST_F(DatabaseTest, TheFileIsReadThroughAWindowOfAnySize) {
+    // Fields that straddle the window's edge, and a keyword ("My Photos")
+    // longer than the smallest windows, read straight past it.
+    WriteFile(DbDat(), kDbDat);
+    for (size_t window : {8u, 9u, 13u, 64u}) {
+        SCOPED_TRACE(window);
+        platform::FileReader file;
+        uint64_t size = 0;
+        ASSERT_TRUE(file.Open(DbDat(), size));
+        ASSERT_EQ(size, kDbDat.size());
+        TCore loaded{dir.File("other.dat"), host};
+        ByteReader in(file, size, window);
+        ReadNodeList(loaded.Tree, TCore::Root, in);
+        EXPECT_TRUE(in.AtEnd());
+        EXPECT_EQ(Describe(loaded), kExpectedTree);
+    }
+    // A file shorter than its size says (cut while being read) is truncated.
+    for (size_t cut : {size_t{3}, size_t{40}, kDbDat.size() - 1}) {
+        WriteFile(DbDat(), kDbDat);
+        platform::FileReader file;
+        uint64_t size = 0;
+        ASSERT_TRUE(file.Open(DbDat(), size));
+        std::filesystem::resize_file(DbDat(), cut);
+        TCore loaded{dir.File("other.dat"), host};
+        ByteReader in(file, size, 8);
+        EXPECT_THROW(ReadNodeList(loaded.Tree, TCore::Root, in), FormatError) << cut;
+    }
 }
 
 TEST_F(DatabaseTest, ABrokenOrMissingDbDatIsRecoveredSilentlyFromTheCopy) {
