@@ -4,6 +4,7 @@
 #include "messaging/protocol.h"
 #include "shellext/bands/band_resource_ids.h"
 #include "shellext/bands/receiver.h"
+#include "shellext/common/ansi_text.h"
 #include "shellext/common/debug_log.h"
 #include "ui/dialogs.h"
 #include "ui/image.h"
@@ -41,23 +42,6 @@ const Filter kFilters[] = {
      "*.pst"},
     {"All", 0, "*.*"},
 };
-
-std::string ToAnsi(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring FromCodePage(UINT codePage, const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0) return codePage == CP_ACP ? std::wstring() : FromCodePage(CP_ACP, text);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
 
 int HexDigit(wchar_t c) {
     if (c >= L'0' && c <= L'9') return c - L'0';
