@@ -26,6 +26,12 @@ constexpr UINT kFirstId = 100;
 const std::string kDefaultFavourites = "Nature|My Photos|Work|Important!|My Project";
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::string Ansi(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+std::wstring ClsidText(const CLSID& clsid) {
+    wchar_t text[40] = {};
+    StringFromGUID2(clsid, text, 40);
+    return text;
+}
 
 std::string IniPath(bool user) {
     return user ? UserHistory("WisketContextMenu.ini") : WindowsHistory("WisketContextMenu.ini");
@@ -356,6 +362,74 @@ TEST_F(KeywordsMenuTest, BuildingTheMenuStartsTheProgramWhenItIsNotRunning) {
     HWND main = WaitForWindow();
     ASSERT_NE(main, nullptr);
     End(main);
+}
+
+// Chooses a tray menu item of the program by keys: `downs` from the top,
+// then into each submenu.
+void ChooseFromTrayMenu(DWORD pid, const std::vector<int>& downsPerLevel) {
+    HWND tray = WindowOf(pid, "ZqTrayWindow");
+    ASSERT_NE(tray, nullptr);
+    PostMessageA(tray, WM_APP + 0x51, 0, WM_RBUTTONUP);
+    HWND shown = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (shown = WindowOf(pid, "#32768")) && IsWindowVisible(shown); }));
+    for (size_t level = 0; level < downsPerLevel.size(); ++level) {
+        for (int i = 0; i < downsPerLevel[level]; ++i) PostMessageA(shown, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(shown, WM_KEYDOWN, level + 1 < downsPerLevel.size() ? VK_RIGHT : VK_RETURN, 0);
+        PumpUntil([] { return false; }, 200);
+    }
+}
+
+// Answers the program's question with Yes and its note with OK.
+void ConfirmSwitch(DWORD pid) {
+    HWND box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (box = WindowOf(pid, "#32770")) != nullptr; }));
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+    ASSERT_TRUE(PumpUntil([&] { return (box = WindowOf(pid, "#32770")) != nullptr; }));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+// What regsvr32 reports in a message box is closed as a user would.
+bool WaitForMenuHandler(bool registered, const std::string& dll) {
+    const std::string key = "Software\\Classes\\CLSID\\" + Ansi(ClsidText(shellext::kContextMenuClsid)) +
+                            "\\InprocServer32";
+    return PumpUntil([&] {
+        for (HWND box = FindWindowA("#32770", nullptr); box; box = FindWindowExA(nullptr, box, "#32770", nullptr)) {
+            char text[256] = {};
+            GetWindowTextA(box, text, sizeof text);
+            if (std::string(text).find("egsvr32") != std::string::npos) PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+        char value[MAX_PATH] = {};
+        LONG size = sizeof value;
+        const bool present = RegQueryValueA(HKEY_LOCAL_MACHINE, key.c_str(), value, &size) == ERROR_SUCCESS;
+        return present == registered && (!registered || _stricmp(value, dll.c_str()) == 0);
+    });
+}
+
+TEST_F(KeywordsMenuTest, TheTroubleshootingSwitchUnregistersAndRegistersTheMenu) {
+    const std::string dll = File("WisketContextMenu.dll");
+    ASSERT_TRUE(CopyFileA(BuiltDll("WisketContextMenu.dll").c_str(), dll.c_str(), FALSE));
+    ASSERT_EQ(Regsvr32(dll), 0u);
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    // Options, then Troubleshooting, then the sixth switch.
+    const std::vector<int> item{2, 2, 5};
+    ChooseFromTrayMenu(pid_, item);
+    ConfirmSwitch(pid_);
+    auto disabled = [&] {
+        char value[8] = {};
+        GetPrivateProfileStringA("Troubleshooting", "DisableContextMenu", "", value, sizeof value,
+                                 File("options.ini").c_str());
+        return std::string(value);
+    };
+    EXPECT_TRUE(WaitForMenuHandler(false, dll));
+    EXPECT_EQ(disabled(), "1");
+    ChooseFromTrayMenu(pid_, item);  // on again: no questions
+    EXPECT_TRUE(WaitForMenuHandler(true, dll));
+    EXPECT_EQ(disabled(), "0");
+    End(main);
+    // The suite's own copy again, for the tests that follow.
+    EXPECT_EQ(Regsvr32(InstalledDll("WisketContextMenu.dll")), 0u);
 }
 
 // The favourites dialog: on a thread of its own, so the test drives it from
