@@ -58,6 +58,15 @@ protected:
         ASSERT_TRUE(CopyFileA(WinePath(ZQ_SETUP_UNIX).c_str(), setup.c_str(), FALSE));
         dir = folder.substr(0, folder.size() - 1);
     }
+    void AddKeywords(TCore& core) override { core.AddAttribute(platform::ToUtf16(Path("Data\\Docs\\report.txt")), "Work"); }
+    // The keywords of report.txt, as the running program tells them.
+    std::vector<std::string> Keywords() {
+        uint32_t start = 0;
+        if (!SendRequest(CD_CMD_GetAttributesList, Path("Data\\Docs\\report.txt"), nullptr, kPatient, nullptr, &start)) {
+            return {"<not sent>"};
+        }
+        return WaitForReply(start, kPatient, nullptr);
+    }
     void TearDown() override {
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
         if (HKEY run; RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &run) == ERROR_SUCCESS) {
@@ -114,14 +123,22 @@ TEST_F(InstallerTest, InstallUpgradeAndUninstallKeepTheUsersIndex) {
     for (size_t i = 0; i < std::size(kUserFiles); ++i) before[i] = ReadFile(File(kUserFiles[i]));
     ASSERT_EQ(Install(), 0u);
     ExpectInstalled();
-    ASSERT_EQ(Install(), 0u);  // again, as an upgrade in place does
-    ExpectInstalled();
     for (size_t i = 0; i < std::size(kUserFiles); ++i) EXPECT_EQ(ReadFile(File(kUserFiles[i])), before[i]);
 
+    // An upgrade over the running program: it is ended with its saves done,
+    // and the new one finds the index and the keywords.
+    HWND running = Start();
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(Keywords(), std::vector<std::string>{"Work"});
+    ASSERT_EQ(Install(), 0u);
+    EXPECT_FALSE(program->Running());
+    ExpectInstalled();
+
     // The installed program runs; the uninstaller ends it, saves done.
+    WriteFile(File("options.ini"), "[Common]\r\nIndexed=1\r\nStartup=0\r\n");
     HWND main = Start();
     ASSERT_NE(main, nullptr);
-    ASSERT_EQ(ReadFile(File("options.ini")).find("[Placement]"), std::string::npos);
+    EXPECT_EQ(Keywords(), std::vector<std::string>{"Work"});
     ASSERT_EQ(Uninstall(), 0u);
     EXPECT_FALSE(program->Running());
     EXPECT_NE(ReadFile(File("options.ini")).find("[Placement]"), std::string::npos);
