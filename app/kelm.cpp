@@ -21,6 +21,7 @@ namespace {
 // Runs the first activation's body after the activation itself is over, so
 // that its modal windows do not start inside WM_ACTIVATE.
 constexpr UINT kFirstActivation = WM_APP + 1;
+constexpr UINT kHotkeyClash = WM_APP + 2;
 
 ui::FormOptions KelmOptions() {
     ui::FormOptions o;
@@ -245,6 +246,33 @@ void TKelm::FormCreate() {
     ShortcutTimer.Start();
     Messages = std::make_unique<MessageHandling>(MakeKelmMessageHost(program_));
     Messages->InTimer.Start();
+    RegisterSearchBoxHotkey();
+}
+
+// The search box's global hotkey. A clash with another program is told once
+// (after start-up, not inside the creation of this window), and told again
+// only for another key or after the key was free once.
+void TKelm::RegisterSearchBoxHotkey() {
+    std::optional<Hotkey> hotkey = ParseHotkey(Opts.SearchBoxHotkey);
+    if (!hotkey) return;
+    if (SearchBox::RegisterHotkey(Handle(), *hotkey)) {
+        if (!Opts.ReportedHotkeyClash.empty()) {
+            Opts.ReportedHotkeyClash.clear();
+            SaveOptions();
+        }
+        return;
+    }
+    DebugLog("Kelm_HotkeyTaken:" + Opts.SearchBoxHotkey);
+    if (Opts.ReportedHotkeyClash != Opts.SearchBoxHotkey) PostMessageA(Handle(), kHotkeyClash, 0, 0);
+}
+
+void TKelm::ReportHotkeyClash() {
+    Opts.ReportedHotkeyClash = Opts.SearchBoxHotkey;
+    SaveOptions();
+    ui::CurrentDialogs().Inform("Another program already uses " + Opts.SearchBoxHotkey +
+                                ", the key that opens the Zephyrquill search box. To choose another key, write it "
+                                "as Hotkey in the [SearchBox] section of options.ini in the program folder "
+                                "(for example Hotkey=Ctrl+Alt+F) and start Zephyrquill again.");
 }
 
 void TKelm::OnActivate(bool /*first*/) {
@@ -381,6 +409,16 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         result = 0;
         return true;
     }
+    if (msg == WM_HOTKEY && wp == SearchBox::kHotkeyId) {
+        ShowSearchBox();
+        result = 0;
+        return true;
+    }
+    if (msg == kHotkeyClash) {
+        ReportHotkeyClash();
+        result = 0;
+        return true;
+    }
     if (msg == WM_QUERYENDSESSION) {
         result = WMQueryEndSession() ? TRUE : FALSE;
         return true;
@@ -514,6 +552,8 @@ void TKelm::CloseWisket() {
     if (closed_) return;
     closed_ = true;
     DebugLog("Kelm_CloseWisket");
+    if (Handle()) SearchBox::UnregisterHotkey(Handle());
+    OwnSearchBox.Hide();
     SavePosition();
     SaveOptions();
     if (Core) {

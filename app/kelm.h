@@ -16,6 +16,7 @@
 #include "app/frame.h"
 #include "app/results_view.h"
 #include "app/message_handling.h"
+#include "app/search_box.h"
 #include "app/options.h"
 #include "app/switches.h"
 #include "engine/core.h"
@@ -122,6 +123,8 @@ public:
     // the window is to be shown (the index is missing).
     bool TrayIconStartup();
     void FormCreate();
+    void RegisterSearchBoxHotkey();
+    void ReportHotkeyClash();
     // The body of the first activation (later activations do nothing).
     void FormActivate();
     void LoadOptions();
@@ -252,6 +255,11 @@ public:
     ui::Timer ShortcutTimer;
     // WM_COPYDATA, the request file (its InTimer) and the desk band.
     std::unique_ptr<MessageHandling> Messages;
+    // The program's own search box: its queries go to Messages directly.
+    SearchBox OwnSearchBox{[this](uint32_t code, const std::string& payload) {
+        if (Messages) Messages->WMCopyData(code, payload);
+    }};
+    void ShowSearchBox() { OwnSearchBox.Show(); }
 
     // The menu's items, for check marks and captions.
     ui::MenuItem* N11 = nullptr;  // "Show Results" / "Hide Zephyrquill"

@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include "app/search_box.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -59,6 +61,7 @@ Environment ProcessEnvironment() {
     env.endApplication = [] { ui::Quit(0); };
     env.terminateNow = [] { ExitProcess(0); };
     env.isWin9x = RunningOnWin9x;
+    env.shellHostsDeskBands = ShellHostsDeskBands;
     return env;
 }
 

@@ -46,4 +46,14 @@ const BandDesign& DeskBandDesign() {
     return design;
 }
 
+const BandDesign& SearchBoxDesign() {
+    static const BandDesign design = [] {
+        BandDesign box = DeskBandDesign();
+        box.formClass = "TZqSearchBox";
+        box.hasReceiver = false;  // the program itself is no desk band to show or hide
+        return box;
+    }();
+    return design;
+}
+
 }  // namespace zq::shellext

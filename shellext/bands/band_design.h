@@ -28,5 +28,8 @@ struct BandDesign {
 
 const BandDesign& ToolBandDesign();
 const BandDesign& DeskBandDesign();
+// The main program's own box where the shell hosts no desk bands: the desk
+// band's box, history and all, in a window of its own.
+const BandDesign& SearchBoxDesign();
 
 }  // namespace zq::shellext

@@ -1,6 +1,6 @@
 #include "shellext/common/window_thread.h"
 
-#include "shellext/common/com_server.h"
+#include "shellext/common/module_count.h"
 #include "ui/application.h"
 
 #include <windows.h>
@@ -28,7 +28,8 @@ DWORD WINAPI WindowThread(void* param) {
     start.reset();
     ModuleRelease();
     // Lets go of the DLL only once no code of it runs any more.
-    FreeLibraryAndExitThread(module, 0);
+    if (module) FreeLibraryAndExitThread(module, 0);
+    return 0;
 }
 
 }  // namespace
@@ -39,12 +40,17 @@ bool StartWindowThread(std::function<std::unique_ptr<ui::Form>()> open) {
                             &module)) {
         return false;
     }
+    // Linked into the program itself, there is no library to hold.
+    if (module == GetModuleHandleW(nullptr)) {
+        FreeLibrary(module);
+        module = nullptr;
+    }
     auto start = std::make_unique<Start>(Start{std::move(open), module});
     ModuleAddRef();
     HANDLE thread = CreateThread(nullptr, 0, WindowThread, start.get(), 0, nullptr);
     if (!thread) {
         ModuleRelease();
-        FreeLibrary(module);
+        if (module) FreeLibrary(module);
         return false;
     }
     start.release();
