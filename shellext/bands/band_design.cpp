@@ -56,4 +56,13 @@ const BandDesign& SearchBoxDesign() {
     return design;
 }
 
+const BandDesign& SearchHereDesign() {
+    static const BandDesign design = [] {
+        BandDesign box = ToolBandDesign();
+        box.formClass = "TZqSearchHere";
+        return box;
+    }();
+    return design;
+}
+
 }  // namespace zq::shellext

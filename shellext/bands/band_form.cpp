@@ -154,6 +154,10 @@ void TBandForm::OnCreate() {
     SetWindowPos(KWPanel.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+void TBandForm::OnHide() {
+    if (host_.hidden) host_.hidden();
+}
+
 void TBandForm::ShowBand(bool show) {
     if (show) {
         Show();

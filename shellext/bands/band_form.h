@@ -49,6 +49,8 @@ struct BandHost {
     // Set: a query goes here instead of to the main window (the main
     // program's own box, inside the main program).
     std::function<void(uint32_t code, const std::string& payload)> send;
+    // A box of its own was hidden (Escape, the focus gone).
+    std::function<void()> hidden;
 };
 
 class TBandForm : public ui::Form {
@@ -86,6 +88,7 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnHide() override;
     bool OnKeyDown(UINT vk, bool alt) override;
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 

@@ -1,5 +1,6 @@
 #include "shellext/contextmenu/context_menu.h"
 
+#include "shellext/bands/search_here.h"
 #include "shellext/common/ansi_text.h"
 #include "shellext/common/com_server.h"
 #include "shellext/common/debug_log.h"
@@ -89,10 +90,17 @@ public:
     STDMETHODIMP Initialize(PCIDLIST_ABSOLUTE folder, IDataObject* data, HKEY) override {
         return Guarded([&] {
             targets_.clear();
+            folder_.clear();
             if (data) targets_ = DroppedPaths(data);
             if (targets_.empty() && folder) {
                 std::string path = FolderPath(folder);
                 if (!path.empty()) targets_.push_back(std::move(path));
+            }
+            // One folder, or a folder's background: it can be searched.
+            if (targets_.size() == 1) {
+                const std::wstring path = FromAnsi(targets_[0]);
+                const DWORD attributes = GetFileAttributesW(path.c_str());
+                if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) folder_ = path;
             }
             return S_OK;
         });
@@ -106,8 +114,9 @@ public:
             if (!(flags & CMF_DEFAULTONLY) && !targets_.empty()) {
                 FavouritesFile favourites;
                 favourites.CreateWhenMissing();
-                MenuNode root = BuildKeywordsMenu(favourites.Read(), GetAttributesList(targets_, nullptr));
-                used = menu_.Insert(root, menu, position, first, last, KeywordsPicture());
+                std::vector<MenuNode> items{BuildKeywordsMenu(favourites.Read(), GetAttributesList(targets_, nullptr))};
+                if (!folder_.empty()) items.push_back(SearchHereItem());
+                used = menu_.Insert(items, menu, position, first, last, KeywordsPicture());
             }
             return MAKE_HRESULT(SEVERITY_SUCCESS, 0, used);
         });
@@ -118,7 +127,7 @@ public:
             if (!info) return E_INVALIDARG;
             const InsertedCommand* command = Find(info);
             if (!command) return E_INVALIDARG;
-            Run(*command, info->hwnd);
+            Run(*command, info);
             return S_OK;
         });
     }
@@ -152,9 +161,14 @@ private:
         return menu_.ByOffset(LOWORD(reinterpret_cast<UINT_PTR>(info->lpVerb)));
     }
 
-    void Run(const InsertedCommand& command, HWND owner) {
+    void Run(const InsertedCommand& command, const CMINVOKECOMMANDINFO* info) {
+        const HWND owner = info->hwnd;
         if (command.command == MenuCommand::EditFavourites) {
             ShowFavouritesForm();
+            return;
+        }
+        if (command.command == MenuCommand::SearchHere) {
+            if (!folder_.empty()) ShowSearchHere(folder_, InvokePoint(info));
             return;
         }
         if (targets_.empty()) return;
@@ -188,11 +202,23 @@ private:
             DeleteAttribute(targets_, command.keyword, owner);
             return;
         case MenuCommand::EditFavourites:
+        case MenuCommand::SearchHere:
         case MenuCommand::None: return;
         }
     }
 
+    // Where the menu was opened, or the pointer.
+    static POINT InvokePoint(const CMINVOKECOMMANDINFO* info) {
+        if (info->cbSize >= sizeof(CMINVOKECOMMANDINFOEX) && (info->fMask & CMIC_MASK_PTINVOKE)) {
+            return reinterpret_cast<const CMINVOKECOMMANDINFOEX*>(info)->ptInvoke;
+        }
+        POINT at{};
+        GetCursorPos(&at);
+        return at;
+    }
+
     std::vector<std::string> targets_;
+    std::wstring folder_;  // the one folder of the menu, if it is one
     KeywordsMenu menu_;
 };
 

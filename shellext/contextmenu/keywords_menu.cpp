@@ -28,6 +28,7 @@ std::string VerbOf(MenuCommand command, size_t index) {
     switch (command) {
     case MenuCommand::EditFavourites: return "zq.keywords.editfavourites";
     case MenuCommand::AddKeyword: return "zq.keywords.add";
+    case MenuCommand::SearchHere: return "zq.searchhere";
     case MenuCommand::AddFavourite: return "zq.keywords.favourite." + std::to_string(index);
     case MenuCommand::EditKeyword: return "zq.keywords.edit." + std::to_string(index);
     case MenuCommand::DeleteKeyword: return "zq.keywords.delete." + std::to_string(index);
@@ -40,6 +41,7 @@ std::string HelpOf(MenuCommand command, const std::string& keyword) {
     switch (command) {
     case MenuCommand::EditFavourites: return "Edits the list of favourite keywords.";
     case MenuCommand::AddKeyword: return "Adds a new keyword to the selected items.";
+    case MenuCommand::SearchHere: return "Opens a search box that searches below this folder.";
     case MenuCommand::AddFavourite: return "Adds the keyword \"" + keyword + "\" to the selected items.";
     case MenuCommand::EditKeyword: return "Renames the keyword \"" + keyword + "\" of the selected items.";
     case MenuCommand::DeleteKeyword: return "Removes the keyword \"" + keyword + "\" from the selected items.";
@@ -71,10 +73,14 @@ MenuNode BuildKeywordsMenu(const std::vector<std::string>& favourites, const std
     return tags;
 }
 
-UINT KeywordsMenu::Insert(const MenuNode& root, HMENU menu, UINT position, UINT first, UINT last,
+MenuNode SearchHereItem() { return Command("Search here", MenuCommand::SearchHere); }
+
+UINT KeywordsMenu::Insert(const std::vector<MenuNode>& items, HMENU menu, UINT position, UINT first, UINT last,
                           HBITMAP picture) {
     commands_.clear();
-    InsertNode(menu, position, root, first, last, picture);
+    for (size_t i = 0; i < items.size(); ++i) {
+        InsertNode(menu, position + static_cast<UINT>(i), items[i], first, last, i == 0 ? picture : nullptr);
+    }
     return static_cast<UINT>(commands_.size());
 }
 

@@ -11,7 +11,7 @@
 
 namespace zq::shellext {
 
-enum class MenuCommand { None, EditFavourites, AddFavourite, AddKeyword, EditKeyword, DeleteKeyword };
+enum class MenuCommand { None, EditFavourites, AddFavourite, AddKeyword, EditKeyword, DeleteKeyword, SearchHere };
 
 struct MenuNode {
     std::string caption;  // ANSI text; "-" is a separator line
@@ -25,6 +25,8 @@ struct MenuNode {
 // favourites), "Add Keyword...", a line, then a submenu per shared keyword
 // with "Edit This Keyword" and "Delete This Keyword".
 MenuNode BuildKeywordsMenu(const std::vector<std::string>& favourites, const std::vector<std::string>& keywords);
+// "Search here", beside "Keywords" on a folder or a folder's background.
+MenuNode SearchHereItem();
 
 struct InsertedCommand {
     MenuCommand command;
@@ -37,11 +39,12 @@ struct InsertedCommand {
 // of an earlier build remains.
 class KeywordsMenu {
 public:
-    // Inserts `root` into `menu` at `position`, with ids from `first` to
-    // `last`; commands beyond the range are left out. Returns the number of
-    // ids used (the highest offset plus one). `picture` (may be null) is
-    // shown beside the top item and must outlive the menu.
-    UINT Insert(const MenuNode& root, HMENU menu, UINT position, UINT first, UINT last, HBITMAP picture);
+    // Inserts `items` into `menu` from `position` on, with ids from `first`
+    // to `last`; commands beyond the range are left out. Returns the number
+    // of ids used (the highest offset plus one). `picture` (may be null) is
+    // shown beside the first item and must outlive the menu.
+    UINT Insert(const std::vector<MenuNode>& items, HMENU menu, UINT position, UINT first, UINT last,
+                HBITMAP picture);
 
     const InsertedCommand* ByOffset(UINT offset) const;
     const InsertedCommand* ByVerb(std::string_view verb) const;

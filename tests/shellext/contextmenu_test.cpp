@@ -189,17 +189,24 @@ TEST_F(KeywordsMenuTest, TheMenuHoldsTheDesignedItemsTheFavouritesAndTheSharedKe
         std::vector<std::string> items;
         const char* background;
         const char* keywords;
+        bool searchHere;  // one folder: "Search here" beside "Keywords"
     };
     const Case cases[] = {
-        {{"Data\\Other\\report.doc", "Data\\Docs\\report.txt"}, "", "Nature|Work"},  // the first item's order
-        {{"Data\\Docs\\report.txt"}, "", "Work|Travel|Nature"},
-        {{"Data\\Docs\\report.txt", "Data\\Other\\report2.txt"}, "", ""},
-        {{}, "Data\\Docs", "My Photos"},  // a folder's background: that folder's keywords, one with a space
+        {{"Data\\Other\\report.doc", "Data\\Docs\\report.txt"}, "", "Nature|Work", false},  // the first item's order
+        {{"Data\\Docs\\report.txt"}, "", "Work|Travel|Nature", false},
+        {{"Data\\Docs\\report.txt", "Data\\Other\\report2.txt"}, "", "", false},
+        {{}, "Data\\Docs", "My Photos", true},  // a folder's background: that folder's keywords, one with a space
+        {{"Data\\Docs"}, "", "My Photos", true},
+        {{"Data\\Docs", "Data\\Other"}, "", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keywords);
         Select(c.items, c.background);
         EXPECT_EQ(Keywords(), c.keywords);
+        std::vector<MenuEntry> entries = Build();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries[0].caption, "Keywords");
+        EXPECT_EQ(entries.size() == 2 && entries[1].caption == "Search here", c.searchHere);
     }
     // Asked for the default command only, the handler adds nothing.
     HMENU popup = CreatePopupMenu();
@@ -311,6 +318,27 @@ TEST_F(KeywordsMenuTest, EveryCommandChangesTheKeywordsOfTheSelection) {
     EXPECT_EQ(menu->InvokeCommand(&info), E_INVALIDARG);
     info.lpVerb = MAKEINTRESOURCEA(500);
     EXPECT_EQ(menu->InvokeCommand(&info), E_INVALIDARG);
+    End(main);
+}
+
+TEST_F(KeywordsMenuTest, SearchHereOpensABoxThatSearchesBelowTheFolder) {
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    Select({"Data\\Docs"});
+    ASSERT_EQ(Choose({"Search here"}), S_OK);
+    HWND box = test::WaitForWindow("TZqSearchHere");
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(ThreadOf(box), GetCurrentThreadId());  // a window thread of its own
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(box) != FALSE; }));
+    HWND combo = FindWindowExA(box, nullptr, "ComboBox", nullptr);
+    HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"report"));
+    PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    // report.txt only: report.doc and report2.txt lie outside Data\Docs.
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) && ListCount(main) == 1; }));
+    // Gone once the user turned to the results.
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
     End(main);
 }
 
