@@ -36,6 +36,10 @@ RequestExecutionLevel admin
 !define MAIN_WINDOW_CLASS "TKelm"
 
 Name "${PRODUCT}"
+!ifdef ICON
+  Icon "${ICON}"
+  UninstallIcon "${ICON}"
+!endif
 OutFile "${OUT_FILE}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
 InstallDirRegKey HKLM "${PROGRAM_KEY}" "Path"

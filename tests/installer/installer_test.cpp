@@ -13,6 +13,7 @@
 
 #include "shellext/common/guids.h"
 #include "tests/app/program_fixture.h"
+#include "ui/screenshot.h"
 
 namespace zq::test {
 namespace {
@@ -40,6 +41,7 @@ std::string ServerKey(const CLSID& clsid) {
     return "Software\\Classes\\CLSID\\" + std::string(text.begin(), text.end()) + "\\InprocServer32";
 }
 
+const char kMenuHandlerKey[] = "Software\\Classes\\Directory\\Background\\shellex\\ContextMenuHandlers\\Zephyrquill";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zephyrquill";
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char* const kProgramFiles[] = {"Zephyrquill.exe", "WisketExplorerToolBand.dll", "WisketDeskBand.dll",
@@ -97,6 +99,7 @@ protected:
             ASSERT_TRUE(server);
             EXPECT_EQ(server->substr(0, dir.size() + 1), dir + "\\");
         }
+        EXPECT_TRUE(Value(HKEY_LOCAL_MACHINE, kMenuHandlerKey, nullptr));
         EXPECT_EQ(Value(HKEY_CURRENT_USER, kRunKey, "Zephyrquill"), File("Zephyrquill.exe"));
         EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Zephyrquill");
         EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"), "\"" + File("Uninstall.exe") + "\"");
@@ -110,6 +113,7 @@ protected:
         for (const CLSID* clsid : {&shellext::kToolBandClsid, &shellext::kDeskBandClsid, &shellext::kContextMenuClsid}) {
             EXPECT_FALSE(Value(HKEY_LOCAL_MACHINE, ServerKey(*clsid), nullptr));
         }
+        EXPECT_FALSE(Value(HKEY_LOCAL_MACHINE, kMenuHandlerKey, nullptr));
         EXPECT_FALSE(Value(HKEY_CURRENT_USER, kRunKey, "Zephyrquill"));
         EXPECT_FALSE(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"));
         EXPECT_FALSE(Exists(StartMenuEntry()));
@@ -151,6 +155,22 @@ TEST_F(InstallerTest, RemoveDataTakesTheIndexAndKeywordsToo) {
     ASSERT_EQ(Uninstall("/REMOVEDATA"), 0u);
     ExpectUninstalled();
     for (const char* f : kUserFiles) EXPECT_FALSE(Exists(File(f))) << f;
+}
+
+// The setup program's first page, for a person to look at; Cancel ends it
+// without installing anything.
+TEST_F(InstallerTest, ItsPageAndCancel) {
+    Process shown(setup, "");
+    ASSERT_TRUE(shown.Started());
+    HWND page = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (page = WindowOf(shown.Id(), "#32770")) && IsWindowVisible(page); }));
+    PumpUntil([] { return false; }, 500);
+    const std::string shots = WinePath(ZQ_SCREENSHOT_DIR_UNIX);
+    CreateDirectoryA(shots.c_str(), nullptr);
+    EXPECT_TRUE(ui::SaveWindowImage(page, shots + "\\installer_page.png"));
+    PostMessageA(page, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(shown.Wait().has_value());
+    EXPECT_FALSE(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"));
 }
 
 }  // namespace
