@@ -18,9 +18,10 @@
 namespace zq::app {
 namespace {
 
-// Runs the first activation's body after the activation itself is over, so
-// that its modal windows do not start inside WM_ACTIVATE.
-constexpr UINT kFirstActivation = WM_APP + 1;
+// Runs the first-run steps after the first activation is over, so that
+// their modal windows start neither inside WM_ACTIVATE nor inside a message
+// another process sent (FirstRunSteps).
+constexpr UINT kFirstRunSteps = WM_APP + 1;
 
 ui::FormOptions KelmOptions() {
     ui::FormOptions o;
@@ -127,8 +128,13 @@ TKelm::TKelm(Program& program)
       BackupTimer(kHalfHour),
       ReindexCheckTimer(kHalfHour),
       ShortcutTimer(1),
+      FirstRunRetry(100),
       program_(program),
       host_(*this) {
+    FirstRunRetry.onTimer = [this] {
+        FirstRunRetry.Stop();
+        if (Handle()) PostMessageA(Handle(), kFirstRunSteps, 0, 0);
+    };
     BackupTimer.onTimer = [this] { BackupTimerTimer(); };
     ReindexCheckTimer.onTimer = [this] { ReindexCheckTimerTimer(); };
     ShortcutTimer.onTimer = [this] { ShortcutTimerTimer(); };
@@ -142,6 +148,7 @@ TKelm::~TKelm() {
     BackupTimer.Stop();
     ReindexCheckTimer.Stop();
     ShortcutTimer.Stop();
+    FirstRunRetry.Stop();
     Core.reset();
 }
 
@@ -248,18 +255,29 @@ void TKelm::FormCreate() {
 }
 
 void TKelm::OnActivate(bool /*first*/) {
-    if (!activated_ && Handle()) PostMessageA(Handle(), kFirstActivation, 0, 0);
+    if (activated_ || !Handle()) return;
+    // The position is restored at once: a query that showed the window
+    // places it right after this, beside its search box.
+    ActivateFirstTime();
+    if (!IndexPresent()) PostMessageA(Handle(), kFirstRunSteps, 0, 0);
 }
 
 void TKelm::FormActivate() {
-    if (activated_) return;
+    if (!activated_) ActivateFirstTime();
+    FirstRunSteps();
+}
+
+void TKelm::ActivateFirstTime() {
     activated_ = true;
     FirstRunWizard = true;
     LoadPosition();
     RECT r = WindowRect();
     minHeight_ = r.bottom - r.top;
-    if (IndexPresent()) return;
+}
 
+void TKelm::FirstRunSteps() {
+    if (firstRunStarted_ || IndexPresent()) return;
+    firstRunStarted_ = true;
     if (program_.env.isWin9x()) {
         ui::CurrentDialogs().Inform(kWin9xMessage);
         Opts.ReindexingDaysDelta = 1;
@@ -376,13 +394,22 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         result = Messages ? Messages->WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lp)) : 0;
         return true;
     }
-    if (msg == kFirstActivation) {
-        FormActivate();
+    if (msg == kFirstRunSteps) {
+        // Dispatched while a query another process sent is being served (a
+        // query's own message pump): that process waits for our answer, and
+        // the modal windows would keep it waiting. Later, then.
+        if (InSendMessage()) FirstRunRetry.Start();
+        else FirstRunSteps();
         result = 0;
         return true;
     }
     if (msg == WM_QUERYENDSESSION) {
         result = WMQueryEndSession() ? TRUE : FALSE;
+        return true;
+    }
+    if (msg == WM_ENDSESSION) {
+        WMEndSession(wp != FALSE);
+        result = 0;
         return true;
     }
     return false;
@@ -493,6 +520,11 @@ void TKelm::Exit1Click() {
 bool TKelm::WMQueryEndSession() {
     DebugLog("WMQueryEndSession");
     if (IndexingNow) {
+        // The build runs further up this stack and cannot unwind before the
+        // session ends, after which Windows may end the process at once: the
+        // shutdown saves are made now (the engine saves the index the build
+        // was to replace), the close itself once the build has stopped.
+        SaveForShutdown();
         closeDeferred_ = true;
         IndexingNow = false;
         if (Core) Core->StopIndexing();
@@ -501,6 +533,30 @@ bool TKelm::WMQueryEndSession() {
     CloseWisket();
     program_.env.endApplication();
     return true;
+}
+
+void TKelm::WMEndSession(bool ending) {
+    if (!ending || closed_) return;
+    DebugLog("WMEndSession");
+    // Only here if the question came while a build ran, or never came.
+    if (IndexingNow || closeDeferred_) {
+        SaveForShutdown();
+        closeDeferred_ = true;
+        IndexingNow = false;
+        if (Core) Core->StopIndexing();
+        return;
+    }
+    CloseWisket();
+    program_.env.endApplication();
+}
+
+void TKelm::SaveForShutdown() {
+    SavePosition();
+    SaveOptions();
+    if (Core) {
+        if (Opts.DisableSavingOnExit == 0) Core->SaveDB();
+        Core->SaveHistory();
+    }
 }
 
 void TKelm::FinishDeferredClose() {
@@ -514,17 +570,13 @@ void TKelm::CloseWisket() {
     if (closed_) return;
     closed_ = true;
     DebugLog("Kelm_CloseWisket");
-    SavePosition();
-    SaveOptions();
-    if (Core) {
-        if (Opts.DisableSavingOnExit == 0) Core->SaveDB();
-        if (Core) Core->SaveHistory();
-        // ~TCore stops a running background reindex first (comes with it).
-        Core.reset();
-    }
+    SaveForShutdown();
+    // ~TCore stops a running background reindex first (comes with it).
+    Core.reset();
     BackupTimer.Stop();
     ReindexCheckTimer.Stop();
     ShortcutTimer.Stop();
+    FirstRunRetry.Stop();
 }
 
 // ---------------------------------------------------------------------------

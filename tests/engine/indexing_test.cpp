@@ -131,11 +131,20 @@ TEST_F(IndexingTest, AStoppedRebuildKeepsTheIndexItWasToReplace) {
     const std::string tagged = p.Root() + "One\\a.txt";
     core.Tree.SetKeywords(core.FindNode(tagged), {"Work"});  // newer than any file
 
-    // Stopped in the first drive, in the second, and at its very end.
+    // Stopped in the first drive, in the second, and at its very end; a save
+    // in the middle of the build (the end of the Windows session) writes the
+    // index the build is to replace.
     for (const std::string& stopAt : {p.Root() + "One\\", t.Root() + "Two\\", t.Root() + "Three\\"}) {
         SCOPED_TRACE(stopAt);
         observer.onPump = [&](const std::string& label) {
-            if (label.find(stopAt) != std::string::npos) core.StopIndexing();
+            if (label.find(stopAt) == std::string::npos || core.StopRequested) return;
+            platform::DeleteFileAt(dir.File("db.dat"));
+            ASSERT_TRUE(core.SaveDB());
+            RecordingHost h;
+            TCore saved(dir.File("db.dat"), h);
+            ASSERT_TRUE(saved.LoadDB());
+            for (const std::string& item : items) EXPECT_NE(saved.FindNode(item), kNoNode) << item;
+            core.StopIndexing();
         };
         core.IndexAllDrives();
         EXPECT_TRUE(core.StopRequested);
