@@ -502,9 +502,17 @@ void TKelm::About1Click() { program_.About.Show(); }
 void TKelm::Exit1Click() {
     if (ui::CurrentDialogs().WarnYesNoCancel(kExitQuestion) != ui::Answer::Yes) return;
     DebugLog("Exit1Click");
-    if (IndexingNow) {
+    CloseOrDefer(false);
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+void TKelm::CloseOrDefer(bool saveNow) {
+    if (IndexingNow || closeDeferred_) {
         // The build runs further up this very stack: stop it as a cancel
         // would, and close once it has returned (FinishDeferredClose).
+        if (saveNow) SaveForShutdown();
         closeDeferred_ = true;
         IndexingNow = false;
         if (Core) Core->StopIndexing();
@@ -514,24 +522,13 @@ void TKelm::Exit1Click() {
     program_.env.endApplication();
 }
 
-// ---------------------------------------------------------------------------
-// Shutdown
-
 bool TKelm::WMQueryEndSession() {
     DebugLog("WMQueryEndSession");
-    if (IndexingNow) {
-        // The build runs further up this stack and cannot unwind before the
-        // session ends, after which Windows may end the process at once: the
-        // shutdown saves are made now (the engine saves the index the build
-        // was to replace), the close itself once the build has stopped.
-        SaveForShutdown();
-        closeDeferred_ = true;
-        IndexingNow = false;
-        if (Core) Core->StopIndexing();
-        return true;
-    }
-    CloseWisket();
-    program_.env.endApplication();
+    // During a build the close waits for the build to unwind, which cannot
+    // happen before the session ends, and Windows may end the process as
+    // soon as it has: the shutdown saves are made at once (the engine saves
+    // the index the build was to replace).
+    CloseOrDefer(true);
     return true;
 }
 
@@ -539,15 +536,7 @@ void TKelm::WMEndSession(bool ending) {
     if (!ending || closed_) return;
     DebugLog("WMEndSession");
     // Only here if the question came while a build ran, or never came.
-    if (IndexingNow || closeDeferred_) {
-        SaveForShutdown();
-        closeDeferred_ = true;
-        IndexingNow = false;
-        if (Core) Core->StopIndexing();
-        return;
-    }
-    CloseWisket();
-    program_.env.endApplication();
+    CloseOrDefer(true);
 }
 
 void TKelm::SaveForShutdown() {

@@ -218,6 +218,9 @@ public:
     // The saves of the shutdown (position, options, index, histories),
     // nothing ended.
     void SaveForShutdown();
+    // CloseWisket and the end, or, while a build runs, its stop and a close
+    // once it has returned; `saveNow` makes the shutdown saves at once then.
+    void CloseOrDefer(bool saveNow);
     void CloseWisket();
     // The index on disk is unusable: Indexed = 0, SaveOptions, end at once.
     void IndexLost();
