@@ -717,6 +717,9 @@ void TKelm::Go(const std::string& queryArg, const std::vector<std::string>& mask
         return;
     }
     if (IndexingNow) {
+        // The query showed the window beside its box; with nothing to show
+        // it would only cover the wizard.
+        if (IsVisible()) TrayIcon.HideMainForm();
         ui::CurrentDialogs().Inform(kIndexingNowMessage);
         return;
     }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/aphorisms.h"
+#include "ui/application.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -172,6 +173,27 @@ TEST_F(GeneratorTest, CompletedBuildReportsTheCountAndMarksTheProgramIndexed) {
     EXPECT_EQ(g.Label8.Text(), app::kWizardTitle);
     EXPECT_TRUE(g.IndexingAreaLabel.Visible());
     EXPECT_TRUE(g.AuthorLabel.Visible());
+}
+
+TEST_F(GeneratorTest, TheFinishedPageGivesFinishTheFocus) {
+    app::Program& p = StartWizard(false);
+    p.Generator.Show();
+    ui::BringToForeground(p.Generator.Handle());
+    p.Generator.NextButton.Click();
+    ASSERT_EQ(p.Generator.NextButton.Text(), "&Finish");
+    EXPECT_EQ(GetFocus(), p.Generator.NextButton.Handle()) << "Enter would do nothing";
+}
+
+TEST_F(GeneratorTest, AQueryRefusedDuringTheBuildLeavesNoResultsWindowOverTheWizard) {
+    app::Program& p = StartWizard(false);
+    spy->during = [&] {
+        p.Kelm.RestoreShowAndForeground();  // as a query from a search box shows it
+        p.Kelm.Go("report", {}, "");
+    };
+    p.Generator.NextButton.Click();
+    ASSERT_EQ(dialogs.Calls().size(), 1u);
+    EXPECT_EQ(dialogs.Calls()[0].text, app::kIndexingNowMessage);
+    EXPECT_FALSE(p.Kelm.IsVisible());
 }
 
 TEST_F(GeneratorTest, CancelDuringABuildAnsweredNoLetsItFinish) {
