@@ -132,6 +132,8 @@ void TGenerator::NextButtonClick() {
         NextButton.SetText(kFinishCaption);
         AphorismLabel.Hide();
         NextButton.SetEnabled(true);
+        // Disabled through the build, it lost the focus: Enter finishes.
+        NextButton.SetFocus();
         CancelButton.Hide();
         IndexerLabel.Hide();
         AuthorLabel.Hide();

@@ -18,9 +18,11 @@
 namespace zq::app {
 namespace {
 
-// Runs the first activation's body after the activation itself is over, so
-// that its modal windows do not start inside WM_ACTIVATE.
-constexpr UINT kFirstActivation = WM_APP + 1;
+// Runs the first-run steps after the first activation is over, so that
+// their modal windows start neither inside WM_ACTIVATE nor inside a message
+// another process sent (FirstRunSteps).
+constexpr UINT kFirstRunSteps = WM_APP + 1;
+// Tells of a search box hotkey that another program holds, after start-up.
 constexpr UINT kHotkeyClash = WM_APP + 2;
 
 ui::FormOptions KelmOptions() {
@@ -128,8 +130,13 @@ TKelm::TKelm(Program& program)
       BackupTimer(kHalfHour),
       ReindexCheckTimer(kHalfHour),
       ShortcutTimer(1),
+      FirstRunRetry(100),
       program_(program),
       host_(*this) {
+    FirstRunRetry.onTimer = [this] {
+        FirstRunRetry.Stop();
+        if (Handle()) PostMessageA(Handle(), kFirstRunSteps, 0, 0);
+    };
     BackupTimer.onTimer = [this] { BackupTimerTimer(); };
     ReindexCheckTimer.onTimer = [this] { ReindexCheckTimerTimer(); };
     ShortcutTimer.onTimer = [this] { ShortcutTimerTimer(); };
@@ -143,6 +150,7 @@ TKelm::~TKelm() {
     BackupTimer.Stop();
     ReindexCheckTimer.Stop();
     ShortcutTimer.Stop();
+    FirstRunRetry.Stop();
     Core.reset();
 }
 
@@ -276,18 +284,29 @@ void TKelm::ReportHotkeyClash() {
 }
 
 void TKelm::OnActivate(bool /*first*/) {
-    if (!activated_ && Handle()) PostMessageA(Handle(), kFirstActivation, 0, 0);
+    if (activated_ || !Handle()) return;
+    // The position is restored at once: a query that showed the window
+    // places it right after this, beside its search box.
+    ActivateFirstTime();
+    if (!IndexPresent()) PostMessageA(Handle(), kFirstRunSteps, 0, 0);
 }
 
 void TKelm::FormActivate() {
-    if (activated_) return;
+    if (!activated_) ActivateFirstTime();
+    FirstRunSteps();
+}
+
+void TKelm::ActivateFirstTime() {
     activated_ = true;
     FirstRunWizard = true;
     LoadPosition();
     RECT r = WindowRect();
     minHeight_ = r.bottom - r.top;
-    if (IndexPresent()) return;
+}
 
+void TKelm::FirstRunSteps() {
+    if (firstRunStarted_ || IndexPresent()) return;
+    firstRunStarted_ = true;
     if (program_.env.isWin9x()) {
         ui::CurrentDialogs().Inform(kWin9xMessage);
         Opts.ReindexingDaysDelta = 1;
@@ -404,8 +423,12 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         result = Messages ? Messages->WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lp)) : 0;
         return true;
     }
-    if (msg == kFirstActivation) {
-        FormActivate();
+    if (msg == kFirstRunSteps) {
+        // Dispatched while a query another process sent is being served (a
+        // query's own message pump): that process waits for our answer, and
+        // the modal windows would keep it waiting. Later, then.
+        if (InSendMessage()) FirstRunRetry.Start();
+        else FirstRunSteps();
         result = 0;
         return true;
     }
@@ -421,6 +444,11 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
     if (msg == WM_QUERYENDSESSION) {
         result = WMQueryEndSession() ? TRUE : FALSE;
+        return true;
+    }
+    if (msg == WM_ENDSESSION) {
+        WMEndSession(wp != FALSE);
+        result = 0;
         return true;
     }
     return false;
@@ -513,9 +541,17 @@ void TKelm::About1Click() { program_.About.Show(); }
 void TKelm::Exit1Click() {
     if (ui::CurrentDialogs().WarnYesNoCancel(kExitQuestion) != ui::Answer::Yes) return;
     DebugLog("Exit1Click");
-    if (IndexingNow) {
+    CloseOrDefer(false);
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+void TKelm::CloseOrDefer(bool saveNow) {
+    if (IndexingNow || closeDeferred_) {
         // The build runs further up this very stack: stop it as a cancel
         // would, and close once it has returned (FinishDeferredClose).
+        if (saveNow) SaveForShutdown();
         closeDeferred_ = true;
         IndexingNow = false;
         if (Core) Core->StopIndexing();
@@ -525,20 +561,30 @@ void TKelm::Exit1Click() {
     program_.env.endApplication();
 }
 
-// ---------------------------------------------------------------------------
-// Shutdown
-
 bool TKelm::WMQueryEndSession() {
     DebugLog("WMQueryEndSession");
-    if (IndexingNow) {
-        closeDeferred_ = true;
-        IndexingNow = false;
-        if (Core) Core->StopIndexing();
-        return true;
-    }
-    CloseWisket();
-    program_.env.endApplication();
+    // During a build the close waits for the build to unwind, which cannot
+    // happen before the session ends, and Windows may end the process as
+    // soon as it has: the shutdown saves are made at once (the engine saves
+    // the index the build was to replace).
+    CloseOrDefer(true);
     return true;
+}
+
+void TKelm::WMEndSession(bool ending) {
+    if (!ending || closed_) return;
+    DebugLog("WMEndSession");
+    // Only here if the question came while a build ran, or never came.
+    CloseOrDefer(true);
+}
+
+void TKelm::SaveForShutdown() {
+    SavePosition();
+    SaveOptions();
+    if (Core) {
+        if (Opts.DisableSavingOnExit == 0) Core->SaveDB();
+        Core->SaveHistory();
+    }
 }
 
 void TKelm::FinishDeferredClose() {
@@ -554,17 +600,13 @@ void TKelm::CloseWisket() {
     DebugLog("Kelm_CloseWisket");
     if (Handle()) SearchBox::UnregisterHotkey(Handle());
     OwnSearchBox.Hide();
-    SavePosition();
-    SaveOptions();
-    if (Core) {
-        if (Opts.DisableSavingOnExit == 0) Core->SaveDB();
-        if (Core) Core->SaveHistory();
-        // ~TCore stops a running background reindex first (comes with it).
-        Core.reset();
-    }
+    SaveForShutdown();
+    // ~TCore stops a running background reindex first (comes with it).
+    Core.reset();
     BackupTimer.Stop();
     ReindexCheckTimer.Stop();
     ShortcutTimer.Stop();
+    FirstRunRetry.Stop();
 }
 
 // ---------------------------------------------------------------------------
@@ -716,6 +758,9 @@ void TKelm::Go(const std::string& queryArg, const std::vector<std::string>& mask
         return;
     }
     if (IndexingNow) {
+        // The query showed the window beside its box; with nothing to show
+        // it would only cover the wizard.
+        if (IsVisible()) TrayIcon.HideMainForm();
         ui::CurrentDialogs().Inform(kIndexingNowMessage);
         return;
     }

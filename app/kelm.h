@@ -125,8 +125,13 @@ public:
     void FormCreate();
     void RegisterSearchBoxHotkey();
     void ReportHotkeyClash();
-    // The body of the first activation (later activations do nothing).
+    // The first activation at once: the position restored, then the
+    // first-run steps when there is no index (later calls do nothing). The
+    // window's own first activation restores the position at once and posts
+    // the steps (see FirstRunSteps).
     void FormActivate();
+    // Instruction windows, tour and wizard, once, when there is no index.
+    void FirstRunSteps();
     void LoadOptions();
     void SaveOptions();
     void SetAutoRun(bool on);
@@ -210,6 +215,15 @@ public:
     // --- Shutdown ---------------------------------------------------------------
     // Returns the answer to WM_QUERYENDSESSION (the session may end).
     bool WMQueryEndSession();
+    // WM_ENDSESSION: the session ends (`ending`) once this returns, and the
+    // process may end with it, so nothing is left unsaved.
+    void WMEndSession(bool ending);
+    // The saves of the shutdown (position, options, index, histories),
+    // nothing ended.
+    void SaveForShutdown();
+    // CloseWisket and the end, or, while a build runs, its stop and a close
+    // once it has returned; `saveNow` makes the shutdown saves at once then.
+    void CloseOrDefer(bool saveNow);
     void CloseWisket();
     // The index on disk is unusable: Indexed = 0, SaveOptions, end at once.
     void IndexLost();
@@ -253,6 +267,8 @@ public:
     ui::Timer BackupTimer;
     ui::Timer ReindexCheckTimer;
     ui::Timer ShortcutTimer;
+    // Tries the first-run steps again when they came up inside a sent message.
+    ui::Timer FirstRunRetry;
     // WM_COPYDATA, the request file (its InTimer) and the desk band.
     std::unique_ptr<MessageHandling> Messages;
     // The program's own search box: its queries go to Messages directly.
@@ -310,7 +326,9 @@ private:
     Program& program_;
     KelmHost host_;
     DebugLogFile debugLog_;
+    void ActivateFirstTime();
     bool activated_ = false;
+    bool firstRunStarted_ = false;
     bool closed_ = false;
     bool closeDeferred_ = false;
     int minHeight_ = 0;

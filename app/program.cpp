@@ -94,6 +94,8 @@ bool Program::Start(bool addTrayIcon) {
     Duplicates.Create();
     Deskbar.Create();
     Toolbar.Create();
+    // The pin as a click on it would set it, now that every window is there.
+    Kelm.SetTopMost(Kelm.Opts.KelmPinned == 1);
     if (addTrayIcon) {
         Kelm.TrayIcon.LoadIconResource(ZQ_IDI_TRAY);
         Kelm.TrayIcon.SetHint(kTrayHint);

@@ -96,10 +96,13 @@ public:
     void DiscardSnapshot(NodeSnapshot& snapshot);
 
     // --- Database files ---------------------------------------------------------
-    // Both report failure through the host as well as by the result.
+    // Both report failure through the host as well as by the result. During
+    // a whole-index build that replaces an index, SaveDB writes that index.
     bool SaveDB();
     bool LoadDB();
     void SaveKeywords(const std::string& fileName);
+    // The tree holds a fixed drive: an index was loaded or built.
+    bool HasIndex() const;
     void LoadKeywords(const std::string& fileName);
     void SaveHistory();
     void LoadHistory();
@@ -171,6 +174,10 @@ private:
     void FatalIndexLoss(const std::string& message, bool deleteAgain);
 
     EngineHost& host_;
+    // The index a running whole-index build is to replace: given back if the
+    // build stops, and what SaveDB writes meanwhile (a shutdown in the middle
+    // of a build saves the complete index, not half of the new one).
+    std::unique_ptr<IndexTree> setAside_;
     IndexingObserver* observer_ = nullptr;
     std::function<int()> progressDraw_;
 };

@@ -139,8 +139,11 @@ void ParseFilesHistory(std::string_view text, std::vector<std::string>& lines) {
 
 void ParseExtHistory(std::string_view data, std::vector<TExtRecord>& entries) {
     ByteReader in(data);
-    uint32_t count = in.Count(4 + 8);
-    for (uint32_t i = 0; i < count; ++i) {
+    const int32_t count = in.Int32();
+    if (count < 0) throw FormatError("bad count");
+    // A file cut inside its entries keeps those it holds: the count only
+    // bounds the loop, and nothing is reserved on its word.
+    for (int32_t i = 0; i < count; ++i) {
         TExtRecord e;
         in.String(e.Ext);
         e.Time = in.Double();
@@ -161,24 +164,32 @@ bool TCore::SaveDB() {
     const std::string debugFile = EngineFile(files::kDebugCopy);
     bool saved = false;
     try {
+        // Written beside db.dat and put in its place once complete: a save
+        // that fails or dies halfway leaves the previous db.dat as it was.
         platform::FileWriter file;
-        if (file.Open(DBFileName)) {
+        if (file.OpenReplacing(DBFileName)) {
             host_.DebugLog("SaveDB_Start");
             ByteWriter out(file);
-            WriteNodeList(Tree, Root, out);
+            WriteNodeList(setAside_ ? *setAside_ : Tree, Root, out);
             host_.DebugLog("SaveDB_End");
-            saved = out.Finish() && file.Close() && platform::CopyFileOver(DBFileName, debugFile);
+            saved = out.Finish() && file.Close();
         }
     } catch (...) {
         saved = false;
     }
-    if (saved) return true;
-
-    platform::DeleteFileAt(DBFileName);
-    if (platform::FileExists(debugFile)) {
-        platform::CopyFileOver(debugFile, DBFileName);  // back to the last good save
-        return false;
+    if (saved) {
+        // The copy follows only a db.dat written whole, so db.debug always
+        // holds the last complete save. A copy that fails keeps the previous
+        // db.debug; the new db.dat is never given up for its backup.
+        if (!platform::CopyFileOver(DBFileName, debugFile)) {
+            host_.DebugLog("SaveDB_BackupFailed");
+            host_.ShowMessage(messages::kBackupFailed);
+        }
+        return true;
     }
+    // db.dat was not replaced: on disk the index is the last good save,
+    // unless there is none at all.
+    if (platform::FileExists(DBFileName) || platform::FileExists(debugFile)) return false;
     host_.ShowMessage(messages::kSaveFailed);
     host_.IndexLost();
     return false;
@@ -233,11 +244,21 @@ bool TCore::LoadDB() {
 // ---------------------------------------------------------------------------
 // attributes.dat
 
+bool TCore::HasIndex() const {
+    for (NodeId drive : Tree.Children(Root)) {
+        if (drive != kNoNode && Tree.Node(drive).Kind != kKindRemovableDrive) return true;
+    }
+    return false;
+}
+
 void TCore::SaveKeywords(const std::string& fileName) {
-    const std::string temp = fileName + "1";
+    // A tree without drives was never loaded or built: the stored keywords
+    // wait for the build that gives them back. Any other tree is exported
+    // as it is, also when no item has keywords any more.
+    if (!HasIndex()) return;
     try {
         platform::FileWriter file;
-        if (!file.Open(temp)) return;
+        if (!file.OpenReplacing(fileName)) return;
         ByteWriter out(file);
         std::vector<NodeId> pending;
         auto pushChildren = [&](NodeId node) {
@@ -257,28 +278,15 @@ void TCore::SaveKeywords(const std::string& fileName) {
             }
             pushChildren(node);
         }
-        bool empty = out.Written() == 0;
-        if (!out.Finish() || !file.Close()) return;
-        if (empty) return;  // an empty tree never wipes out the stored keywords
-        if (!platform::DeleteFileAt(fileName)) return;
-        platform::RenameFile(temp, fileName);
+        if (out.Finish()) file.Close();  // else the writer removes what it wrote
     } catch (...) {
     }
 }
 
 void TCore::LoadKeywords(const std::string& fileName) {
     try {
-        std::string source = fileName;
-        if (!platform::FileExists(fileName)) {
-            // A save cut off between removing the old file and renaming the
-            // new one leaves only the complete temporary file: finish it.
-            const std::string temp = fileName + "1";
-            std::string probe;
-            if (!platform::ReadWholeFile(temp, probe) || probe.empty()) return;
-            if (!platform::RenameFile(temp, fileName)) source = temp;
-        }
         std::string data;
-        if (!platform::ReadWholeFile(source, data)) return;
+        if (!platform::ReadWholeFile(fileName, data)) return;
         ParseKeywordRecords(data, [&](const std::string& path, TStringsArray&& keywords) {
             NodeId node = FindNode(path);
             if (node != kNoNode) Tree.SetKeywords(node, std::move(keywords));
@@ -298,9 +306,13 @@ void TCore::SaveHistory() {
             text += path;
             text += "\r\n";
         }
-        if (!platform::WriteWholeFile(EngineFile(files::kFilesHistory), text)) return;
+        platform::FileWriter lines;
+        if (!lines.OpenReplacing(EngineFile(files::kFilesHistory)) || !lines.Write(text.data(), text.size()) ||
+            !lines.Close()) {
+            return;
+        }
         platform::FileWriter file;
-        if (!file.Open(EngineFile(files::kExtHistory))) return;
+        if (!file.OpenReplacing(EngineFile(files::kExtHistory))) return;
         ByteWriter out(file);
         out.Int32(static_cast<int32_t>(ExtHistory.size()));
         for (const TExtRecord& e : ExtHistory) {

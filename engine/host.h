@@ -48,6 +48,9 @@ inline const std::string kSaveFailed =
 inline const std::string kLoadFailed =
     std::string("Critical error! Index database was not loaded. Now Zephyrquill will be terminated.\n\r") +
     kRestartHint;
+inline constexpr char kBackupFailed[] =
+    "Index database was saved, but its backup copy (db.debug) was not. Please, check the free space on the "
+    "disk where Zephyrquill is installed.";
 inline constexpr char kIndexingFailed[] =
     "Unknown error occurred while indexing drives. Please, start indexing process manually once again.";
 inline constexpr char kIndexingLabelPrefix[] = "Indexing: \n\r";

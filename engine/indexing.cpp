@@ -71,9 +71,20 @@ void TCore::IndexAllDrives() {
     });
     StopRequested = false;
 
+    // A build that does not finish gives back the index it was to replace:
+    // the tree is set aside whole rather than freed, and the new one grows
+    // in its place (the scan, the progress and the drives go on as ever).
+    // Only a tree without an index, the first build's, keeps what was
+    // built before the stop.
+    const bool replacing = HasIndex();
     bool failed = false;
     try {
-        FreeSubtree(Root);
+        if (replacing) {
+            setAside_ = std::make_unique<IndexTree>(std::move(Tree));
+            Tree = IndexTree();
+        } else {
+            FreeSubtree(Root);
+        }
         ForEachIndexedDrive(*this, [&](char letter) {
             NodeId drive = Tree.NewNode(std::string{letter, ':'}, {0, 0, 0, -1, kKindFixedDrive});
             Tree.Node(drive).Parent = Root;
@@ -91,6 +102,13 @@ void TCore::IndexAllDrives() {
         failed = true;
     }
     Busy = false;
+    if (replacing && (StopRequested || failed)) {
+        Tree = std::move(*setAside_);  // with its own keywords, newer than the file's
+        setAside_.reset();
+        if (failed) host_.ShowMessage(messages::kIndexingFailed);
+        return;
+    }
+    setAside_.reset();
     try {
         LoadKeywords(attributes);
     } catch (...) {
@@ -113,7 +131,9 @@ void TCore::ScanFolder(const std::string& path, NodeId parent, bool ignoreArea) 
         if (isFolder) {
             child.push_back('\\');
             ReportProgress(child);
-            if (ignoreArea || AreaAllows(child)) {
+            // A junction or a link to a folder is an item of its own, but its
+            // content lies elsewhere (often above it: a loop without end).
+            if (!entry.IsReparsePoint() && (ignoreArea || AreaAllows(child))) {
                 ScanFolder(child, node, ignoreArea);
                 Tree.ShrinkChildren(node);
             }

@@ -343,6 +343,9 @@ void TCore::MatchChildren(NodeId node) {
     }
     const bool wantHash =
         Settings.DuplicatesMode == QuerySettings::kMerge && Settings.ViewMode != QuerySettings::kTreeView;
+    // Mask queries merge their duplicates as they go, under the same
+    // settings as every other query's merging.
+    const bool maskMerge = MaskMode && wantHash;
 
     // Mask mode: results already present, by name and size.
     std::unordered_map<std::string, std::vector<size_t>> present;
@@ -351,7 +354,7 @@ void TCore::MatchChildren(NodeId node) {
         key.append(reinterpret_cast<const char*>(&size), sizeof size);
         return key;
     };
-    if (MaskMode) {
+    if (maskMerge) {
         for (size_t i = 0; i < Results.size(); ++i) {
             if (Results[i]->Size != 0 && Results[i]->Size != -1) {
                 present[presentKey(Results[i]->Name, Results[i]->Size)].push_back(i);
@@ -458,7 +461,7 @@ void TCore::MatchChildren(NodeId node) {
     std::string lookupKey;
     auto take = [&](NodeId child, const TDBTRecord& rec, const std::string& matched) {
         std::string name = Tree.Name(child);
-        if (maskMode) {
+        if (maskMerge) {
             bool already = false;
             if (rec.Size != 0 && rec.Size != -1) {
                 // Looked up through one reused key: most names are new.

@@ -241,19 +241,23 @@ void TCore::MergeDuplicates() {
     std::sort(byHash.begin(), byHash.end());
     // One pass instead of removing in place: the survivor of each run is
     // the later-used one, the later one on equal times.
+    // Files only: folders of one name (bin\, src\) are different places,
+    // and they neither merge nor part a run of equal files.
     std::vector<std::unique_ptr<TResult>> kept;
     kept.reserve(Results.size());
     int64_t lastHash = 0;
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t lastFile = kNone;  // in `kept`: the current run's last file
     for (const auto& [negHash, i] : byHash) {
         std::unique_ptr<TResult>& r = Results[i];
-        const bool sameHash = !kept.empty() && lastHash == negHash;
+        if (kept.empty() || lastHash != negHash) lastFile = kNone;
         lastHash = negHash;
-        if (sameHash) {
-            TResult& last = *kept.back();
-            if (Duplicates(last, *r)) {
-                if (!(r->UsedTime < last.UsedTime)) kept.back() = std::move(r);
+        if (!r->IsFolder) {
+            if (lastFile != kNone && Duplicates(*kept[lastFile], *r)) {
+                if (!(r->UsedTime < kept[lastFile]->UsedTime)) kept[lastFile] = std::move(r);
                 continue;  // the loser is freed with Results
             }
+            lastFile = kept.size();
         }
         kept.push_back(std::move(r));
     }

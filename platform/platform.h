@@ -29,6 +29,8 @@ enum Attribute : uint32_t {
     kAttrVolume = 0x08,
     kAttrDirectory = 0x10,
     kAttrArchive = 0x20,
+    // Junctions and symbolic links (Windows); POSIX lists links as files.
+    kAttrReparsePoint = 0x400,
 };
 
 // One entry of a directory listing. Times are file times: 100-ns intervals
@@ -43,6 +45,7 @@ struct DirEntry {
 
     bool IsDirectory() const { return (attributes & kAttrDirectory) != 0; }
     bool IsHidden() const { return (attributes & kAttrHidden) != 0; }
+    bool IsReparsePoint() const { return (attributes & kAttrReparsePoint) != 0; }
 };
 
 // Called once per entry; return false to stop the listing early.
@@ -82,12 +85,21 @@ bool ReadWholeFile(const std::string& path, std::string& data);
 // The same into a buffer that is never zero-filled first.
 bool ReadWholeFileRaw(const std::string& path, std::unique_ptr<char[]>& data, size_t& size);
 bool WriteWholeFile(const std::string& path, std::string_view data);
-bool CopyFileOver(const std::string& from, const std::string& to);  // replaces `to`
 bool DeleteFileAt(const std::string& path);                         // true if gone afterwards
 bool RenameFile(const std::string& from, const std::string& to);    // fails if `to` exists
 
-// A file written piece by piece; created (replacing any existing file) by
-// Open. Every call reports failure instead of throwing.
+// Files that must never be seen half written (the engine's own data) are
+// written under a temporary name beside their target, the target's name with
+// this appended, flushed to the disk and renamed over the target in one step:
+// whenever the writer dies, the target is its old or its new content, whole.
+inline constexpr char kTemporarySuffix[] = "1";
+
+// Replaces `to` by a copy of `from` in that way. False (and `to` as it was)
+// when anything fails.
+bool CopyFileOver(const std::string& from, const std::string& to);
+
+// A file written piece by piece. Every call reports failure instead of
+// throwing.
 class FileWriter {
 public:
     FileWriter() = default;
@@ -95,15 +107,25 @@ public:
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
+    // Creates `path`, replacing any existing file, and writes straight into it.
     bool Open(const std::string& path);
+    // Writes a temporary file beside `path` that Close puts in its place
+    // (kTemporarySuffix above); until then `path` keeps its old content. A
+    // writer that fails or is never closed removes the temporary file.
+    bool OpenReplacing(const std::string& path);
     bool Write(const void* data, size_t size);
-    bool Close();  // flushes; false if anything written was lost
+    // Flushes (to the disk, and renames into place, for OpenReplacing);
+    // false if anything written was lost.
+    bool Close();
     bool IsOpen() const { return handle_ != nullptr; }
 
 private:
     bool Flush();
+    bool OpenFile(const std::string& path);
     void* handle_ = nullptr;
     std::string buffer_;
+    std::string target_;     // OpenReplacing: the file to replace
+    std::string temporary_;  // and the one written meanwhile
     bool failed_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
@@ -165,7 +166,6 @@ bool WriteWholeFile(const std::string& path, std::string_view data) {
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
-    // In-kernel copy where the file system allows it; else through memory.
     int in = open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st;
@@ -173,27 +173,26 @@ bool CopyFileOver(const std::string& from, const std::string& to) {
         close(in);
         return false;
     }
-    int out = open(NativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
+    FileWriter out;
+    if (!out.OpenReplacing(to)) {
         close(in);
         return false;
     }
-    off_t left = st.st_size;
+    // Through memory in large pieces: the writer owns the descriptor, and
+    // the copy must reach the disk before it takes the target's place.
+    std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(1 << 20);
     bool ok = true;
-    while (left > 0) {
-        ssize_t n = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+    for (off_t left = st.st_size; ok && left > 0;) {
+        ssize_t n = read(in, piece.get(), static_cast<size_t>(std::min<off_t>(left, 1 << 20)));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
+        if (n <= 0) ok = false;
+        else {
+            ok = out.Write(piece.get(), static_cast<size_t>(n));
+            left -= n;
         }
-        left -= n;
     }
     close(in);
-    if (close(out) != 0) ok = false;
-    if (ok) return true;
-    std::string data;
-    return ReadWholeFile(from, data) && WriteWholeFile(to, data);
+    return ok && out.Close();  // a writer left open removes its temporary file
 }
 
 bool DeleteFileAt(const std::string& path) {
@@ -216,11 +215,12 @@ int Fd(void* handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle
 }  // namespace
 
 FileWriter::~FileWriter() {
-    if (handle_) close(Fd(handle_));
+    if (!handle_) return;
+    close(Fd(handle_));
+    if (!temporary_.empty()) unlink(NativePath(temporary_).c_str());
 }
 
-bool FileWriter::Open(const std::string& path) {
-    if (handle_) return false;
+bool FileWriter::OpenFile(const std::string& path) {
     int fd = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     handle_ = reinterpret_cast<void*>(static_cast<intptr_t>(fd) + 1);
@@ -228,6 +228,23 @@ bool FileWriter::Open(const std::string& path) {
     buffer_.clear();
     buffer_.reserve(kWriterBuffer);
     return true;
+}
+
+bool FileWriter::Open(const std::string& path) {
+    if (handle_) return false;
+    target_.clear();
+    temporary_.clear();
+    return OpenFile(path);
+}
+
+bool FileWriter::OpenReplacing(const std::string& path) {
+    if (handle_) return false;
+    target_ = path;
+    temporary_ = path + kTemporarySuffix;
+    if (OpenFile(temporary_)) return true;
+    target_.clear();
+    temporary_.clear();
+    return false;
 }
 
 bool FileWriter::Flush() {
@@ -255,9 +272,17 @@ bool FileWriter::Write(const void* data, size_t size) {
 
 bool FileWriter::Close() {
     if (!handle_) return false;
+    const int fd = Fd(handle_);
     bool ok = Flush();
-    if (close(Fd(handle_)) != 0) ok = false;
+    if (ok && !temporary_.empty() && fdatasync(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
     handle_ = nullptr;
+    if (temporary_.empty()) return ok;
+    const std::string temporary = NativePath(temporary_);
+    if (ok && rename(temporary.c_str(), NativePath(target_).c_str()) != 0) ok = false;
+    if (!ok) unlink(temporary.c_str());
+    temporary_.clear();
+    target_.clear();
     return ok;
 }
 

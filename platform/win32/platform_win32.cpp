@@ -243,7 +243,17 @@ bool WriteWholeFile(const std::string& path, std::string_view data) {
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
-    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+    const std::string temporary = to + kTemporarySuffix;
+    bool ok = CopyFileA(from.c_str(), temporary.c_str(), FALSE) != 0;
+    if (ok) {
+        // The copy reaches the disk before it takes the target's place.
+        ScopedHandle file(CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        ok = file.valid() && FlushFileBuffers(file.get());
+    }
+    ok = ok && MoveFileExA(temporary.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileA(temporary.c_str());
+    return ok;
 }
 
 bool DeleteFileAt(const std::string& path) {
@@ -277,13 +287,15 @@ bool WriteAll(HANDLE h, const char* data, size_t size) {
 }  // namespace
 
 // Like the POSIX writer: closes without flushing, so a save that never
-// reached Close leaves a short file rather than one that looks complete.
+// reached Close leaves a short file rather than one that looks complete (and
+// no temporary file at all).
 FileWriter::~FileWriter() {
-    if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+    if (!handle_) return;
+    CloseHandle(static_cast<HANDLE>(handle_));
+    if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
 }
 
-bool FileWriter::Open(const std::string& path) {
-    if (handle_) return false;
+bool FileWriter::OpenFile(const std::string& path) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -296,6 +308,23 @@ bool FileWriter::Open(const std::string& path) {
         // Unbuffered then: Write sends each piece straight through.
     }
     return true;
+}
+
+bool FileWriter::Open(const std::string& path) {
+    if (handle_) return false;
+    target_.clear();
+    temporary_.clear();
+    return OpenFile(path);
+}
+
+bool FileWriter::OpenReplacing(const std::string& path) {
+    if (handle_) return false;
+    target_ = path;
+    temporary_ = path + kTemporarySuffix;
+    if (OpenFile(temporary_)) return true;
+    target_.clear();
+    temporary_.clear();
+    return false;
 }
 
 bool FileWriter::Flush() {
@@ -322,9 +351,18 @@ bool FileWriter::Write(const void* data, size_t size) {
 
 bool FileWriter::Close() {
     if (!handle_) return false;
+    const HANDLE h = static_cast<HANDLE>(handle_);
     bool ok = Flush();
-    if (!CloseHandle(static_cast<HANDLE>(handle_))) ok = false;
+    if (ok && !temporary_.empty() && !FlushFileBuffers(h)) ok = false;
+    if (!CloseHandle(h)) ok = false;
     handle_ = nullptr;
+    if (temporary_.empty()) return ok;
+    if (ok && !MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+    }
+    if (!ok) DeleteFileA(temporary_.c_str());
+    temporary_.clear();
+    target_.clear();
     return ok;
 }
 

@@ -49,6 +49,23 @@ TEST_F(KelmTest, FirstStartShowsTheWindowAndWritesOptionsAtOnce) {
     EXPECT_EQ(app::ReadOptions(File("options.ini"), app::UserDecimalSeparator()).LastReindex, kStartTime);
 }
 
+TEST_F(KelmTest, APinnedWindowIsOnTopFromTheStart) {
+    WriteOptionsText("[Common]\r\nKelmPinned=1\r\n");
+    app::Program& p = StartInTray();
+    EXPECT_TRUE(GetWindowLongPtrA(p.Kelm.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    p.Kelm.RestoreShowAndForeground();
+    EXPECT_TRUE(GetWindowLongPtrA(p.Kelm.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(KelmTest, TheSortingAndDuplicatesDialogsShowTheProgramsIcon) {
+    app::Program& p = StartInTray();
+    for (ui::Form* dialog : {static_cast<ui::Form*>(&p.Sorting), static_cast<ui::Form*>(&p.Duplicates)}) {
+        ASSERT_TRUE(dialog->Created());
+        const HICON own = reinterpret_cast<HICON>(SendMessageA(dialog->Handle(), WM_GETICON, ICON_BIG, 0));
+        EXPECT_NE(own, nullptr) << dialog->Caption();
+    }
+}
+
 TEST_F(KelmTest, IndexedAndDbDatDecideShowingLoadingAndTheFirstRun) {
     struct Case {
         const char* indexed;  // nullptr: no options.ini

@@ -160,7 +160,9 @@ TEST_F(DatabaseTest, SaveWritesTheExactBytesOfEveryFile) {
     EXPECT_EQ(ReadFile(dir.File("attributes.dat")), kAttributesDat);
     EXPECT_EQ(ReadFile(dir.File("ext.dat")), kExtDat);
     EXPECT_EQ(ReadFile(dir.File("files.history")), kFilesHistory);
-    EXPECT_FALSE(Exists(dir.File("attributes.dat1")));
+    for (const char* name : {"db.dat", "db.debug", "attributes.dat", "ext.dat", "files.history"}) {
+        EXPECT_FALSE(Exists(dir.File(std::string(name) + platform::kTemporarySuffix))) << name;
+    }
     EXPECT_EQ(host.debugKeys, (std::vector<std::string>{"SaveDB_Start", "SaveDB_End"}));
     EXPECT_TRUE(host.messages.empty());
 }
@@ -267,11 +269,26 @@ TEST_F(DatabaseTest, AFailedSaveWithoutACopyDeclaresTheIndexLost) {
     EXPECT_EQ(h.indexLost, 1);
 }
 
-TEST_F(DatabaseTest, KeywordsOfATreeWithoutAnyNeverWipeTheStoredFile) {
+TEST_F(DatabaseTest, TheKeywordExportFollowsTheTreeUnlessThereIsNoIndex) {
+    // A tree without drives (nothing loaded or built yet) keeps the stored
+    // keywords for the build that gives them back; any other tree writes
+    // what it holds, nothing included, so deleted keywords stay deleted.
     WriteFile(dir.File("attributes.dat"), kAttributesDat);
     core.SaveKeywords(dir.File("attributes.dat"));
     EXPECT_EQ(ReadFile(dir.File("attributes.dat")), kAttributesDat);
-    EXPECT_EQ(ReadFile(dir.File("attributes.dat1")), "");  // the empty temporary stays
+
+    BuildFixture();
+    core.Tree.ClearKeywords(core.FindNode("C:\\Docs\\"));
+    core.Tree.ClearKeywords(core.FindNode("C:\\Docs\\Inner\\a.txt"));
+    core.SaveKeywords(dir.File("attributes.dat"));
+    EXPECT_TRUE(Exists(dir.File("attributes.dat")));
+    EXPECT_EQ(ReadFile(dir.File("attributes.dat")), "");
+
+    // What a rebuild would give back: no keyword.
+    core.Tree.SetKeywords(core.FindNode("C:\\Docs\\"), {"stale"});
+    core.LoadKeywords(dir.File("attributes.dat"));
+    EXPECT_EQ(*core.Tree.Keywords(core.FindNode("C:\\Docs\\")), TStringsArray{"stale"});
+    EXPECT_FALSE(Exists(dir.File("attributes.dat1")));
 }
 
 TEST_F(DatabaseTest, LoadKeywordsSkipsGonePathsAndStopsAtABadRecord) {
@@ -290,14 +307,74 @@ TEST_F(DatabaseTest, LoadKeywordsSkipsGonePathsAndStopsAtABadRecord) {
     EXPECT_EQ(core.Tree.Keywords(core.FindNode("C:\\Docs\\Inner\\a.txt")), nullptr);
 }
 
-TEST_F(DatabaseTest, KeywordsSurviveASaveCutBetweenDeleteAndRename) {
+TEST_F(DatabaseTest, ATemporaryFileLeftByADeadSaveIsNeverRead) {
+    // A save killed while writing leaves its temporary file cut short; the
+    // files in place are the previous save, whole.
     BuildFixture();
-    // What a save leaves when it dies after removing the old file.
-    WriteFile(dir.File("attributes.dat1"), kAttributesDat);
+    WriteFile(DbDat(), kDbDat);
+    WriteFile(dir.File("db.dat1"), kDbDat.substr(0, 30));
+    WriteFile(dir.File("attributes.dat"), kAttributesDat);
+    WriteFile(dir.File("attributes.dat1"), kAttributesDat.substr(0, 20));
+    WriteFile(dir.File("ext.dat"), kExtDat);
+    WriteFile(dir.File("ext.dat1"), kExtDat.substr(0, 7));
+
+    ASSERT_TRUE(core.LoadDB());
+    EXPECT_EQ(Describe(core), kExpectedTree);
     core.Tree.ClearKeywords(core.FindNode("C:\\Docs\\"));
     core.LoadKeywords(dir.File("attributes.dat"));
     EXPECT_EQ(*core.Tree.Keywords(core.FindNode("C:\\Docs\\")), TStringsArray{"Work"});
+    core.LoadHistory();
+    EXPECT_EQ(core.ExtHistory.size(), 2u);
+
+    // Without the stored file, a temporary one is not taken for it.
+    platform::DeleteFileAt(dir.File("attributes.dat"));
+    WriteFile(dir.File("attributes.dat1"), kAttributesDat);
+    core.Tree.ClearKeywords(core.FindNode("C:\\Docs\\"));
+    core.LoadKeywords(dir.File("attributes.dat"));
+    EXPECT_EQ(core.Tree.Keywords(core.FindNode("C:\\Docs\\")), nullptr);
+}
+
+TEST_F(DatabaseTest, ASaveThatCannotFinishLeavesThePreviousFilesWhole) {
+    BuildFixture();
+    core.FilesHistory = {"C:\\new.txt"};
+    const std::string oldDb = Hex({"00000000"});
+    WriteFile(DbDat(), oldDb);
+    WriteFile(DbDebug(), oldDb);
+    WriteFile(dir.File("attributes.dat"), kAttributesDat);
+    WriteFile(dir.File("files.history"), kFilesHistory);
+    // No temporary file can be made: a folder stands at each such name.
+    for (const char* name : {"db.dat1", "attributes.dat1", "files.history1"}) {
+        std::filesystem::create_directory(dir.File(name));
+    }
+    EXPECT_FALSE(core.SaveDB());
+    core.SaveKeywords(dir.File("attributes.dat"));
+    core.SaveHistory();
+
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.indexLost, 0);
+    EXPECT_EQ(ReadFile(DbDat()), oldDb);
+    EXPECT_EQ(ReadFile(DbDebug()), oldDb);
     EXPECT_EQ(ReadFile(dir.File("attributes.dat")), kAttributesDat);
+    EXPECT_EQ(ReadFile(dir.File("files.history")), kFilesHistory);
+    EXPECT_FALSE(Exists(dir.File("ext.dat")));  // not written after files.history failed
+}
+
+TEST_F(DatabaseTest, AFailedBackupCopyKeepsTheNewIndexAndSaysSo) {
+    BuildFixture();
+    const std::string oldDb = Hex({"00000000"});
+    WriteFile(DbDebug(), oldDb);
+    // db.debug cannot be replaced: its temporary name is taken by a folder.
+    std::filesystem::create_directory(dir.File("db.debug1"));
+    EXPECT_TRUE(core.SaveDB());
+    EXPECT_EQ(ReadFile(DbDat()), kDbDat);
+    EXPECT_EQ(ReadFile(DbDebug()), oldDb);
+    EXPECT_EQ(host.messages, std::vector<std::string>{messages::kBackupFailed});
+    EXPECT_EQ(host.indexLost, 0);
+
+    RecordingHost h;
+    TCore fresh(DbDat(), h);
+    ASSERT_TRUE(fresh.LoadDB());
+    EXPECT_EQ(Describe(fresh), kExpectedTree);
 }
 
 TEST_F(DatabaseTest, HistoriesReadEveryLineBreakAndKeepWhatPrecedesBadData) {
@@ -309,6 +386,14 @@ TEST_F(DatabaseTest, HistoriesReadEveryLineBreakAndKeepWhatPrecedesBadData) {
     ASSERT_EQ(core.ExtHistory.size(), 1u);
     EXPECT_EQ(core.ExtHistory[0].Ext, ".doc");
     EXPECT_EQ(core.ExtHistory[0].Time, 1.5);
+
+    // Cut inside its entries: the whole ones stay, whatever the count says.
+    for (size_t cut : {size_t{4 + 4 + 4 + 8}, size_t{4 + 4 + 4 + 8 + 5}, kExtDat.size() - 1}) {
+        WriteFile(dir.File("ext.dat"), kExtDat.substr(0, cut));
+        core.LoadHistory();
+        ASSERT_EQ(core.ExtHistory.size(), 1u) << "cut at " << cut;
+        EXPECT_EQ(core.ExtHistory[0].Ext, ".doc");
+    }
 
     // A count far beyond the data is no reason to allocate.
     WriteFile(dir.File("ext.dat"), Hex({"ffffff7f 04000000 2e646f63"}));

@@ -117,6 +117,74 @@ TEST_F(IndexingTest, AStopDuringTheSecondDriveKeepsTheFirstWhole) {
     EXPECT_FALSE(core.Busy);
 }
 
+TEST_F(IndexingTest, AStoppedRebuildKeepsTheIndexItWasToReplace) {
+    TestDrive p(DriveKind::SecondFixed);
+    TestDrive t(DriveKind::Fixed);
+    const std::vector<std::string> items = {
+        p.MakeFile("One\\a.txt"), p.MakeFile("One\\Deeper\\b.txt"), p.MakeFile("top.txt"),
+        t.MakeFile("Two\\c.txt"), t.MakeFile("Three\\d.txt"),
+    };
+    LimitTo({p.Root(), t.Root()});
+    core.IndexAllDrives();
+    ASSERT_TRUE(core.SaveDB());
+    for (const std::string& item : items) ASSERT_TRUE(Has(item)) << item;
+    const std::string tagged = p.Root() + "One\\a.txt";
+    core.Tree.SetKeywords(core.FindNode(tagged), {"Work"});  // newer than any file
+
+    // Stopped in the first drive, in the second, and at its very end; a save
+    // in the middle of the build (the end of the Windows session) writes the
+    // index the build is to replace.
+    for (const std::string& stopAt : {p.Root() + "One\\", t.Root() + "Two\\", t.Root() + "Three\\"}) {
+        SCOPED_TRACE(stopAt);
+        observer.onPump = [&](const std::string& label) {
+            if (label.find(stopAt) == std::string::npos || core.StopRequested) return;
+            platform::DeleteFileAt(dir.File("db.dat"));
+            ASSERT_TRUE(core.SaveDB());
+            RecordingHost h;
+            TCore saved(dir.File("db.dat"), h);
+            ASSERT_TRUE(saved.LoadDB());
+            for (const std::string& item : items) EXPECT_NE(saved.FindNode(item), kNoNode) << item;
+            core.StopIndexing();
+        };
+        core.IndexAllDrives();
+        EXPECT_TRUE(core.StopRequested);
+        EXPECT_FALSE(core.Busy);
+        for (const std::string& item : items) EXPECT_TRUE(Has(item)) << item;
+        EXPECT_EQ(*core.Tree.Keywords(core.FindNode(tagged)), TStringsArray{"Work"});
+
+        // The autosave and the save at exit write the whole index.
+        ASSERT_TRUE(core.SaveDB());
+        ASSERT_TRUE(core.SaveDB());
+        RecordingHost h;
+        TCore fresh(dir.File("db.dat"), h);
+        ASSERT_TRUE(fresh.LoadDB());
+        for (const std::string& item : items) EXPECT_NE(fresh.FindNode(item), kNoNode) << item;
+        EXPECT_EQ(*fresh.Tree.Keywords(fresh.FindNode(tagged)), TStringsArray{"Work"});
+    }
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(IndexingTest, LinksToFoldersAreIndexedButNeverEntered) {
+    // Two links to folders above them: entered, they would repeat the tree
+    // below them without end.
+    TestDrive t(DriveKind::Fixed);
+    t.MakeFile("Docs\\a.txt");
+    const std::string up = t.MakeFolderLink("Docs\\Up", "");
+    const std::string back = t.MakeFolderLink("Docs\\Inner\\Back", "Docs");
+    LimitTo({t.Root()});
+
+    core.IndexAllDrives();
+
+    for (const std::string& link : {up, back}) {
+        SCOPED_TRACE(link);
+        const NodeId node = core.FindNode(link);
+        ASSERT_NE(node, kNoNode);
+        EXPECT_TRUE(core.Tree.Children(node).empty());
+    }
+    EXPECT_EQ(core.IndexedCount(), 6);  // drive, Docs, a.txt, Up, Inner, Back
+    EXPECT_FALSE(core.StopRequested);
+}
+
 TEST_F(IndexingTest, SizesOfFourGigabytesAndMoreCountTheirLow32BitsSigned) {
     TestDrive t(DriveKind::Fixed);
     const uint64_t sevenGiB = 7ull << 30;  // low 32 bits: 0xC0000000

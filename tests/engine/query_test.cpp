@@ -2,6 +2,7 @@
 // roots, keywords, masks and their duplicates, shortcut names, ApplyFilters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,16 +131,17 @@ const QueryCase kQueryCases[] = {
     {"doc", "c:\\docs", {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Report 2006.doc", "C:\\Docs\\Backup.doc\\"}},
     {"reports\\", "C:\\Nowhere\\", {"C:\\Reports\\"}},  // unknown folder: everywhere
     {"work", "D:\\", {"D:\\Work\\"}},
-    // Masks: whole names, folders too, sets and negation.
+    // Masks: whole names, folders too, sets and negation (every copy of
+    // a.txt: the fixture merges nothing).
     {"*.txt", "",
-     {"C:\\Docs\\Report.txt", "C:\\Docs\\Backup.doc\\inner.txt", "C:\\Old\\Logs.txt\\", "C:\\B\\a.txt",
-      "C:\\C\\a.txt"}},
+     {"C:\\Docs\\Report.txt", "C:\\Docs\\Backup.doc\\inner.txt", "C:\\Old\\Logs.txt\\", "C:\\A\\a.txt",
+      "C:\\B\\a.txt", "C:\\C\\a.txt"}},
     {"report*.doc", "", {"C:\\Docs\\Report 2006.doc"}},
     {"?eport.txt", "", {"C:\\Docs\\Report.txt"}},
     {"[!a]*.doc", "", {"C:\\Docs\\Report 2006.doc", "C:\\Docs\\Backup.doc\\"}},
     {"[a-c]*.do?", "", {"C:\\Docs\\Annual Report.doc", "C:\\Docs\\Backup.doc\\"}},
     {"*.txt\\", "", {"C:\\Docs\\Report.txt", "C:\\Docs\\Backup.doc\\inner.txt", "C:\\Old\\Logs.txt\\",
-                     "C:\\B\\a.txt", "C:\\C\\a.txt"}},  // folder-only plays no part
+                     "C:\\A\\a.txt", "C:\\B\\a.txt", "C:\\C\\a.txt"}},  // folder-only plays no part
     {"*[", "", {}},  // an unclosed bracket: nothing
 };
 
@@ -173,11 +175,37 @@ TEST_F(QueryTest, ParsedState) {
     EXPECT_EQ(core.QueryExt, ".txt");
 }
 
-TEST_F(QueryTest, MaskDuplicatesKeepTheLaterUsedCopy) {
+TEST_F(QueryTest, MaskDuplicatesMergeOnlyWhereMergingIsChosen) {
     core.Search("a.txt", "");  // not a mask: every copy
     EXPECT_EQ(core.ResultCount(), 3u);
+
+    // Merged into the later-used copy in a list with merging on; every
+    // copy with "Don't merge or group", with grouping, and in the tree.
+    const std::vector<std::string> merged = {"C:\\B\\a.txt", "C:\\C\\a.txt"};
+    const std::vector<std::string> all = {"C:\\A\\a.txt", "C:\\B\\a.txt", "C:\\C\\a.txt"};
+    struct Case {
+        int duplicates, view;
+        const std::vector<std::string>& expected;
+    };
+    const Case cases[] = {
+        {QuerySettings::kMerge, 1, merged},
+        {QuerySettings::kNone, 1, all},
+        {QuerySettings::kGroup, 2, all},
+        {QuerySettings::kMerge, QuerySettings::kTreeView, all},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(testing::Message() << "duplicates " << tc.duplicates << ", view " << tc.view);
+        core.Settings.DuplicatesMode = tc.duplicates;
+        core.Settings.ViewMode = tc.view;
+        core.Search("a.tx?", "");
+        std::vector<std::string> found = Found();
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, tc.expected);
+    }
+    core.Settings.DuplicatesMode = QuerySettings::kMerge;
+    core.Settings.ViewMode = 1;
     core.Search("a.tx?", "");
-    ASSERT_EQ(Found(), (std::vector<std::string>{"C:\\B\\a.txt", "C:\\C\\a.txt"}));
+    ASSERT_EQ(Found(), merged);
     EXPECT_EQ(core.Results[0]->UsedTime, 20.0);
 }
 
@@ -284,7 +312,7 @@ TEST_F(QueryTest, StrangeQueriesNeverFail) {
     }
     EXPECT_TRUE(host.messages.empty());
     core.Search("*", "");
-    EXPECT_EQ(core.ResultCount(), 24u);  // all 25 items, the two copies of a.txt as one
+    EXPECT_EQ(core.ResultCount(), 25u);  // every item: the fixture merges nothing
 }
 
 struct MaskCase {

@@ -2,6 +2,7 @@
 // use histories.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -288,12 +289,34 @@ TEST_F(RankingTest, MergeKeepsTheMostRecentlyUsedCopy) {
     }
 }
 
-TEST_F(RankingTest, MergeTakesFoldersAndEmptyFilesToo) {
-    core.Results.push_back(Make("Same", "C:\\1\\Same\\", 0, 2));
-    core.Results.push_back(Make("Same", "C:\\2\\Same\\", 0, 3));
-    core.MergeDuplicates();
-    ASSERT_EQ(core.ResultCount(), 1u);
-    EXPECT_EQ(core.Results[0]->Path, "C:\\2\\Same\\");
+TEST_F(RankingTest, MergeTakesEmptyFilesButNeverFolders) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> paths;  // "...\\" a folder, all named Same, size 0
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"two folders", {"C:\\1\\Same\\", "C:\\2\\Same\\"}, {"C:\\1\\Same\\", "C:\\2\\Same\\"}},
+        {"two empty files", {"C:\\1\\Same", "C:\\2\\Same"}, {"C:\\2\\Same"}},
+        // A folder between two equal files parts nothing.
+        {"file, folder, file", {"C:\\1\\Same", "C:\\2\\Same\\", "C:\\3\\Same"}, {"C:\\3\\Same", "C:\\2\\Same\\"}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        core.Results.clear();
+        double used = 1;
+        for (const char* path : tc.paths) {
+            core.Results.push_back(Make("Same", path, 0, used++));
+            core.Results.back()->Hash = 77;
+        }
+        core.MergeDuplicates();
+        std::vector<std::string> paths;
+        for (auto& r : core.Results) paths.push_back(r->Path);
+        std::sort(paths.begin(), paths.end());
+        std::vector<std::string> expected = tc.kept;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(paths, expected);
+    }
 }
 
 class HistoryTest : public RankingTest {

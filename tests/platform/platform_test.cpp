@@ -219,6 +219,44 @@ TEST(FileWriterTest, DestructorClosesTheFile) {
     EXPECT_FALSE(ItemExists(path));
 }
 
+TEST(FileWriterTest, AReplacingWriterChangesTheTargetOnlyWhenClosed) {
+    TestDrive drive(DriveKind::Fixed);
+    const std::string path = drive.Root() + "index.dat";
+    const std::string temporary = path + kTemporarySuffix;
+    ASSERT_TRUE(WriteWholeFile(path, "old"));
+    std::string back;
+    {
+        FileWriter writer;
+        ASSERT_TRUE(writer.OpenReplacing(path));
+        ASSERT_TRUE(writer.Write("new, longer", 11));
+        ASSERT_TRUE(ReadWholeFile(path, back));
+        EXPECT_EQ(back, "old") << "while the new content is written";
+        EXPECT_TRUE(FileExists(temporary));
+    }
+    // Abandoned: the old content stays and the temporary file is gone.
+    ASSERT_TRUE(ReadWholeFile(path, back));
+    EXPECT_EQ(back, "old");
+    EXPECT_FALSE(ItemExists(temporary));
+
+    FileWriter writer;
+    ASSERT_TRUE(writer.OpenReplacing(path));
+    ASSERT_TRUE(writer.Write("new", 3));
+    ASSERT_TRUE(writer.Close());
+    ASSERT_TRUE(ReadWholeFile(path, back));
+    EXPECT_EQ(back, "new");
+    EXPECT_FALSE(ItemExists(temporary));
+
+    // A folder in the target's place stays, and no temporary file is left.
+    const std::string folder = drive.Root() + "Folder";
+    drive.MakeFolder("Folder");
+    FileWriter blocked;
+    ASSERT_TRUE(blocked.OpenReplacing(folder));
+    ASSERT_TRUE(blocked.Write("x", 1));
+    EXPECT_FALSE(blocked.Close());
+    EXPECT_FALSE(ItemExists(folder + kTemporarySuffix));
+    EXPECT_FALSE(FileWriter().OpenReplacing(drive.Root() + "Missing\\x.bin"));
+}
+
 TEST(FileOpsTest, CopyReplacesTheTarget) {
     TestDrive drive(DriveKind::Fixed);
     std::string from = drive.Root() + "from.txt", to = drive.Root() + "to.txt";
@@ -231,6 +269,9 @@ TEST(FileOpsTest, CopyReplacesTheTarget) {
     ASSERT_TRUE(ReadWholeFile(from, back));
     EXPECT_EQ(back, "new content");
     EXPECT_FALSE(CopyFileOver(drive.Root() + "missing.txt", to));
+    ASSERT_TRUE(ReadWholeFile(to, back));
+    EXPECT_EQ(back, "new content") << "a failed copy leaves the target";
+    EXPECT_FALSE(ItemExists(to + kTemporarySuffix));
 }
 
 TEST(FileOpsTest, RenameNeverReplaces) {

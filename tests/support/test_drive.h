@@ -35,6 +35,10 @@ public:
     // Marks an item hidden (Windows attribute; on POSIX only names starting
     // with a dot are hidden, so this renames nothing and returns false there).
     bool SetHidden(const std::string& relative);
+    // Makes a symbolic link at `relative` to the folder `target` (relative
+    // to the root too; "" is the root itself). On Windows it lists as a
+    // folder with the reparse-point attribute. Returns the engine-form path.
+    std::string MakeFolderLink(const std::string& relative, const std::string& target);
     // Makes a sparse file of `bytes` bytes without writing them.
     std::string MakeSparseFile(const std::string& relative, uint64_t bytes);
 

@@ -61,6 +61,13 @@ std::string TestDrive::MakeFolder(const std::string& relative) {
     return path;
 }
 
+std::string TestDrive::MakeFolderLink(const std::string& relative, const std::string& target) {
+    std::string host = HostPath(hostDir_, relative);
+    fs::create_directories(fs::path(host).parent_path());
+    fs::create_directory_symlink(HostPath(hostDir_, target), host);
+    return Root() + relative;
+}
+
 std::string TestDrive::MakeFile(const std::string& relative, size_t bytes) {
     std::string host = HostPath(hostDir_, relative);
     fs::create_directories(fs::path(host).parent_path());

@@ -22,6 +22,55 @@ char LetterFor(DriveKind kind) {
     return 'T';
 }
 
+// The host's name of a Windows path (Wine's own call); empty when not
+// under Wine or unknown.
+std::string HostName(const std::string& windowsPath) {
+    using UnixName = char*(CDECL*)(const WCHAR*);
+    static const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) return {};
+    std::wstring wide(windowsPath.begin(), windowsPath.end());
+    char* name = unixName(wide.c_str());
+    if (!name) return {};
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Runs a host shell command (Wine starts host binaries named \\?\unix\...)
+// and waits up to 10 s until `done` says it has had its effect: the process
+// handle of a host program neither waits nor tells its exit code.
+template <typename Done>
+bool RunOnHost(const std::string& shellCommand, Done done) {
+    std::string commandLine = "\\\\?\\unix\\bin\\sh -c \"" + shellCommand + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        return false;
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (int i = 0; i < 1000; ++i) {
+        if (done()) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+// Host paths in single quotes for the shell (ours hold no quote).
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Wine removes no host link to a folder (DeleteFile is refused, and
+// RemoveDirectory follows the link): the host's rm does.
+bool RemoveLink(const std::string& path) {
+    if (DeleteFileA(path.c_str())) return true;
+    const std::string host = HostName(path);
+    if (host.empty()) return false;
+    return RunOnHost("rm -f " + Quoted(host),
+                     [&] { return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
 // Removes everything below `folder` (ending with a backslash), leaving the
 // folder itself. Read-only and hidden items go too.
 bool EmptyFolder(const std::string& folder) {
@@ -34,8 +83,9 @@ bool EmptyFolder(const std::string& folder) {
         if (name == "." || name == "..") continue;
         std::string path = folder + name;
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            ok = RemoveLink(path) && ok;
+        } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             ok = EmptyFolder(path + "\\") && ok;
             ok = RemoveDirectoryA(path.c_str()) && ok;
         } else {
@@ -91,6 +141,22 @@ bool TestDrive::SetHidden(const std::string& relative) {
     DWORD attrs = GetFileAttributesA(path.c_str());
     return attrs != INVALID_FILE_ATTRIBUTES &&
            SetFileAttributesA(path.c_str(), attrs | FILE_ATTRIBUTE_HIDDEN);
+}
+
+std::string TestDrive::MakeFolderLink(const std::string& relative, const std::string& target) {
+    // Wine makes no links of its own (CreateSymbolicLink does nothing), but
+    // it lists a host link to a folder as a folder and a reparse point: the
+    // link is made on the host side, by the host's ln.
+    std::string path = Root() + relative;
+    MakeParents(path);
+    const std::string from = HostName(path), to = HostName(Root() + target);
+    if (from.empty() || to.empty()) Fail("no host names for " + path + " (not under Wine?)");
+    const bool made = RunOnHost("ln -s " + Quoted(to) + " " + Quoted(from), [&] {
+        const DWORD attrs = GetFileAttributesA(path.c_str());
+        return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+    });
+    if (!made) Fail("no link at " + path);
+    return path;
 }
 
 std::string TestDrive::MakeSparseFile(const std::string& relative, uint64_t bytes) {

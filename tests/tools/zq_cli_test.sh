@@ -31,6 +31,22 @@ expected=$(printf '%s\n' \
 [ "$dump" = "$expected" ] || fail "dump was:
 $dump"
 
+# A rebuild over an index keeps its keywords, and keywords deleted before it
+# stay deleted; over an index that cannot be read, the keywords the last
+# rebuild exported come back.
+report='C:\Docs\Annual Report.doc'
+keywords_of() { "$zq" keywords --db "$work/db.dat" list "$1" | tr '\n' ' '; }
+"$zq" keywords --db "$work/db.dat" add "$report" Work
+"$zq" keywords --db "$work/db.dat" add 'C:\Music' Loud
+"$zq" index --db "$work/db.dat" --drive "C=$work/c" > /dev/null
+[ "$(keywords_of "$report")" = "Work " ] || fail "rebuild lost the keyword: $(keywords_of "$report")"
+"$zq" keywords --db "$work/db.dat" delete 'C:\Music' Loud
+"$zq" index --db "$work/db.dat" --drive "C=$work/c" > /dev/null
+[ "$(keywords_of 'C:\Music')" = "" ] || fail "a deleted keyword came back"
+printf garbage > "$work/db.dat"; printf garbage > "$work/db.debug"
+"$zq" index --db "$work/db.dat" --drive "C=$work/c" > /dev/null 2> "$work/err" || fail "rebuild over garbage failed"
+[ "$(keywords_of "$report")" = "Work " ] || fail "keyword not restored after a lost index"
+
 # Only the area below C:\Docs\Inner\ is indexed.
 "$zq" index --db "$work/db2.dat" --drive "C=$work/c" --area 'C:\Docs\Inner' > /dev/null
 [ "$("$zq" dump --db "$work/db2.dat" | wc -l)" = 4 ] || fail "area not applied"

@@ -38,16 +38,21 @@ struct CommandError {
     std::string text;
 };
 
-// Messages go to standard error; a lost index ends the command.
+// Messages go to standard error; a lost index ends the command, unless the
+// command can do without the index (`quiet`: nothing is said either).
 class ConsoleHost final : public zq::EngineHost {
 public:
     void ShowMessage(const std::string& text) override {
+        if (quiet) return;
         std::string plain = text;
         for (size_t i = 0; (i = plain.find("\n\r", i)) != std::string::npos;) plain.replace(i, 2, "\n");
         std::cerr << plain << "\n";
     }
-    void IndexLost() override { std::exit(kUsageError); }
+    void IndexLost() override {
+        if (!quiet) std::exit(kUsageError);
+    }
     void DebugLog(std::string_view) override {}
+    bool quiet = false;
 };
 
 struct Options {
@@ -299,6 +304,15 @@ int Run(int argc, char** argv) {
     if (o.command == "index") {
         MapDrives(o.drives);
         if (!o.areas.empty()) core.SetIndexingArea(false, &o.areas);
+        // As the wizard does: a rebuild starts from the index there is, so
+        // that its keywords go to attributes.dat and come back after the
+        // build. An index that cannot be read is built anew; the keywords
+        // then come from the attributes.dat an earlier build left.
+        if (zq::platform::FileExists(o.db) || zq::platform::FileExists(core.EngineFile(zq::files::kDebugCopy))) {
+            host.quiet = true;
+            core.LoadDB();
+            host.quiet = false;
+        }
         core.IndexAllDrives();
         if (!core.SaveDB()) {
             std::cerr << "could not save " << o.db << "\n";
