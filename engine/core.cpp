@@ -11,7 +11,10 @@ TCore::TCore(std::string dbFileName, EngineHost& host) : DBFileName(std::move(db
     };
 }
 
-TCore::~TCore() = default;
+TCore::~TCore() {
+    // Watcher and reindex threads hand changes to this engine: they end first.
+    Upkeep.reset();
+}
 
 NodeFacts FactsFromEntry(const platform::DirEntry& entry, int8_t hiddenBias, uint8_t kind) {
     NodeFacts f;
@@ -52,13 +55,7 @@ NodeId TCore::FindNode(std::string_view path) const {
             size_t cut = rest.find('\\');
             std::string_view part = rest.substr(0, cut);
             rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
-            NodeId found = kNoNode;
-            for (NodeId child : Tree.Children(current)) {
-                if (child != kNoNode && Tree.LowerName(child) == part) {
-                    found = child;
-                    break;
-                }
-            }
+            NodeId found = Tree.FindChild(current, part);
             if (found == kNoNode) return kNoNode;
             current = found;
         } while (!rest.empty());
@@ -115,15 +112,7 @@ void TCore::RemoveNode(const std::string& path, bool freeChildren, NodeSnapshot&
         taken.valid = true;
         if (freeChildren) Tree.FreeSubtree(node);
         taken.Children = Tree.TakeChildren(node);
-        NodeId parent = rec.Parent;
-        if (auto* siblings = Tree.MutableChildren(parent)) {
-            for (NodeId& s : *siblings) {
-                if (s == node) {
-                    s = kNoNode;
-                    break;
-                }
-            }
-        }
+        Tree.EmptyChildSlot(rec.Parent, node);
         Tree.FreeNode(node);
         DiscardSnapshot(snapshot);
         snapshot = std::move(taken);

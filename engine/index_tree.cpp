@@ -1,12 +1,18 @@
 #include "engine/index_tree.h"
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
 namespace zq {
 
-IndexTree::IndexTree() {
+namespace {
+std::atomic<uint64_t> nextGeneration{1};
+}
+
+IndexTree::IndexTree() : generation_(nextGeneration++) {
     NodeId root = NewNode("", {0, 0, 0, -1, kKindRoot});
     (void)root;  // always node 0
 }
@@ -146,6 +152,7 @@ void IndexTree::SetName(NodeId id, std::string_view name) {
     n.nameLen = static_cast<uint16_t>(name.size());
     n.flags = static_cast<uint8_t>((n.flags & ~TDBTRecord::kCaseMask) | caseFlags);
     NoteName(ref, name.size(), id);
+    if (n.Parent != kNoNode && IsNodeId(n.Parent)) childIndex_.erase(Node(n.Parent).childList);
 }
 
 NodeId IndexTree::NewNode(std::string_view name, const NodeFacts& facts) {
@@ -175,7 +182,65 @@ std::span<const NodeId> IndexTree::Children(NodeId id) const {
 
 std::vector<NodeId>* IndexTree::MutableChildren(NodeId id) {
     uint32_t list = Node(id).childList;
-    return list == TDBTRecord::kNoList ? nullptr : &lists_[list];
+    if (list == TDBTRecord::kNoList) return nullptr;
+    childIndex_.erase(list);
+    return &lists_[list];
+}
+
+IndexTree::ChildIndex& IndexTree::UpdatedChildIndex(uint32_t list) const {
+    ChildIndex& index = childIndex_[list];
+    const std::vector<NodeId>& children = lists_[list];
+    std::hash<std::string_view> hash;
+    for (; index.covered < children.size(); ++index.covered) {
+        NodeId child = children[index.covered];
+        if (child != kNoNode) index.positions.emplace(hash(LowerName(child)), static_cast<uint32_t>(index.covered));
+    }
+    return index;
+}
+
+NodeId IndexTree::FindChild(NodeId parent, std::string_view lowerName) const {
+    uint32_t list = Node(parent).childList;
+    if (list == TDBTRecord::kNoList) return kNoNode;
+    const std::vector<NodeId>& children = lists_[list];
+    if (children.size() < kIndexedListSize) {
+        for (NodeId child : children) {
+            if (child != kNoNode && LowerName(child) == lowerName) return child;
+        }
+        return kNoNode;
+    }
+    const ChildIndex& index = UpdatedChildIndex(list);
+    auto [from, to] = index.positions.equal_range(std::hash<std::string_view>{}(lowerName));
+    uint32_t best = UINT32_MAX;
+    for (auto it = from; it != to; ++it) {
+        NodeId child = children[it->second];
+        if (it->second < best && child != kNoNode && LowerName(child) == lowerName) best = it->second;
+    }
+    return best == UINT32_MAX ? kNoNode : children[best];
+}
+
+void IndexTree::EmptyChildSlot(NodeId parent, NodeId child) {
+    uint32_t list = Node(parent).childList;
+    if (list == TDBTRecord::kNoList) return;
+    std::vector<NodeId>& children = lists_[list];
+    if (children.size() >= kIndexedListSize) {
+        // The first slot holding `child` is among its name's positions.
+        const ChildIndex& index = UpdatedChildIndex(list);
+        auto [from, to] = index.positions.equal_range(std::hash<std::string_view>{}(LowerName(child)));
+        uint32_t first = UINT32_MAX;
+        for (auto it = from; it != to; ++it) {
+            if (children[it->second] == child && it->second < first) first = it->second;
+        }
+        if (first != UINT32_MAX) {
+            children[first] = kNoNode;
+            return;
+        }
+    }
+    for (NodeId& slot : children) {
+        if (slot == child) {
+            slot = kNoNode;
+            return;
+        }
+    }
 }
 
 std::vector<NodeId>& IndexTree::EnsureList(NodeId node) {
@@ -206,6 +271,7 @@ void IndexTree::ShrinkChildren(NodeId node) {
 }
 
 void IndexTree::ReleaseList(uint32_t list) {
+    childIndex_.erase(list);
     std::vector<NodeId>().swap(lists_[list]);
     freeLists_.push_back(list);
 }

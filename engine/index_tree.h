@@ -119,7 +119,21 @@ public:
 
     // Children, in order; kNoNode marks an empty element.
     std::span<const NodeId> Children(NodeId id) const;
+    // Raw access to a children list; a change made through it is not seen
+    // by FindChild's lookup index, which is therefore dropped.
     std::vector<NodeId>* MutableChildren(NodeId id);
+    // The first child of `parent` whose lower-cased name is `lowerName`;
+    // kNoNode if none. Large folders keep a lookup index, so a folder of
+    // 100,000 items is not scanned whole for every change in it.
+    NodeId FindChild(NodeId parent, std::string_view lowerName) const;
+    // Empties the first element of `parent`'s children that holds `child`.
+    void EmptyChildSlot(NodeId parent, NodeId child);
+    // False for ids never handed out and for freed nodes.
+    bool IsLive(NodeId id) const { return IsNodeId(id) && !(Node(id).flags & TDBTRecord::kFlagFree); }
+    // Distinct for every tree storage ever made: Clear (and so freeing the
+    // root's subtree) gives a new one, so node ids kept from before can be
+    // told apart from ids of the new storage.
+    uint64_t Generation() const { return generation_; }
     // Takes `node`'s children list away from it (the nodes stay allocated).
     std::vector<NodeId> TakeChildren(NodeId node);
     // Reserves room for `count` children; used by the loader.
@@ -198,6 +212,18 @@ private:
     std::vector<uint32_t> freeLists_;
 
     std::unordered_map<NodeId, TStringsArray> keywords_;
+
+    // FindChild's index of a large children list: name hash to positions.
+    // Appends are picked up from `covered` on; emptied slots are skipped
+    // when read; renames and raw changes drop the index.
+    struct ChildIndex {
+        size_t covered = 0;
+        std::unordered_multimap<size_t, uint32_t> positions;
+    };
+    static constexpr size_t kIndexedListSize = 64;
+    ChildIndex& UpdatedChildIndex(uint32_t list) const;
+    mutable std::unordered_map<uint32_t, ChildIndex> childIndex_;  // by list
+    uint64_t generation_;
 };
 
 }  // namespace zq

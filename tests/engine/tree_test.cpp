@@ -222,3 +222,49 @@ TEST_F(TreeOnDriveTest, HiddenItemsAddedOneByOneLoseFour) {
 
 }  // namespace
 }  // namespace zq
+
+namespace zq {
+namespace {
+
+// A folder large enough to get a lookup index: every lookup must still give
+// the first matching child as the list stands after each kind of change.
+TEST(LargeFolderLookupTest, FindChildFollowsEveryChangeOfTheList) {
+    RecordingHost host;
+    TCore core{"db.dat", host};
+    IndexTree& t = core.Tree;
+    NodeId folder = t.NewNode("Big", {0, 0, 0, 0, kKindFolder});
+    t.AppendChild(TCore::Root, folder);
+    std::vector<NodeId> kids;
+    for (int i = 0; i < 200; ++i) {
+        kids.push_back(t.NewNode("file" + std::to_string(i) + ".txt", {0, 0, 0, 1, kKindFile}));
+        t.AppendChild(folder, kids.back());
+    }
+    EXPECT_EQ(t.FindChild(folder, "file150.txt"), kids[150]);
+    EXPECT_EQ(t.FindChild(folder, "nothing"), kNoNode);
+
+    // Appended after the index was made; a second child differing in case.
+    NodeId late = t.NewNode("Late.txt", {0, 0, 0, 1, kKindFile});
+    t.AppendChild(folder, late);
+    NodeId lateUpper = t.NewNode("LATE.TXT", {0, 0, 0, 1, kKindFile});
+    t.AppendChild(folder, lateUpper);
+    EXPECT_EQ(t.FindChild(folder, "late.txt"), late);
+
+    // Removing the first of the two exposes the second.
+    NodeSnapshot snap;
+    core.RemoveNode("Big\\Late.txt", false, snap);
+    EXPECT_EQ(t.FindChild(folder, "late.txt"), lateUpper);
+    EXPECT_EQ(t.Children(folder)[200], kNoNode);
+
+    // A rename is found by its new name only.
+    t.SetName(kids[10], "renamed.txt");
+    EXPECT_EQ(t.FindChild(folder, "renamed.txt"), kids[10]);
+    EXPECT_EQ(t.FindChild(folder, "file10.txt"), kNoNode);
+
+    // A raw change of the list.
+    (*t.MutableChildren(folder))[20] = kNoNode;
+    EXPECT_EQ(t.FindChild(folder, "file20.txt"), kNoNode);
+    EXPECT_EQ(core.FindNode("big\\file199.txt"), kids[199]);
+}
+
+}  // namespace
+}  // namespace zq
