@@ -67,38 +67,43 @@ void TReindexingThread::Execute() {
     Synchronize([this] { FinishReindex(); });
 }
 
+bool SwapInDrive(TCore& core, char letter, const IndexTree& built, NodeId drive) {
+    // The first drive whose name begins with the letter; elements left empty
+    // by removed media are skipped.
+    NodeId old = kNoNode;
+    for (NodeId child : core.Tree.Children(TCore::Root)) {
+        if (child == kNoNode) continue;
+        std::string name = core.Tree.Name(child);
+        if (!name.empty() && name[0] == letter) {
+            old = child;
+            break;
+        }
+    }
+    if (old == kNoNode) return false;
+
+    // The keywords of the drive as they stand now, edits made during the
+    // rebuild included, go back onto the new subtree by path.
+    std::vector<std::pair<std::string, TStringsArray>> keywords;
+    for (NodeId node : core.Tree.KeywordNodes()) {
+        NodeId top = node;
+        while (core.Tree.Node(top).Parent != TCore::Root && core.Tree.Node(top).Parent != kNoNode) {
+            top = core.Tree.Node(top).Parent;
+        }
+        if (top == old) keywords.emplace_back(core.GetPath(node), *core.Tree.Keywords(node));
+    }
+    core.ReplaceDriveNode(letter, built, drive);
+    for (auto& [path, words] : keywords) {
+        NodeId node = core.FindNode(path);
+        if (node != kNoNode) core.Tree.SetKeywords(node, std::move(words));
+    }
+    return true;
+}
+
 void TReindexingThread::ReplaceDrive() {
     Core.Host().DebugLog("ReindexingThread_ReplaceDrive");
     try {
-        // The first drive whose name begins with the letter; elements left
-        // empty by removed media are skipped.
-        NodeId old = kNoNode;
-        for (NodeId child : Core.Tree.Children(TCore::Root)) {
-            if (child == kNoNode) continue;
-            std::string name = Core.Tree.Name(child);
-            if (!name.empty() && name[0] == DriveLetter) {
-                old = child;
-                break;
-            }
-        }
-        if (old == kNoNode) return;  // not indexed: the new subtree is discarded
-
-        // The keywords of the drive as they stand now, edits made during
-        // the rebuild included, go back onto the new subtree by path.
-        std::vector<std::pair<std::string, TStringsArray>> keywords;
-        for (NodeId node : Core.Tree.KeywordNodes()) {
-            NodeId top = node;
-            while (Core.Tree.Node(top).Parent != TCore::Root && Core.Tree.Node(top).Parent != kNoNode) {
-                top = Core.Tree.Node(top).Parent;
-            }
-            if (top == old) keywords.emplace_back(Core.GetPath(node), *Core.Tree.Keywords(node));
-        }
-        Core.ReplaceDriveNode(DriveLetter, tree_, NewDrive);
-        for (auto& [path, words] : keywords) {
-            NodeId node = Core.FindNode(path);
-            if (node != kNoNode) Core.Tree.SetKeywords(node, std::move(words));
-        }
-        Core.SaveDB();
+        // A drive not in the index is discarded, and nothing is saved.
+        if (SwapInDrive(Core, DriveLetter, tree_, NewDrive)) Core.SaveDB();
     } catch (...) {
         Core.Host().ShowMessage(messages::kReindexFailed);
         platform::DeleteFileAt(Core.DBFileName);

@@ -27,6 +27,11 @@ inline const std::string kReindexFailed =
     kRestartHint;
 }
 
+// Puts `drive` of `built` in place of the live drive whose name begins with
+// `letter` and gives its items back the keywords they carried. False (and
+// nothing changed) when no such drive is indexed. Main thread.
+bool SwapInDrive(TCore& core, char letter, const IndexTree& built, NodeId drive);
+
 class TReindexingThread : public platform::Thread {
 public:
     // Copies the engine's indexing area and starts one priority step below
