@@ -1,5 +1,6 @@
 #include "engine/index_tree.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -34,11 +35,7 @@ NodeId IndexTree::AllocNode() {
     return nodeCount_++;
 }
 
-uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags) {
-    if (name.size() > UINT16_MAX) throw std::length_error("name too long");
-    // Room for the worst case (lower case + verbatim original); the pool
-    // only advances by what is used.
-    const size_t most = name.size() * 2;
+char* IndexTree::ReserveName(size_t most) {
     if (nameBlocks_.empty() || nameUsed_ + most > kNameBlock) {
         if (nameBlocks_.size() >= UINT32_MAX / kNameBlock) throw std::bad_alloc();
         auto block = std::make_unique_for_overwrite<char[]>(kNameBlock);
@@ -57,7 +54,14 @@ uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags) {
         nameIndex_.emplace_back();
         nameUsed_ = 0;
     }
-    char* out = nameBlocks_.back().get() + nameUsed_;
+    return nameBlocks_.back().get() + nameUsed_;
+}
+
+uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags) {
+    if (name.size() > UINT16_MAX) throw std::length_error("name too long");
+    // Room for the worst case (lower case + verbatim original); the pool
+    // only advances by what is used.
+    char* out = ReserveName(name.size() * 2);
     uint32_t ref = static_cast<uint32_t>((nameBlocks_.size() - 1) * kNameBlock + nameUsed_);
 
     // Lower-case straight into the pool, by the same rules as every lookup.
@@ -348,9 +352,29 @@ void IndexTree::ClearKeywords(NodeId id) {
 }
 
 NodeId IndexTree::CopySubtree(const IndexTree& from, NodeId node) {
+    // Names are copied as stored (lower case and what restores the
+    // spelling), without lower-casing them again: a drive swap of a large
+    // tree stops the main thread for as long as this takes.
     auto copyOne = [&](NodeId src) {
         const TDBTRecord& s = from.Node(src);
-        NodeId dst = NewNode(from.Name(src), {s.ScoreBias, s.UsedTime, s.CreatedTime, s.Size, s.Kind});
+        size_t tail = 0;
+        switch (s.flags & TDBTRecord::kCaseMask) {
+            case TDBTRecord::kCaseAsciiBits: tail = (s.nameLen + 7) / 8; break;
+            case TDBTRecord::kCaseVerbatim: tail = s.nameLen; break;
+            default: break;
+        }
+        char* out = ReserveName(s.nameLen + tail);
+        uint32_t ref = static_cast<uint32_t>((nameBlocks_.size() - 1) * kNameBlock + nameUsed_);
+        std::memcpy(out, from.NameBytes(s.nameRef), s.nameLen + tail);
+        nameUsed_ += s.nameLen + tail;
+        NodeId dst = AllocNode();
+        TDBTRecord& d = Node(dst);
+        d = s;
+        d.Parent = kNoNode;
+        d.nameRef = ref;
+        d.childList = TDBTRecord::kNoList;
+        d.flags = static_cast<uint8_t>(s.flags & TDBTRecord::kCaseMask);
+        NoteName(ref, s.nameLen, dst);
         if (const TStringsArray* kw = from.Keywords(src)) SetKeywords(dst, *kw);
         return dst;
     };
@@ -359,11 +383,17 @@ NodeId IndexTree::CopySubtree(const IndexTree& from, NodeId node) {
     while (!pending.empty()) {
         auto [src, dst] = pending.back();
         pending.pop_back();
-        for (NodeId child : from.Children(src)) {
+        auto kids = from.Children(src);
+        size_t live = static_cast<size_t>(std::count_if(kids.begin(), kids.end(), [](NodeId k) { return k != kNoNode; }));
+        if (live == 0) continue;
+        std::vector<NodeId>& list = EnsureList(dst);  // nothing below adds lists
+        list.reserve(live);
+        for (NodeId child : kids) {
             if (child == kNoNode) continue;
             NodeId copy = copyOne(child);
-            AppendChild(dst, copy);
-            pending.emplace_back(child, copy);
+            Node(copy).Parent = dst;
+            list.push_back(copy);
+            if (from.Node(child).childList != TDBTRecord::kNoList) pending.emplace_back(child, copy);
         }
     }
     return top;

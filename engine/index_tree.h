@@ -190,6 +190,8 @@ private:
         return nameBlocks_[ref / kNameBlock].get() + ref % kNameBlock;
     }
     uint32_t StoreName(std::string_view name, uint8_t& caseFlags);
+    // Room for `most` bytes at the end of the pool (nameUsed_ not advanced).
+    char* ReserveName(size_t most);
     void NoteName(uint32_t ref, size_t length, NodeId owner) noexcept;
     NodeId AllocNode();
     void ReleaseList(uint32_t list);

@@ -71,11 +71,13 @@ bool SwapInDrive(TCore& core, char letter, const IndexTree& built, NodeId drive)
     // The first drive whose name begins with the letter; elements left empty
     // by removed media are skipped.
     NodeId old = kNoNode;
-    for (NodeId child : core.Tree.Children(TCore::Root)) {
-        if (child == kNoNode) continue;
-        std::string name = core.Tree.Name(child);
+    size_t slot = 0;
+    auto drives = core.Tree.Children(TCore::Root);
+    for (; slot < drives.size(); ++slot) {
+        if (drives[slot] == kNoNode) continue;
+        std::string name = core.Tree.Name(drives[slot]);
         if (!name.empty() && name[0] == letter) {
-            old = child;
+            old = drives[slot];
             break;
         }
     }
@@ -91,7 +93,14 @@ bool SwapInDrive(TCore& core, char letter, const IndexTree& built, NodeId drive)
         }
         if (top == old) keywords.emplace_back(core.GetPath(node), *core.Tree.Keywords(node));
     }
-    core.ReplaceDriveNode(letter, built, drive);
+    // The old subtree goes first, so that the copy reuses its node slots
+    // and lists instead of growing the storage while both exist.
+    core.Tree.FreeSubtree(old);
+    core.Tree.FreeNode(old);
+    (*core.Tree.MutableChildren(TCore::Root))[slot] = kNoNode;
+    NodeId copy = core.Tree.CopySubtree(built, drive);
+    (*core.Tree.MutableChildren(TCore::Root))[slot] = copy;
+    core.Tree.Node(copy).Parent = TCore::Root;
     for (auto& [path, words] : keywords) {
         NodeId node = core.FindNode(path);
         if (node != kNoNode) core.Tree.SetKeywords(node, std::move(words));

@@ -226,6 +226,38 @@ TEST_F(TreeOnDriveTest, HiddenItemsAddedOneByOneLoseFour) {
 namespace zq {
 namespace {
 
+// The copy a drive swap makes: names in every stored form, facts, keywords
+// and child order come over; empty elements do not.
+TEST(CopySubtreeTest, CopiesNamesFactsKeywordsAndOrder) {
+    IndexTree from;
+    NodeId drive = from.NewNode("C:", {0, 0, 0, -1, kKindFixedDrive});
+    const char* names[] = {"lower.txt", "MixedCase.TXT", "Caf\xc3\xa9 \xc3\x89T\xc3\x89", "gone"};
+    std::vector<NodeId> kids;
+    for (const char* name : names) {
+        kids.push_back(from.NewNode(name, {-4, 45000.5, 44000.25, 1234, kKindFile}));
+        from.AppendChild(drive, kids.back());
+    }
+    from.SetKeywords(kids[1], {"one", "two"});
+    (*from.MutableChildren(drive))[3] = kNoNode;
+
+    IndexTree to;
+    to.NewNode("filler", {0, 0, 0, 0, kKindFolder});  // the copy starts elsewhere in the pool
+    NodeId copy = to.CopySubtree(from, drive);
+    auto copied = to.Children(copy);
+    ASSERT_EQ(copied.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(to.Name(copied[i]), names[i]);
+        EXPECT_EQ(to.LowerName(copied[i]), from.LowerName(kids[i]));
+        EXPECT_EQ(to.Node(copied[i]).Parent, copy);
+        EXPECT_EQ(to.Node(copied[i]).Size, 1234);
+        EXPECT_EQ(to.Node(copied[i]).ScoreBias, -4);
+        EXPECT_EQ(to.Node(copied[i]).UsedTime, 45000.5);
+    }
+    EXPECT_EQ(to.Keywords(copied[0]), nullptr);
+    EXPECT_EQ(*to.Keywords(copied[1]), (TStringsArray{"one", "two"}));
+    EXPECT_EQ(to.FindChild(copy, "mixedcase.txt"), copied[1]);
+}
+
 // A folder large enough to get a lookup index: every lookup must still give
 // the first matching child as the list stands after each kind of change.
 TEST(LargeFolderLookupTest, FindChildFollowsEveryChangeOfTheList) {

@@ -43,7 +43,6 @@ protected:
 TEST_F(ReindexTest, EachIndexedDriveIsRebuiltSwappedInAndSaved) {
     drive.MakeFile("Docs\\since.txt");
     second.MakeFile("elsewhere.txt");
-    NodeId fixedBefore = Find("");
     // An element left empty by a removed medium, ahead of T:.
     core.Tree.MutableChildren(TCore::Root)->insert(core.Tree.MutableChildren(TCore::Root)->begin(), kNoNode);
 
@@ -53,7 +52,6 @@ TEST_F(ReindexTest, EachIndexedDriveIsRebuiltSwappedInAndSaved) {
     ASSERT_TRUE(PumpUntil([&] { return upkeepHost.finished == 1; }));
 
     EXPECT_NE(Find("Docs\\since.txt"), kNoNode);
-    EXPECT_NE(Find(""), fixedBefore);
     EXPECT_EQ(KeywordsOf("Docs\\a.txt"), (std::vector<std::string>{"alpha", "gamma"}));
     EXPECT_EQ(KeywordsOf("Docs\\Sub\\b.txt"), std::vector<std::string>{"beta"});
     auto roots = core.Tree.Children(TCore::Root);
