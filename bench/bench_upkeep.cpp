@@ -107,8 +107,8 @@ void BM_AddedOneFolder(benchmark::State& state) {
     state.counters["added"] = static_cast<double>(children);
 }
 
-// Every tenth file of the 1M-item tree (on disk) is taken out of the index,
-// then its "added" record is applied.
+// Every ninth file of the 1M-item tree (on disk; 100,000 files) is taken
+// out of the index, then its "added" record is applied.
 void BM_AddedSpread(benchmark::State& state) {
     const SyntheticTree& tree = Synthetic();
     std::string root;
@@ -133,10 +133,11 @@ void BM_AddedSpread(benchmark::State& state) {
         for (NodeId c : core.Tree.Children(n)) {
             if (c == kNoNode) continue;
             if (!core.Tree.Node(c).IsFile()) pending.push_back(c);
-            else if (files++ % 10 == 0 && paths.size() < kNotifications) paths.push_back(core.GetPath(c));
+            else if (files++ % 9 == 0 && paths.size() < kNotifications) paths.push_back(core.GetPath(c));
         }
     }
     for (const std::string& p : paths) byDrive[p[0]].push_back(p.substr(3));
+
     std::map<char, std::string> records;
     for (auto& [letter, names] : byDrive) records[letter] = Records(names, kActionAdded);
 

@@ -74,7 +74,9 @@ void TCore::FreeSubtree(NodeId node) {
 
 void TCore::AppendChild(NodeId parent, NodeId node) { Tree.AppendChild(parent, node); }
 
-void TCore::AddNode(const std::string& path) {
+void TCore::AddNode(const std::string& path) { AddNode(path, nullptr); }
+
+void TCore::AddNode(const std::string& path, const platform::DirEntry* known) {
     try {
         if (FindNode(path) != kNoNode) return;
         std::string itemPath = path;
@@ -85,9 +87,9 @@ void TCore::AddNode(const std::string& path) {
         }
         size_t slash = itemPath.rfind('\\');
         std::string name = slash == std::string::npos ? itemPath : itemPath.substr(slash + 1);
-        if (!platform::ItemExists(itemPath)) return;
         platform::DirEntry entry;
-        if (!platform::FindItem(itemPath, entry)) return;
+        if (known) entry = *known;
+        else if (!platform::FindItem(itemPath, entry)) return;  // neither a file nor a folder
         NodeId parent = FindNode(slash == std::string::npos ? std::string() : itemPath.substr(0, slash + 1));
         if (parent == kNoNode) return;
         NodeId node = Tree.NewNode(name, FactsFromEntry(entry, -4, kind));

@@ -89,6 +89,9 @@ public:
     void FreeSubtree(NodeId node);
     void AppendChild(NodeId parent, NodeId node);
     void AddNode(const std::string& path);
+    // The same with the item's listing entry already read (`known` null:
+    // read it).
+    void AddNode(const std::string& path, const platform::DirEntry* known);
     void RemoveNode(const std::string& path, bool freeChildren, NodeSnapshot& snapshot);
     void RefreshNode(const std::string& path);
     // Puts `newDrive` (a node of this tree, detached) in place of the drive

@@ -16,10 +16,6 @@ bool InRecycleBin(const std::string& path) {
     return lower.find("recycled") != std::string::npos;
 }
 
-bool IsExistingFolder(const std::string& path) {
-    platform::DirEntry entry;
-    return platform::FindItem(path, entry) && entry.IsDirectory();
-}
 
 }  // namespace
 
@@ -58,14 +54,17 @@ void TWatchThread::ApplyChange() {
         }
         if (renameGeneration_ != generation) RenameSource = kNoNode;
 
-        const bool isFolder = IsExistingFolder(Path);
+        // One look at the disk serves the folder test and the new node.
+        platform::DirEntry entry;
+        const bool exists = platform::FindItem(Path, entry);
+        const bool isFolder = exists && entry.IsDirectory();
         std::string folder = isFolder ? Path + '\\' : Path.substr(0, Path.rfind('\\') + 1);
         if (!Core.InArea(folder)) return;
 
         switch (Action) {
             case kActionAdded: {
                 std::string itemPath = isFolder ? Path + '\\' : Path;
-                Core.AddNode(itemPath);
+                if (exists) Core.AddNode(itemPath, &entry);
                 if (!RemovedSnapshot.Name.empty() && Name == RemovedSnapshot.Name) {
                     // The far end of a move, or a file saved by deleting and
                     // creating it again: it gets back what the removal took.
@@ -117,13 +116,19 @@ void TWatchThread::ApplyChange() {
 }
 
 void TWatchThread::ApplyRecords(const void* buffer, size_t size) {
-    for (const ChangeRecord& record : ParseChangeRecords(buffer, size)) {
-        if (Terminated()) return;
-        try {
-            if (SetChange(record)) Synchronize([this] { ApplyChange(); });
-        } catch (...) {
+    std::vector<ChangeRecord> records = ParseChangeRecords(buffer, size);
+    // One hand-off per buffer, the records applied one at a time in it: a
+    // round trip to the main thread per record would cost more than
+    // applying it.
+    Synchronize([&] {
+        for (const ChangeRecord& record : records) {
+            if (Terminated()) return;
+            try {
+                if (SetChange(record)) ApplyChange();
+            } catch (...) {
+            }
         }
-    }
+    });
 }
 
 void TWatchThread::Execute() {
