@@ -23,7 +23,7 @@ std::vector<ChangeRecord> ParseChangeRecords(const void* data, size_t size) {
         r.name.resize(nameBytes / 2);
         std::memcpy(r.name.data(), bytes + at + kHeader, r.name.size() * 2);
         records.push_back(std::move(r));
-        if (next == 0 || next < kHeader || next > size - at) break;
+        if (next == 0 || next < kHeader + nameBytes || next > size - at) break;
         at += next;
     }
     return records;

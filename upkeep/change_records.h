@@ -29,8 +29,8 @@ struct ChangeRecord {
 };
 
 // Walks the chain from the start of `data`. A record that would reach past
-// the end, or a next offset that does not move forward past the record's
-// header, ends the walk; what was read before it is kept. A zero-filled
+// the end, or a next offset that does not lead past the record's own name,
+// ends the walk; what was read before it is kept. A zero-filled
 // buffer (the system's answer to an overflow) reads as one record with
 // action 0 and an empty name.
 std::vector<ChangeRecord> ParseChangeRecords(const void* data, size_t size);

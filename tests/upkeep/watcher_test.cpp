@@ -33,6 +33,7 @@ TEST(ChangeRecordsTest, WalksTheChainAndStopsAtAnythingThatDoesNotFit) {
         {"the name runs past the end", cut(good, 12 + 6), {}},
         {"the next record runs past the end", cut(good, good.size() - 2), {{1, u"a.txt"}, {4, u"Docs\\old"}}},
         {"a next offset inside the header", withU32(good, 0, 4), {{1, u"a.txt"}}},
+        {"a next offset inside the name", withU32(good, 0, 14), {{1, u"a.txt"}}},
         {"a next offset past the end", withU32(good, 0, 1000), {{1, u"a.txt"}}},
         {"a huge name length", withU32(good, 8, 0xFFFFFFF0u), {}},
         {"an odd name length drops the half character", withU32(RecordChain({{2, u"ab"}}), 8, 3), {{2, u"a"}}},
