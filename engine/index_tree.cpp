@@ -407,6 +407,10 @@ size_t IndexTree::BytesUsed() const {
     bytes += lists_.capacity() * sizeof(std::vector<NodeId>);
     for (const auto& list : lists_) bytes += list.capacity() * sizeof(NodeId);
     bytes += freeNodes_.capacity() * sizeof(NodeId) + freeLists_.capacity() * sizeof(uint32_t);
+    for (const auto& [list, index] : childIndex_) {
+        // Buckets, and a node per entry (hash, position, link).
+        bytes += index.positions.bucket_count() * sizeof(void*) + index.positions.size() * 4 * sizeof(void*);
+    }
     for (const auto& [id, kw] : keywords_) {
         bytes += sizeof(id) + sizeof(kw) + 2 * sizeof(void*) + kw.capacity() * sizeof(std::string);
         for (const auto& k : kw) bytes += k.capacity() > 15 ? k.capacity() + 1 : 0;
