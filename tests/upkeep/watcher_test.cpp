@@ -212,6 +212,21 @@ TEST_F(IndexedDriveTest, WatchersFollowFilesCreatedRenamedAndDeletedAtTheTopOfTh
     EXPECT_TRUE(host.messages.empty());
 }
 
+TEST_F(IndexedDriveTest, AFolderOfAFewHundredFilesCopiedAtOnceArrivesWhole) {
+    std::vector<std::string> area{drive.Root()};
+    core.SetIndexingArea(false, &area);
+    core.StartWatchers();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i) drive.MakeFile("copy" + std::to_string(i) + ".txt", 100);
+    auto indexed = [&] {
+        int n = 0;
+        for (int i = 0; i < kFiles; ++i) n += Find("copy" + std::to_string(i) + ".txt") != kNoNode;
+        return n;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return indexed() == kFiles; })) << indexed() << " of " << kFiles;
+}
+
 TEST_F(IndexedDriveTest, AWatcherThatCannotOpenItsDriveSaysWhyOnTheMainThread) {
     TWatchThread watcher(core, 'Y');  // no such drive
     EXPECT_TRUE(PumpUntil([&] { return !host.messages.empty(); }));
