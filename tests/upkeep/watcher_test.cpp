@@ -2,6 +2,8 @@
 // move snapshot, and the real watcher thread at the top of a test drive.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/upkeep/upkeep_fixture.h"
 #include "upkeep/upkeep.h"
 #include "upkeep/watcher.h"
@@ -191,16 +193,36 @@ TEST_F(ApplyChangeTest, AChangeOutsideTheIndexingAreaIsDropped) {
     EXPECT_NE(Find("Other\\new.txt"), kNoNode);
 }
 
+// Drive watches this process holds open (POSIX: inotify instances; elsewhere
+// not counted, 0).
+int OpenDriveWatches() {
+    int n = 0;
+#ifndef _WIN32
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        n += std::filesystem::read_symlink(fd.path(), ec).string() == "anon_inode:inotify";
+    }
+#endif
+    return n;
+}
+
 // The real watcher: the system reports changes at the top of the drive.
 TEST_F(IndexedDriveTest, WatchersFollowFilesCreatedRenamedAndDeletedAtTheTopOfTheDrive) {
     std::vector<std::string> area{drive.Root()};
     core.SetIndexingArea(false, &area);  // no watcher for the other drives
+    const int watchesBefore = OpenDriveWatches();
     core.StartWatchers();
-    core.StartWatchers();  // a second call replaces the first set
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the watch is in place
+    const int watchesOfOneSet = OpenDriveWatches();
+    core.StartWatchers();  // a second call stops the first set
     auto& watchers = UpkeepOf(core).WatchThreads;
     EXPECT_NE(watchers[drive.Letter() - 'A'], nullptr);
     EXPECT_EQ(std::count_if(watchers.begin(), watchers.end(), [](auto& w) { return w != nullptr; }), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the watch is in place
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(OpenDriveWatches(), watchesOfOneSet);
+#ifndef _WIN32
+    EXPECT_EQ(watchesOfOneSet, watchesBefore + 1);
+#endif
 
     drive.MakeFile("top.txt", 3);
     EXPECT_TRUE(PumpUntil([&] { return Find("top.txt") != kNoNode; }));
