@@ -47,6 +47,12 @@ TEST_F(ReindexTest, EachIndexedDriveIsRebuiltSwappedInAndSaved) {
     core.Tree.MutableChildren(TCore::Root)->insert(core.Tree.MutableChildren(TCore::Root)->begin(), kNoNode);
 
     core.StartBackgroundReindex();
+    // Until the swap, queries answer from the old tree.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    core.Search("since", "");
+    EXPECT_EQ(core.ResultCount(), 0u);
+    core.Search("b.txt", "");
+    EXPECT_EQ(core.ResultCount(), 1u);
     // A keyword given while the drive is being rebuilt survives the swap.
     core.Tree.MutableKeywords(Find("Docs\\a.txt")).push_back("gamma");
     ASSERT_TRUE(PumpUntil([&] { return upkeepHost.finished == 1; }));
