@@ -165,9 +165,10 @@ void BM_AddedSpread(benchmark::State& state) {
     state.counters["added"] = static_cast<double>(found);
 }
 
-// The pause of the main thread when a rebuilt drive is swapped in (copy in,
-// old subtree freed, keywords put back), every drive of the tree in turn,
-// against one SaveDB of the same index.
+// The pauses of the main thread while a rebuilt drive is brought in (the
+// copy in steps, the swap with the keywords put back, the old subtree freed
+// in steps), every drive of the tree in turn, against one SaveDB of the
+// same index. The longest single step is the pause that counts.
 void BM_DriveSwap(benchmark::State& state) {
     const SyntheticTree& tree = Synthetic();
     TempDir scratch;
@@ -178,26 +179,42 @@ void BM_DriveSwap(benchmark::State& state) {
     std::vector<std::pair<char, NodeId>> drives;
     for (NodeId d : rebuilt.Children(IndexTree::kRoot)) drives.emplace_back(rebuilt.Name(d)[0], d);
 
-    double swapMax = 0, swapSum = 0, save = 0;
+    double longest = 0, swapStep = 0, total = 0, save = 0;
+    size_t steps = 0;
     for (auto _ : state) {
-        swapMax = swapSum = 0;
-        for (auto [letter, node] : drives) {
+        longest = swapStep = total = 0;
+        steps = 0;
+        auto timed = [&](auto&& step) {
             auto start = Clock::now();
-            SwapInDrive(core, letter, rebuilt, node);
+            bool done = step();
             double s = Seconds(start, Clock::now());
-            swapMax = std::max(swapMax, s);
-            swapSum += s;
+            longest = std::max(longest, s);
+            total += s;
+            ++steps;
+            return done;
+        };
+        for (auto [letter, node] : drives) {
+            DriveSwap swap(core, rebuilt, node, letter);
+            while (!timed([&] { return swap.CopyStep(); })) {
+            }
+            auto start = Clock::now();
+            timed([&] { return swap.Swap(); });
+            swapStep = std::max(swapStep, Seconds(start, Clock::now()));
+            while (!timed([&] { return swap.FreeStep(); })) {
+            }
         }
         auto start = Clock::now();
         core.SaveDB();
         save = Seconds(start, Clock::now());
-        state.SetIterationTime(swapMax);
+        state.SetIterationTime(longest);
     }
     state.counters["drives"] = static_cast<double>(drives.size());
-    state.counters["swap_max_ms"] = swapMax * 1000;
-    state.counters["swap_all_ms"] = swapSum * 1000;
+    state.counters["steps"] = static_cast<double>(steps);
+    state.counters["longest_step_ms"] = longest * 1000;
+    state.counters["swap_step_ms"] = swapStep * 1000;
+    state.counters["all_steps_ms"] = total * 1000;
     state.counters["savedb_ms"] = save * 1000;
-    state.counters["swap_max_over_savedb"] = save > 0 ? swapMax / save : 0;
+    state.counters["longest_over_savedb"] = save > 0 ? longest / save : 0;
 }
 
 void Register() {

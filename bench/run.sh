@@ -95,7 +95,8 @@ if (r := find("AddedOneFolder")):
 if (r := find("AddedSpread")):
     row(f"100,000 added notifications over {items:,} items", ms(r), "ms", "<= 1000 ms", ms(r) <= 1000)
 if (r := find("DriveSwap")):
-    row("drive swap pause (largest drive)", r["swap_max_ms"], "ms", "<= SaveDB", r["swap_max_ms"] <= r["savedb_ms"])
+    row("drive swap: longest main-thread step", r["longest_step_ms"], "ms", "<= SaveDB", r["longest_step_ms"] <= r["savedb_ms"])
+    row("  all steps of every drive together", r["all_steps_ms"], "ms", "(info)", True)
     row("  SaveDB of the same index", r["savedb_ms"], "ms", "(reference)", True)
 
 w = max(len(x[0]) for x in rows) if rows else 10

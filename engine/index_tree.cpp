@@ -351,38 +351,44 @@ void IndexTree::ClearKeywords(NodeId id) {
     }
 }
 
-NodeId IndexTree::CopySubtree(const IndexTree& from, NodeId node) {
-    // Names are copied as stored (lower case and what restores the
-    // spelling), without lower-casing them again: a drive swap of a large
-    // tree stops the main thread for as long as this takes.
-    auto copyOne = [&](NodeId src) {
-        const TDBTRecord& s = from.Node(src);
-        size_t tail = 0;
-        switch (s.flags & TDBTRecord::kCaseMask) {
-            case TDBTRecord::kCaseAsciiBits: tail = (s.nameLen + 7) / 8; break;
-            case TDBTRecord::kCaseVerbatim: tail = s.nameLen; break;
-            default: break;
-        }
-        char* out = ReserveName(s.nameLen + tail);
-        uint32_t ref = static_cast<uint32_t>((nameBlocks_.size() - 1) * kNameBlock + nameUsed_);
-        std::memcpy(out, from.NameBytes(s.nameRef), s.nameLen + tail);
-        nameUsed_ += s.nameLen + tail;
-        NodeId dst = AllocNode();
-        TDBTRecord& d = Node(dst);
-        d = s;
-        d.Parent = kNoNode;
-        d.nameRef = ref;
-        d.childList = TDBTRecord::kNoList;
-        d.flags = static_cast<uint8_t>(s.flags & TDBTRecord::kCaseMask);
-        NoteName(ref, s.nameLen, dst);
-        if (const TStringsArray* kw = from.Keywords(src)) SetKeywords(dst, *kw);
-        return dst;
-    };
-    NodeId top = copyOne(node);
-    std::vector<std::pair<NodeId, NodeId>> pending{{node, top}};  // (source, copy)
-    while (!pending.empty()) {
-        auto [src, dst] = pending.back();
-        pending.pop_back();
+// Names are copied as stored (lower case and what restores the spelling),
+// without lower-casing them again.
+NodeId IndexTree::CopyNode(const IndexTree& from, NodeId src) {
+    const TDBTRecord& s = from.Node(src);
+    size_t tail = 0;
+    switch (s.flags & TDBTRecord::kCaseMask) {
+        case TDBTRecord::kCaseAsciiBits: tail = (s.nameLen + 7) / 8; break;
+        case TDBTRecord::kCaseVerbatim: tail = s.nameLen; break;
+        default: break;
+    }
+    char* out = ReserveName(s.nameLen + tail);
+    uint32_t ref = static_cast<uint32_t>((nameBlocks_.size() - 1) * kNameBlock + nameUsed_);
+    std::memcpy(out, from.NameBytes(s.nameRef), s.nameLen + tail);
+    nameUsed_ += s.nameLen + tail;
+    NodeId dst = AllocNode();
+    TDBTRecord& d = Node(dst);
+    d = s;
+    d.Parent = kNoNode;
+    d.nameRef = ref;
+    d.childList = TDBTRecord::kNoList;
+    d.flags = static_cast<uint8_t>(s.flags & TDBTRecord::kCaseMask);
+    NoteName(ref, s.nameLen, dst);
+    if (const TStringsArray* kw = from.Keywords(src)) SetKeywords(dst, *kw);
+    return dst;
+}
+
+NodeId IndexTree::BeginCopy(const IndexTree& from, NodeId node, CopyProgress& progress) {
+    progress.pending.clear();
+    progress.top = CopyNode(from, node);
+    progress.pending.emplace_back(node, progress.top);
+    return progress.top;
+}
+
+bool IndexTree::ContinueCopy(const IndexTree& from, CopyProgress& progress, size_t budget) {
+    size_t copied = 0;
+    while (!progress.pending.empty() && copied < budget) {
+        auto [src, dst] = progress.pending.back();
+        progress.pending.pop_back();
         auto kids = from.Children(src);
         size_t live = static_cast<size_t>(std::count_if(kids.begin(), kids.end(), [](NodeId k) { return k != kNoNode; }));
         if (live == 0) continue;
@@ -390,13 +396,33 @@ NodeId IndexTree::CopySubtree(const IndexTree& from, NodeId node) {
         list.reserve(live);
         for (NodeId child : kids) {
             if (child == kNoNode) continue;
-            NodeId copy = copyOne(child);
+            NodeId copy = CopyNode(from, child);
             Node(copy).Parent = dst;
             list.push_back(copy);
-            if (from.Node(child).childList != TDBTRecord::kNoList) pending.emplace_back(child, copy);
+            if (from.Node(child).childList != TDBTRecord::kNoList) progress.pending.emplace_back(child, copy);
         }
+        copied += live;
     }
+    return progress.pending.empty();
+}
+
+NodeId IndexTree::CopySubtree(const IndexTree& from, NodeId node) {
+    CopyProgress progress;
+    NodeId top = BeginCopy(from, node, progress);
+    ContinueCopy(from, progress, SIZE_MAX);
     return top;
+}
+
+bool IndexTree::FreeDetached(std::vector<NodeId>& pending, size_t budget) {
+    for (size_t freed = 0; !pending.empty() && freed < budget; ++freed) {
+        NodeId id = pending.back();
+        pending.pop_back();
+        if (id == kNoNode) continue;
+        std::vector<NodeId> kids = TakeChildren(id);
+        pending.insert(pending.end(), kids.begin(), kids.end());
+        FreeNode(id);
+    }
+    return pending.empty();
 }
 
 size_t IndexTree::BytesUsed() const {

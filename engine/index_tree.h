@@ -19,6 +19,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/strings_array.h"
@@ -147,6 +148,18 @@ public:
 
     // Copies `node` of `from` with its whole subtree into this tree, detached.
     NodeId CopySubtree(const IndexTree& from, NodeId node);
+    // The same copy in steps, so that a large subtree never holds the main
+    // thread for long: BeginCopy copies `node` itself, each ContinueCopy
+    // about `budget` more nodes; true once the whole subtree is there.
+    struct CopyProgress {
+        std::vector<std::pair<NodeId, NodeId>> pending;  // (source, copy) whose children are still to come
+        NodeId top = kNoNode;
+    };
+    NodeId BeginCopy(const IndexTree& from, NodeId node, CopyProgress& progress);
+    bool ContinueCopy(const IndexTree& from, CopyProgress& progress, size_t budget);
+    // Frees the nodes of `pending` (detached, listed in no children list)
+    // with their subtrees, about `budget` nodes a call; true once none is left.
+    bool FreeDetached(std::vector<NodeId>& pending, size_t budget);
 
     // The name pool as laid out, for scans that read every name at once.
     // Each stored name is an entry: where it starts in its block and the
@@ -192,6 +205,7 @@ private:
     uint32_t StoreName(std::string_view name, uint8_t& caseFlags);
     // Room for `most` bytes at the end of the pool (nameUsed_ not advanced).
     char* ReserveName(size_t most);
+    NodeId CopyNode(const IndexTree& from, NodeId src);  // detached, no children
     void NoteName(uint32_t ref, size_t length, NodeId owner) noexcept;
     NodeId AllocNode();
     void ReleaseList(uint32_t list);

@@ -61,58 +61,94 @@ void TReindexingThread::Execute() {
         if (Terminated()) return;
         NewDrive = drive;
         DriveLetter = letter;
+        // The copy into the live tree and the freeing of the old drive run
+        // on the main thread in short steps; the swap itself is one step.
+        DriveSwap swap(Core, tree_, NewDrive, DriveLetter);
+        swap_ = &swap;
+        struct Forget {
+            DriveSwap*& swap;
+            ~Forget() { swap = nullptr; }
+        } forget{swap_};
+        bool done = false;
+        while (!done) {
+            if (!Synchronize([&] { done = swap.CopyStep(); })) return;
+        }
         if (!Synchronize([this] { ReplaceDrive(); })) return;
+        done = false;
+        while (!done) {
+            if (!Synchronize([&] { done = swap.FreeStep(); })) return;
+        }
     }
     tree_.Clear();
     Synchronize([this] { FinishReindex(); });
 }
 
-bool SwapInDrive(TCore& core, char letter, const IndexTree& built, NodeId drive) {
-    // The first drive whose name begins with the letter; elements left empty
-    // by removed media are skipped.
-    NodeId old = kNoNode;
+DriveSwap::DriveSwap(TCore& core, const IndexTree& built, NodeId drive, char letter)
+    : core_(core), built_(built), drive_(drive), letter_(letter) {}
+
+bool DriveSwap::CopyStep(size_t budget) {
+    if (copy_.top == kNoNode || StorageChanged()) {
+        // First step, or the live tree was rebuilt or loaded meanwhile and
+        // took the partial copy with it: start over.
+        generation_ = core_.Tree.Generation();
+        core_.Tree.BeginCopy(built_, drive_, copy_);
+    }
+    return core_.Tree.ContinueCopy(built_, copy_, budget);
+}
+
+bool DriveSwap::Swap() {
+    if (copy_.top == kNoNode || StorageChanged() || !copy_.pending.empty()) {
+        while (!CopyStep(SIZE_MAX)) {
+        }
+    }
+    const NodeId copy = copy_.top;
+    auto drives = core_.Tree.Children(TCore::Root);
     size_t slot = 0;
-    auto drives = core.Tree.Children(TCore::Root);
+    NodeId old = kNoNode;
     for (; slot < drives.size(); ++slot) {
         if (drives[slot] == kNoNode) continue;
-        std::string name = core.Tree.Name(drives[slot]);
-        if (!name.empty() && name[0] == letter) {
+        std::string name = core_.Tree.Name(drives[slot]);
+        if (!name.empty() && name[0] == letter_) {
             old = drives[slot];
             break;
         }
     }
-    if (old == kNoNode) return false;
+    if (old == kNoNode) {
+        unwanted_.push_back(copy);
+        return false;
+    }
 
     // The keywords of the drive as they stand now, edits made during the
     // rebuild included, go back onto the new subtree by path.
     std::vector<std::pair<std::string, TStringsArray>> keywords;
-    for (NodeId node : core.Tree.KeywordNodes()) {
+    for (NodeId node : core_.Tree.KeywordNodes()) {
         NodeId top = node;
-        while (core.Tree.Node(top).Parent != TCore::Root && core.Tree.Node(top).Parent != kNoNode) {
-            top = core.Tree.Node(top).Parent;
+        while (core_.Tree.Node(top).Parent != TCore::Root && core_.Tree.Node(top).Parent != kNoNode) {
+            top = core_.Tree.Node(top).Parent;
         }
-        if (top == old) keywords.emplace_back(core.GetPath(node), *core.Tree.Keywords(node));
+        if (top == old) keywords.emplace_back(core_.GetPath(node), *core_.Tree.Keywords(node));
     }
-    // The old subtree goes first, so that the copy reuses its node slots
-    // and lists instead of growing the storage while both exist.
-    core.Tree.FreeSubtree(old);
-    core.Tree.FreeNode(old);
-    (*core.Tree.MutableChildren(TCore::Root))[slot] = kNoNode;
-    NodeId copy = core.Tree.CopySubtree(built, drive);
-    (*core.Tree.MutableChildren(TCore::Root))[slot] = copy;
-    core.Tree.Node(copy).Parent = TCore::Root;
+    (*core_.Tree.MutableChildren(TCore::Root))[slot] = copy;
+    core_.Tree.Node(copy).Parent = TCore::Root;
+    core_.Tree.Node(old).Parent = kNoNode;
+    unwanted_.push_back(old);
     for (auto& [path, words] : keywords) {
-        NodeId node = core.FindNode(path);
-        if (node != kNoNode) core.Tree.SetKeywords(node, std::move(words));
+        NodeId node = core_.FindNode(path);
+        if (node != kNoNode) core_.Tree.SetKeywords(node, std::move(words));
     }
     return true;
+}
+
+bool DriveSwap::FreeStep(size_t budget) {
+    if (StorageChanged()) unwanted_.clear();  // gone with the storage
+    return core_.Tree.FreeDetached(unwanted_, budget);
 }
 
 void TReindexingThread::ReplaceDrive() {
     Core.Host().DebugLog("ReindexingThread_ReplaceDrive");
     try {
         // A drive not in the index is discarded, and nothing is saved.
-        if (SwapInDrive(Core, DriveLetter, tree_, NewDrive)) Core.SaveDB();
+        if (swap_ && swap_->Swap()) Core.SaveDB();
     } catch (...) {
         Core.Host().ShowMessage(messages::kReindexFailed);
         platform::DeleteFileAt(Core.DBFileName);

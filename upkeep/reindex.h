@@ -27,10 +27,38 @@ inline const std::string kReindexFailed =
     kRestartHint;
 }
 
-// Puts `drive` of `built` in place of the live drive whose name begins with
-// `letter` and gives its items back the keywords they carried. False (and
-// nothing changed) when no such drive is indexed. Main thread.
-bool SwapInDrive(TCore& core, char letter, const IndexTree& built, NodeId drive);
+// Brings a drive built apart into the live index on the main thread, in
+// steps short enough that searches and watchers are never held up for
+// long: the copy is made detached in the live tree, swapped in whole in one
+// step (searches never see half a drive), and what is no longer wanted is
+// freed in steps afterwards.
+class DriveSwap {
+public:
+    static constexpr size_t kStepNodes = 20'000;
+
+    DriveSwap(TCore& core, const IndexTree& built, NodeId drive, char letter);
+    // Copies the next part; true once the whole drive is in the live tree.
+    bool CopyStep(size_t budget = kStepNodes);
+    // Puts the copy in place of the first indexed drive whose name begins
+    // with the letter and gives its items back the keywords they carry now.
+    // False (nothing changed) when no such drive is indexed; the copy is
+    // then freed by the FreeSteps.
+    bool Swap();
+    // Frees the next part of the replaced drive (or the unused copy); true
+    // once nothing is left.
+    bool FreeStep(size_t budget = kStepNodes);
+
+private:
+    bool StorageChanged() const { return generation_ != core_.Tree.Generation(); }
+
+    TCore& core_;
+    const IndexTree& built_;
+    NodeId drive_;
+    char letter_;
+    IndexTree::CopyProgress copy_;
+    std::vector<NodeId> unwanted_;
+    uint64_t generation_ = 0;  // of the live storage the copy went into
+};
 
 class TReindexingThread : public platform::Thread {
 public:
@@ -48,7 +76,8 @@ public:
     // Reindex thread: fills `parent`'s children from `folder` (ending with a
     // backslash), system entries left out.
     void ReindexFolder(const std::string& folder, NodeId parent);
-    // Main thread, while the reindex thread waits.
+    // Main thread, while the reindex thread waits: the swap of NewDrive
+    // (once its copy is complete) and the save.
     void ReplaceDrive();
     void FinishReindex();
     // The indexing area rule on the thread's own copies.
@@ -60,6 +89,7 @@ protected:
 private:
     UpkeepHost* host_;
     IndexTree tree_;  // the drive being built; never the live tree
+    DriveSwap* swap_ = nullptr;
 };
 
 }  // namespace zq

@@ -96,6 +96,43 @@ TEST_F(ReindexTest, OnlyTheAreaIsRebuiltAndItsHiddenItemsLoseFour) {
     EXPECT_NE(Find("Docs\\Sub\\Deeper\\c.txt"), kNoNode);
 }
 
+// The steps that bring a built drive in: a copy begun before the live tree
+// was rebuilt starts over, nothing is left behind, and a drive that is not
+// indexed costs nothing once its steps are done.
+TEST_F(ReindexTest, DriveSwapStepsSurviveARebuildMeanwhileAndLeaveNothingBehind) {
+    IndexTree built;
+    NodeId t = built.NewNode("T:", {0, 0, 0, -1, kKindFixedDrive});
+    for (int i = 0; i < 50; ++i) {
+        NodeId folder = built.NewNode("F" + std::to_string(i), {0, 0, 0, 0, kKindFolder});
+        built.AppendChild(t, folder);
+        built.AppendChild(folder, built.NewNode("file.txt", {0, 0, 0, 1, kKindFile}));
+    }
+    const size_t liveBefore = core.Tree.LiveNodes();
+    {
+        DriveSwap unindexed(core, built, t, 'Q');
+        while (!unindexed.CopyStep(10)) {
+        }
+        EXPECT_FALSE(unindexed.Swap());
+        while (!unindexed.FreeStep(10)) {
+        }
+    }
+    EXPECT_EQ(core.Tree.LiveNodes(), liveBefore);
+
+    DriveSwap swap(core, built, t, 'T');
+    EXPECT_FALSE(swap.CopyStep(10));
+    core.FreeSubtree(TCore::Root);  // a wizard run or a load in between
+    IndexDrive();
+    core.Tree.SetKeywords(Find("Docs\\a.txt"), {"alpha"});
+    while (!swap.CopyStep(10)) {
+    }
+    ASSERT_TRUE(swap.Swap());
+    while (!swap.FreeStep(10)) {
+    }
+    EXPECT_NE(core.FindNode("T:\\F49\\file.txt"), kNoNode);
+    EXPECT_EQ(Find("Docs\\a.txt"), kNoNode);  // not in the built drive
+    EXPECT_EQ(core.Tree.LiveNodes(), built.LiveNodes());  // a root and T:, as in the built tree
+}
+
 TEST(ReindexShutdownTest, DestroyingTheEngineStopsTheRunAndWaitsForIt) {
     platform::InitMainThread();
     TestDrive drive{DriveKind::Fixed};
