@@ -306,16 +306,8 @@ void IndexTree::FreeSubtree(NodeId node) {
         Clear();
         return;
     }
-    // Depth first without recursion: deep trees must not exhaust the stack.
     std::vector<NodeId> pending = TakeChildren(node);
-    while (!pending.empty()) {
-        NodeId id = pending.back();
-        pending.pop_back();
-        if (id == kNoNode) continue;
-        std::vector<NodeId> kids = TakeChildren(id);
-        pending.insert(pending.end(), kids.begin(), kids.end());
-        FreeNode(id);
-    }
+    FreeDetached(pending, SIZE_MAX);
     ClearKeywords(node);
 }
 
@@ -414,6 +406,7 @@ NodeId IndexTree::CopySubtree(const IndexTree& from, NodeId node) {
 }
 
 bool IndexTree::FreeDetached(std::vector<NodeId>& pending, size_t budget) {
+    // Depth first without recursion: deep trees must not exhaust the stack.
     for (size_t freed = 0; !pending.empty() && freed < budget; ++freed) {
         NodeId id = pending.back();
         pending.pop_back();
