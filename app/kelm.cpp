@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <dbt.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,11 +11,14 @@
 #include "app/config.h"
 #include "app/program.h"
 #include "app/registry.h"
+#include "platform/thread.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/shell.h"
 #include "ui/handles.h"
+#include "upkeep/removable.h"
+#include "upkeep/upkeep.h"
 
 namespace zq::app {
 namespace {
@@ -124,6 +129,7 @@ PopupPlacement PlaceDetailsPopup(const RECT& window, int popupWidth, int popupHe
 void KelmHost::ShowMessage(const std::string& text) { ui::CurrentDialogs().Inform(text); }
 void KelmHost::IndexLost() { kelm_.IndexLost(); }
 void KelmHost::DebugLog(std::string_view key) { kelm_.DebugLog(key); }
+void KelmHost::ReindexFinished() { kelm_.FinishReindex(); }
 
 TKelm::TKelm(Program& program)
     : ui::Form(KelmOptions()),
@@ -237,8 +243,10 @@ void TKelm::FormCreate() {
     }
     Random.seed(static_cast<unsigned>(GetTickCount()) ^ static_cast<unsigned>(GetCurrentProcessId()));
     LoadOptions();
+    platform::InitMainThread();  // watchers and the reindex hand their work to this thread
     Core = std::make_unique<TCore>(DatabasePath(), host_);
     Core->SetIndexingObserver(&program_.Generator);
+    UpkeepOf(*Core).Host = &host_;
     // The area goes to the engine at every start, not only with a loaded
     // index: a first-run build must respect an area chosen before it.
     Core->SetIndexingArea(Opts.AreaAll == 1, &Opts.AreaFolders);
@@ -246,7 +254,7 @@ void TKelm::FormCreate() {
         Core->LoadDB();
         Core->LoadHistory();
         Core->SeedFromRecentDocuments();
-        if (Opts.DisableWatch != 1) Core->StartWatchers();  // DisableWatch is read where watchers start
+        StartWatchers();
         if (Opts.IndexRemovables == 1) Core->IndexRemovableDrives();
     }
     BackupTimer.Start();
@@ -442,6 +450,10 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         result = 0;
         return true;
     }
+    if (msg == WM_DEVICECHANGE) {
+        WMDeviceChange(wp, lp);
+        return false;  // no answer of our own
+    }
     if (msg == WM_QUERYENDSESSION) {
         result = WMQueryEndSession() ? TRUE : FALSE;
         return true;
@@ -469,6 +481,32 @@ void TKelm::ReindexCheckTimerTimer() {
         ReindexCheckTimer.Stop();
         // DisableBackgroundReindexing is read where a reindex would start.
         if (Opts.DisableBackgroundReindexing != 1 && Core) Core->StartBackgroundReindex();
+    }
+}
+
+void TKelm::FinishReindex() {
+    Opts.LastReindex = platform::Now();
+    SaveOptions();
+    ReindexCheckTimer.Start();
+}
+
+// ---------------------------------------------------------------------------
+// Index upkeep
+
+void TKelm::StartWatchers() {
+    if (Opts.DisableWatch == 1 || program_.env.isWin9x() || !Core) return;
+    Core->StartWatchers();
+}
+
+void TKelm::WMDeviceChange(WPARAM event, LPARAM record) {
+    try {
+        if (Opts.IndexRemovables == 0 || !Core || record == 0) return;
+        const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(record);
+        auto change = ReadMediaChange(static_cast<uint32_t>(event), header, header->dbch_size);
+        if (!change) return;
+        if (change->arrived) Core->MountRemovable(change->letter);
+        else Core->UnmountRemovable(change->letter);
+    } catch (...) {
     }
 }
 

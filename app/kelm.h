@@ -27,6 +27,7 @@
 #include "ui/timer.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
+#include "upkeep/reindex.h"
 
 namespace zq::app {
 
@@ -55,12 +56,13 @@ PopupPlacement PlaceDetailsPopup(const RECT& window, int popupWidth, int popupHe
 
 // The engine's way out to the program: message boxes, the index-lost exit
 // and the debug log.
-class KelmHost final : public EngineHost {
+class KelmHost final : public EngineHost, public UpkeepHost {
 public:
     explicit KelmHost(TKelm& kelm) : kelm_(kelm) {}
     void ShowMessage(const std::string& text) override;
     void IndexLost() override;
     void DebugLog(std::string_view key) override;
+    void ReindexFinished() override;
 
 private:
     TKelm& kelm_;
@@ -145,6 +147,14 @@ public:
     // --- Timers ---------------------------------------------------------------
     void BackupTimerTimer();
     void ReindexCheckTimerTimer();
+    // The background reindex ended: LastReindex = now, saved, checks resume.
+    void FinishReindex();
+
+    // --- Index upkeep -------------------------------------------------------------
+    // The change watchers, unless switched off or on the Windows 9x family.
+    void StartWatchers();
+    // Media arrived in or left a drive (WM_DEVICECHANGE).
+    void WMDeviceChange(WPARAM event, LPARAM record);
     void ShortcutTimerTimer();
 
     // --- Menu commands ----------------------------------------------------------

@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
 done
 
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zq_bench_engine zq_bench_treegen >/dev/null
+cmake --build "$build" -j"$(nproc)" --target zq_bench_engine zq_bench_upkeep zq_bench_treegen >/dev/null
 
 echo "== synthetic tree (seed $seed)"
 "$build/bench/zq_bench_treegen" --seed "$seed" --items "$items"
@@ -44,10 +44,20 @@ echo "== benchmarks ($reps repetitions)"
   --benchmark_filter="$filter" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=json
 
-python3 - "$out" "$items" "$scan_items" <<'EOF'
+upkeep_out=$build/bench/results-upkeep.json
+"$build/bench/zq_bench_upkeep" --items="$items" --seed="$seed" \
+  --benchmark_filter="$filter" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$upkeep_out" --benchmark_out_format=json
+
+python3 - "$out" "$items" "$scan_items" "$upkeep_out" <<'EOF'
 import json, sys
-path, items, scan_items = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-runs = json.load(open(path))["benchmarks"]
+path, items, scan_items, upkeep_path = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+def load(p):
+    try:
+        return json.load(open(p))["benchmarks"]
+    except (OSError, ValueError, KeyError):
+        return []  # a filter that matched nothing in that program
+runs = load(path) + load(upkeep_path)
 med = {}
 for r in runs:
     if r.get("aggregate_name") == "median" or (r.get("run_type") == "iteration" and r["run_name"] not in med):
@@ -79,6 +89,15 @@ if (r := find("ScanVsFind")):
     row(f"find -printf, {int(r['items']):,} items", r["find_ms"], "ms", "(reference)", True)
     row(f"IndexAllDrives, {int(r['items']):,} items", r["zq_ms"], "ms", "(reference)", True)
     row("scan speed relative to find", r["speed_vs_find"], "x", ">= 0.8x", r["speed_vs_find"] >= 0.8)
+
+if (r := find("AddedOneFolder")):
+    row("100,000 added notifications, one folder", ms(r), "ms", "<= 1000 ms", ms(r) <= 1000)
+if (r := find("AddedSpread")):
+    row(f"100,000 added notifications over {items:,} items", ms(r), "ms", "<= 1000 ms", ms(r) <= 1000)
+if (r := find("DriveSwap")):
+    row("drive swap: longest main-thread step", r["longest_step_ms"], "ms", "<= SaveDB", r["longest_step_ms"] <= r["savedb_ms"])
+    row("  all steps of every drive together", r["all_steps_ms"], "ms", "(info)", True)
+    row("  SaveDB of the same index", r["savedb_ms"], "ms", "(reference)", True)
 
 w = max(len(x[0]) for x in rows) if rows else 10
 print()

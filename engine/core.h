@@ -36,6 +36,12 @@ struct NodeSnapshot {
     bool valid = false;
 };
 
+// The threads that keep the index current (upkeep/ knows what they are).
+class UpkeepThreads {
+public:
+    virtual ~UpkeepThreads() = default;
+};
+
 // File names of the engine's data, next to DBFileName.
 namespace files {
 inline constexpr char kDebugCopy[] = "db.debug";
@@ -83,6 +89,9 @@ public:
     void FreeSubtree(NodeId node);
     void AppendChild(NodeId parent, NodeId node);
     void AddNode(const std::string& path);
+    // The same with the item's listing entry already read (`known` null:
+    // read it).
+    void AddNode(const std::string& path, const platform::DirEntry* known);
     void RemoveNode(const std::string& path, bool freeChildren, NodeSnapshot& snapshot);
     void RefreshNode(const std::string& path);
     // Puts `newDrive` (a node of this tree, detached) in place of the drive
@@ -155,10 +164,15 @@ public:
     bool AreaAllows(std::string_view path) const;
     int64_t IndexedCount() const { return ItemCount; }
 
-    // --- Upkeep (built later; the main program already calls them) ---------------
-    void StartWatchers() {}          // one change watcher per fixed drive
-    void IndexRemovableDrives() {}   // mounts removable and optical media
-    void StartBackgroundReindex() {} // rebuilds the fixed drives on a thread
+    // --- Upkeep (defined in upkeep/) ----------------------------------------------
+    void StartWatchers();          // one change watcher per fixed drive
+    void IndexRemovableDrives();   // mounts removable and optical media
+    void MountRemovable(char letter);
+    void UnmountRemovable(char letter);
+    void StartBackgroundReindex(); // rebuilds the fixed drives on a thread
+    // The watcher table and the reindex thread; stopped and waited for
+    // before the tree goes.
+    std::unique_ptr<UpkeepThreads> Upkeep;
 
     void SetIndexingObserver(IndexingObserver* observer) { observer_ = observer; }
     // The one-in-ten draw of ReportProgress: returns 0 to 9.

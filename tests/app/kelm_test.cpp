@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "app/config.h"
 #include "app/registry.h"
 #include "tests/app/app_fixture.h"
@@ -90,7 +92,11 @@ TEST_F(KelmTest, IndexedAndDbDatDecideShowingLoadingAndTheFirstRun) {
         app::Program& p = MakeProgram();
         EXPECT_EQ(p.Start(false), c.shown);
         EXPECT_EQ(p.Kelm.IsVisible(), c.shown);
-        EXPECT_EQ(p.Kelm.Core->Tree.Children(TCore::Root).size(), c.loaded ? 1u : 0u);
+        // The loaded drive; media in the test's removable drives come on top.
+        auto drives = p.Kelm.Core->Tree.Children(TCore::Root);
+        EXPECT_EQ(std::count_if(drives.begin(), drives.end(),
+                                [&](NodeId n) { return p.Kelm.Core->Tree.Node(n).Kind == kKindFixedDrive; }),
+                  c.loaded ? 1 : 0);
         EXPECT_EQ(IniValue(OptionsText(), "FirstTimeShow"), "1");
         p.Kelm.FormActivate();
         EXPECT_TRUE(p.Kelm.FirstRunWizard);
