@@ -58,6 +58,9 @@ bool TCore::AreaAllows(std::string_view path) const {
 }
 
 void TCore::IndexAllDrives() {
+    // Pending messages run during a build: one started from them would pull
+    // the tree from under the running one.
+    if (Busy) return;
     ItemCount = 0;
     const std::string attributes = EngineFile(files::kAttributes);
     SaveKeywords(attributes);

@@ -164,6 +164,24 @@ TEST_F(IndexingTest, AStoppedRebuildKeepsTheIndexItWasToReplace) {
     EXPECT_TRUE(host.messages.empty());
 }
 
+TEST_F(IndexingTest, ABuildAskedForDuringABuildDoesNotStart) {
+    TestDrive t(DriveKind::Fixed);
+    const std::string deep = t.MakeFile("One\\Two\\three.txt");
+    t.MakeFile("top.txt");
+    LimitTo({t.Root()});
+    core.IndexAllDrives();
+    int nested = 0;
+    observer.onPump = [&](const std::string&) {
+        if (nested++ == 0) core.IndexAllDrives();  // as a menu command run by the pump would
+    };
+    core.IndexAllDrives();
+    EXPECT_GT(nested, 0);
+    EXPECT_TRUE(Has(deep));
+    EXPECT_TRUE(Has(t.Root() + "top.txt"));
+    EXPECT_EQ(core.IndexedCount(), 5);
+    EXPECT_FALSE(core.Busy);
+}
+
 TEST_F(IndexingTest, LinksToFoldersAreIndexedButNeverEntered) {
     // Two links to folders above them: entered, they would repeat the tree
     // below them without end.
