@@ -119,7 +119,7 @@ void TGenerator::NextButtonClick() {
         kelm.DebugLog("generator_db_loaded");
         core.LoadHistory();
         kelm.DebugLog("generator_extensions_loaded");
-        if (kelm.Opts.DisableWatch != 1) core.StartWatchers();  // DisableWatch is read where watchers start
+        kelm.StartWatchers();
         kelm.DebugLog("generator_watches_activated");
         if (kelm.Opts.IndexRemovables == 1) core.IndexRemovableDrives();
         kelm.DebugLog("generator_removables_indexed");
@@ -132,6 +132,8 @@ void TGenerator::NextButtonClick() {
         NextButton.SetText(kFinishCaption);
         AphorismLabel.Hide();
         NextButton.SetEnabled(true);
+        // Disabled through the build, it lost the focus: Enter finishes.
+        NextButton.SetFocus();
         CancelButton.Hide();
         IndexerLabel.Hide();
         AuthorLabel.Hide();

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <dbt.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,18 +11,24 @@
 #include "app/config.h"
 #include "app/program.h"
 #include "app/registry.h"
+#include "platform/thread.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/shell.h"
 #include "ui/handles.h"
+#include "upkeep/removable.h"
+#include "upkeep/upkeep.h"
 
 namespace zq::app {
 namespace {
 
-// Runs the first activation's body after the activation itself is over, so
-// that its modal windows do not start inside WM_ACTIVATE.
-constexpr UINT kFirstActivation = WM_APP + 1;
+// Runs the first-run steps after the first activation is over, so that
+// their modal windows start neither inside WM_ACTIVATE nor inside a message
+// another process sent (FirstRunSteps).
+constexpr UINT kFirstRunSteps = WM_APP + 1;
+// Tells of a search box hotkey that another program holds, after start-up.
+constexpr UINT kHotkeyClash = WM_APP + 2;
 
 ui::FormOptions KelmOptions() {
     ui::FormOptions o;
@@ -121,14 +129,20 @@ PopupPlacement PlaceDetailsPopup(const RECT& window, int popupWidth, int popupHe
 void KelmHost::ShowMessage(const std::string& text) { ui::CurrentDialogs().Inform(text); }
 void KelmHost::IndexLost() { kelm_.IndexLost(); }
 void KelmHost::DebugLog(std::string_view key) { kelm_.DebugLog(key); }
+void KelmHost::ReindexFinished() { kelm_.FinishReindex(); }
 
 TKelm::TKelm(Program& program)
     : ui::Form(KelmOptions()),
       BackupTimer(kHalfHour),
       ReindexCheckTimer(kHalfHour),
       ShortcutTimer(1),
+      FirstRunRetry(100),
       program_(program),
       host_(*this) {
+    FirstRunRetry.onTimer = [this] {
+        FirstRunRetry.Stop();
+        if (Handle()) PostMessageA(Handle(), kFirstRunSteps, 0, 0);
+    };
     BackupTimer.onTimer = [this] { BackupTimerTimer(); };
     ReindexCheckTimer.onTimer = [this] { ReindexCheckTimerTimer(); };
     ShortcutTimer.onTimer = [this] { ShortcutTimerTimer(); };
@@ -142,6 +156,7 @@ TKelm::~TKelm() {
     BackupTimer.Stop();
     ReindexCheckTimer.Stop();
     ShortcutTimer.Stop();
+    FirstRunRetry.Stop();
     Core.reset();
 }
 
@@ -228,8 +243,10 @@ void TKelm::FormCreate() {
     }
     Random.seed(static_cast<unsigned>(GetTickCount()) ^ static_cast<unsigned>(GetCurrentProcessId()));
     LoadOptions();
+    platform::InitMainThread();  // watchers and the reindex hand their work to this thread
     Core = std::make_unique<TCore>(DatabasePath(), host_);
     Core->SetIndexingObserver(&program_.Generator);
+    UpkeepOf(*Core).Host = &host_;
     // The area goes to the engine at every start, not only with a loaded
     // index: a first-run build must respect an area chosen before it.
     Core->SetIndexingArea(Opts.AreaAll == 1, &Opts.AreaFolders);
@@ -237,7 +254,7 @@ void TKelm::FormCreate() {
         Core->LoadDB();
         Core->LoadHistory();
         Core->SeedFromRecentDocuments();
-        if (Opts.DisableWatch != 1) Core->StartWatchers();  // DisableWatch is read where watchers start
+        StartWatchers();
         if (Opts.IndexRemovables == 1) Core->IndexRemovableDrives();
     }
     BackupTimer.Start();
@@ -245,21 +262,59 @@ void TKelm::FormCreate() {
     ShortcutTimer.Start();
     Messages = std::make_unique<MessageHandling>(MakeKelmMessageHost(program_));
     Messages->InTimer.Start();
+    RegisterSearchBoxHotkey();
+}
+
+// The search box's global hotkey. A clash with another program is told once
+// (after start-up, not inside the creation of this window), and told again
+// only for another key or after the key was free once.
+void TKelm::RegisterSearchBoxHotkey() {
+    std::optional<Hotkey> hotkey = ParseHotkey(Opts.SearchBoxHotkey);
+    if (!hotkey) return;
+    if (SearchBox::RegisterHotkey(Handle(), *hotkey)) {
+        if (!Opts.ReportedHotkeyClash.empty()) {
+            Opts.ReportedHotkeyClash.clear();
+            SaveOptions();
+        }
+        return;
+    }
+    DebugLog("Kelm_HotkeyTaken:" + Opts.SearchBoxHotkey);
+    if (Opts.ReportedHotkeyClash != Opts.SearchBoxHotkey) PostMessageA(Handle(), kHotkeyClash, 0, 0);
+}
+
+void TKelm::ReportHotkeyClash() {
+    Opts.ReportedHotkeyClash = Opts.SearchBoxHotkey;
+    SaveOptions();
+    ui::CurrentDialogs().Inform("Another program already uses " + Opts.SearchBoxHotkey +
+                                ", the key that opens the Zephyrquill search box. To choose another key, write it "
+                                "as Hotkey in the [SearchBox] section of options.ini in the program folder "
+                                "(for example Hotkey=Ctrl+Alt+F) and start Zephyrquill again.");
 }
 
 void TKelm::OnActivate(bool /*first*/) {
-    if (!activated_ && Handle()) PostMessageA(Handle(), kFirstActivation, 0, 0);
+    if (activated_ || !Handle()) return;
+    // The position is restored at once: a query that showed the window
+    // places it right after this, beside its search box.
+    ActivateFirstTime();
+    if (!IndexPresent()) PostMessageA(Handle(), kFirstRunSteps, 0, 0);
 }
 
 void TKelm::FormActivate() {
-    if (activated_) return;
+    if (!activated_) ActivateFirstTime();
+    FirstRunSteps();
+}
+
+void TKelm::ActivateFirstTime() {
     activated_ = true;
     FirstRunWizard = true;
     LoadPosition();
     RECT r = WindowRect();
     minHeight_ = r.bottom - r.top;
-    if (IndexPresent()) return;
+}
 
+void TKelm::FirstRunSteps() {
+    if (firstRunStarted_ || IndexPresent()) return;
+    firstRunStarted_ = true;
     if (program_.env.isWin9x()) {
         ui::CurrentDialogs().Inform(kWin9xMessage);
         Opts.ReindexingDaysDelta = 1;
@@ -376,13 +431,36 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         result = Messages ? Messages->WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lp)) : 0;
         return true;
     }
-    if (msg == kFirstActivation) {
-        FormActivate();
+    if (msg == kFirstRunSteps) {
+        // Dispatched while a query another process sent is being served (a
+        // query's own message pump): that process waits for our answer, and
+        // the modal windows would keep it waiting. Later, then.
+        if (InSendMessage()) FirstRunRetry.Start();
+        else FirstRunSteps();
         result = 0;
         return true;
     }
+    if (msg == WM_HOTKEY && wp == SearchBox::kHotkeyId) {
+        ShowSearchBox();
+        result = 0;
+        return true;
+    }
+    if (msg == kHotkeyClash) {
+        ReportHotkeyClash();
+        result = 0;
+        return true;
+    }
+    if (msg == WM_DEVICECHANGE) {
+        WMDeviceChange(wp, lp);
+        return false;  // no answer of our own
+    }
     if (msg == WM_QUERYENDSESSION) {
         result = WMQueryEndSession() ? TRUE : FALSE;
+        return true;
+    }
+    if (msg == WM_ENDSESSION) {
+        WMEndSession(wp != FALSE);
+        result = 0;
         return true;
     }
     return false;
@@ -403,6 +481,32 @@ void TKelm::ReindexCheckTimerTimer() {
         ReindexCheckTimer.Stop();
         // DisableBackgroundReindexing is read where a reindex would start.
         if (Opts.DisableBackgroundReindexing != 1 && Core) Core->StartBackgroundReindex();
+    }
+}
+
+void TKelm::FinishReindex() {
+    Opts.LastReindex = platform::Now();
+    SaveOptions();
+    ReindexCheckTimer.Start();
+}
+
+// ---------------------------------------------------------------------------
+// Index upkeep
+
+void TKelm::StartWatchers() {
+    if (Opts.DisableWatch == 1 || program_.env.isWin9x() || !Core) return;
+    Core->StartWatchers();
+}
+
+void TKelm::WMDeviceChange(WPARAM event, LPARAM record) {
+    try {
+        if (Opts.IndexRemovables == 0 || !Core || record == 0) return;
+        const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(record);
+        auto change = ReadMediaChange(static_cast<uint32_t>(event), header, header->dbch_size);
+        if (!change) return;
+        if (change->arrived) Core->MountRemovable(change->letter);
+        else Core->UnmountRemovable(change->letter);
+    } catch (...) {
     }
 }
 
@@ -475,9 +579,17 @@ void TKelm::About1Click() { program_.About.Show(); }
 void TKelm::Exit1Click() {
     if (ui::CurrentDialogs().WarnYesNoCancel(kExitQuestion) != ui::Answer::Yes) return;
     DebugLog("Exit1Click");
-    if (IndexingNow) {
+    CloseOrDefer(false);
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+void TKelm::CloseOrDefer(bool saveNow) {
+    if (IndexingNow || closeDeferred_) {
         // The build runs further up this very stack: stop it as a cancel
         // would, and close once it has returned (FinishDeferredClose).
+        if (saveNow) SaveForShutdown();
         closeDeferred_ = true;
         IndexingNow = false;
         if (Core) Core->StopIndexing();
@@ -487,20 +599,30 @@ void TKelm::Exit1Click() {
     program_.env.endApplication();
 }
 
-// ---------------------------------------------------------------------------
-// Shutdown
-
 bool TKelm::WMQueryEndSession() {
     DebugLog("WMQueryEndSession");
-    if (IndexingNow) {
-        closeDeferred_ = true;
-        IndexingNow = false;
-        if (Core) Core->StopIndexing();
-        return true;
-    }
-    CloseWisket();
-    program_.env.endApplication();
+    // During a build the close waits for the build to unwind, which cannot
+    // happen before the session ends, and Windows may end the process as
+    // soon as it has: the shutdown saves are made at once (the engine saves
+    // the index the build was to replace).
+    CloseOrDefer(true);
     return true;
+}
+
+void TKelm::WMEndSession(bool ending) {
+    if (!ending || closed_) return;
+    DebugLog("WMEndSession");
+    // Only here if the question came while a build ran, or never came.
+    CloseOrDefer(true);
+}
+
+void TKelm::SaveForShutdown() {
+    SavePosition();
+    SaveOptions();
+    if (Core) {
+        if (Opts.DisableSavingOnExit == 0) Core->SaveDB();
+        Core->SaveHistory();
+    }
 }
 
 void TKelm::FinishDeferredClose() {
@@ -514,17 +636,15 @@ void TKelm::CloseWisket() {
     if (closed_) return;
     closed_ = true;
     DebugLog("Kelm_CloseWisket");
-    SavePosition();
-    SaveOptions();
-    if (Core) {
-        if (Opts.DisableSavingOnExit == 0) Core->SaveDB();
-        if (Core) Core->SaveHistory();
-        // ~TCore stops a running background reindex first (comes with it).
-        Core.reset();
-    }
+    if (Handle()) SearchBox::UnregisterHotkey(Handle());
+    OwnSearchBox.Hide();
+    SaveForShutdown();
+    // ~TCore stops a running background reindex first (comes with it).
+    Core.reset();
     BackupTimer.Stop();
     ReindexCheckTimer.Stop();
     ShortcutTimer.Stop();
+    FirstRunRetry.Stop();
 }
 
 // ---------------------------------------------------------------------------
@@ -676,6 +796,9 @@ void TKelm::Go(const std::string& queryArg, const std::vector<std::string>& mask
         return;
     }
     if (IndexingNow) {
+        // The query showed the window beside its box; with nothing to show
+        // it would only cover the wizard.
+        if (IsVisible()) TrayIcon.HideMainForm();
         ui::CurrentDialogs().Inform(kIndexingNowMessage);
         return;
     }

@@ -16,6 +16,7 @@
 #include "app/frame.h"
 #include "app/results_view.h"
 #include "app/message_handling.h"
+#include "app/search_box.h"
 #include "app/options.h"
 #include "app/switches.h"
 #include "engine/core.h"
@@ -26,6 +27,7 @@
 #include "ui/timer.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
+#include "upkeep/reindex.h"
 
 namespace zq::app {
 
@@ -54,12 +56,13 @@ PopupPlacement PlaceDetailsPopup(const RECT& window, int popupWidth, int popupHe
 
 // The engine's way out to the program: message boxes, the index-lost exit
 // and the debug log.
-class KelmHost final : public EngineHost {
+class KelmHost final : public EngineHost, public UpkeepHost {
 public:
     explicit KelmHost(TKelm& kelm) : kelm_(kelm) {}
     void ShowMessage(const std::string& text) override;
     void IndexLost() override;
     void DebugLog(std::string_view key) override;
+    void ReindexFinished() override;
 
 private:
     TKelm& kelm_;
@@ -122,8 +125,15 @@ public:
     // the window is to be shown (the index is missing).
     bool TrayIconStartup();
     void FormCreate();
-    // The body of the first activation (later activations do nothing).
+    void RegisterSearchBoxHotkey();
+    void ReportHotkeyClash();
+    // The first activation at once: the position restored, then the
+    // first-run steps when there is no index (later calls do nothing). The
+    // window's own first activation restores the position at once and posts
+    // the steps (see FirstRunSteps).
     void FormActivate();
+    // Instruction windows, tour and wizard, once, when there is no index.
+    void FirstRunSteps();
     void LoadOptions();
     void SaveOptions();
     void SetAutoRun(bool on);
@@ -137,6 +147,14 @@ public:
     // --- Timers ---------------------------------------------------------------
     void BackupTimerTimer();
     void ReindexCheckTimerTimer();
+    // The background reindex ended: LastReindex = now, saved, checks resume.
+    void FinishReindex();
+
+    // --- Index upkeep -------------------------------------------------------------
+    // The change watchers, unless switched off or on the Windows 9x family.
+    void StartWatchers();
+    // Media arrived in or left a drive (WM_DEVICECHANGE).
+    void WMDeviceChange(WPARAM event, LPARAM record);
     void ShortcutTimerTimer();
 
     // --- Menu commands ----------------------------------------------------------
@@ -207,6 +225,15 @@ public:
     // --- Shutdown ---------------------------------------------------------------
     // Returns the answer to WM_QUERYENDSESSION (the session may end).
     bool WMQueryEndSession();
+    // WM_ENDSESSION: the session ends (`ending`) once this returns, and the
+    // process may end with it, so nothing is left unsaved.
+    void WMEndSession(bool ending);
+    // The saves of the shutdown (position, options, index, histories),
+    // nothing ended.
+    void SaveForShutdown();
+    // CloseWisket and the end, or, while a build runs, its stop and a close
+    // once it has returned; `saveNow` makes the shutdown saves at once then.
+    void CloseOrDefer(bool saveNow);
     void CloseWisket();
     // The index on disk is unusable: Indexed = 0, SaveOptions, end at once.
     void IndexLost();
@@ -250,8 +277,15 @@ public:
     ui::Timer BackupTimer;
     ui::Timer ReindexCheckTimer;
     ui::Timer ShortcutTimer;
+    // Tries the first-run steps again when they came up inside a sent message.
+    ui::Timer FirstRunRetry;
     // WM_COPYDATA, the request file (its InTimer) and the desk band.
     std::unique_ptr<MessageHandling> Messages;
+    // The program's own search box: its queries go to Messages directly.
+    SearchBox OwnSearchBox{[this](uint32_t code, const std::string& payload) {
+        if (Messages) Messages->WMCopyData(code, payload);
+    }};
+    void ShowSearchBox() { OwnSearchBox.Show(); }
 
     // The menu's items, for check marks and captions.
     ui::MenuItem* N11 = nullptr;  // "Show Results" / "Hide Zephyrquill"
@@ -302,7 +336,9 @@ private:
     Program& program_;
     KelmHost host_;
     DebugLogFile debugLog_;
+    void ActivateFirstTime();
     bool activated_ = false;
+    bool firstRunStarted_ = false;
     bool closed_ = false;
     bool closeDeferred_ = false;
     int minHeight_ = 0;

@@ -242,7 +242,13 @@ void MessageHandling::SendToDeskBand(uint32_t code, const std::string& text) {
     SendCopyData(FindReceiverWindow(), host_.MainWindow(), code, text);
 }
 
-void MessageHandling::TrayIconClick() { SendToDeskBand(CD_CMD_State, "0"); }
+void MessageHandling::TrayIconClick() {
+    if (!FindReceiverWindow() && !host_.DeskBandsAvailable()) {
+        host_.ShowSearchBox();
+        return;
+    }
+    SendToDeskBand(CD_CMD_State, "0");
+}
 
 // ---------------------------------------------------------------------------
 // TKelm as the host
@@ -265,6 +271,8 @@ public:
     void DebugLog(std::string_view key) override { p_.Kelm.DebugLog(key); }
     HWND MainWindow() override { return p_.Kelm.Handle(); }
     std::string ProgramFolder() override { return p_.Kelm.ProgramFolder(); }
+    bool DeskBandsAvailable() override { return !p_.env.shellHostsDeskBands || p_.env.shellHostsDeskBands(); }
+    void ShowSearchBox() override { p_.Kelm.ShowSearchBox(); }
 
 private:
     Program& p_;

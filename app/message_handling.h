@@ -50,6 +50,10 @@ public:
     virtual HWND MainWindow() = 0;
     // The folder of the executable, with its trailing backslash.
     virtual std::string ProgramFolder() = 0;
+    // Whether the shell hosts desk bands, and the program's own search box
+    // for when it does not.
+    virtual bool DeskBandsAvailable() { return true; }
+    virtual void ShowSearchBox() {}
 };
 
 class MessageHandling {
@@ -75,6 +79,8 @@ public:
     // One window-channel command to the desk band's receiver window, or the
     // "not activated" message and the activation window when there is none.
     void SendToDeskBand(uint32_t code, const std::string& text);
+    // The desk band's state exchange; where the shell hosts no desk bands
+    // and none answers, the program's own search box instead.
     void TrayIconClick();
 
     // The keywords that every path holds, in the first path's order and

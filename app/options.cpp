@@ -16,6 +16,7 @@ constexpr char kCommon[] = "Common";
 constexpr char kTroubleshooting[] = "Troubleshooting";
 constexpr char kArea[] = "IndexingArea";
 constexpr char kWeb[] = "Web";
+constexpr char kSearchBox[] = "SearchBox";
 
 struct IntKey {
     const char* section;
@@ -146,6 +147,13 @@ Options ReadOptions(const std::string& iniPath, char decimalSeparator) {
         if (folder.empty()) break;
         o.AreaFolders.push_back(folder);
     }
+    // A missing key keeps the default; an empty one means no hotkey.
+    char probe[2] = {};
+    if (GetPrivateProfileStringA(kSearchBox, "Hotkey", "\x01", probe, sizeof probe, iniPath.c_str()) == 0 ||
+        probe[0] != '\x01') {
+        o.SearchBoxHotkey = ReadString(iniPath, kSearchBox, "Hotkey");
+    }
+    o.ReportedHotkeyClash = ReadString(iniPath, kSearchBox, "HotkeyClash");
     o.HomePage = ReadString(iniPath, kWeb, "HomePage");
     o.ProductPage = ReadString(iniPath, kWeb, "ProductPage");
     o.SupportPage = ReadString(iniPath, kWeb, "SupportPage");
@@ -173,6 +181,8 @@ bool WriteOptions(const std::string& iniPath, const Options& o, char decimalSepa
         std::string key = "Folder" + std::to_string(i + 1);
         ok = WriteString(iniPath, kArea, key.c_str(), o.AreaFolders[i]) && ok;
     }
+    ok = WriteString(iniPath, kSearchBox, "Hotkey", o.SearchBoxHotkey) && ok;
+    ok = WriteString(iniPath, kSearchBox, "HotkeyClash", o.ReportedHotkeyClash) && ok;
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, iniPath.c_str());  // flush
     return ok;
 }

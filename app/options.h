@@ -34,6 +34,11 @@ struct Options {
     // Count and Folder1..FolderN, so any path fits.
     int AreaAll = 1;
     std::vector<std::string> AreaFolders;
+    // [SearchBox], ours: the hotkey of the program's own search box
+    // ("Ctrl+Alt+Space"; empty: none), and the hotkey whose clash with
+    // another program was last reported (each clash is reported once).
+    std::string SearchBoxHotkey = "Ctrl+Alt+Space";
+    std::string ReportedHotkeyClash;
     // [Web], ours: read only; empty keys fall back to the defaults.
     std::string HomePage;
     std::string ProductPage;

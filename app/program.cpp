@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include "app/search_box.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -59,6 +61,7 @@ Environment ProcessEnvironment() {
     env.endApplication = [] { ui::Quit(0); };
     env.terminateNow = [] { ExitProcess(0); };
     env.isWin9x = RunningOnWin9x;
+    env.shellHostsDeskBands = ShellHostsDeskBands;
     return env;
 }
 
@@ -91,6 +94,8 @@ bool Program::Start(bool addTrayIcon) {
     Duplicates.Create();
     Deskbar.Create();
     Toolbar.Create();
+    // The pin as a click on it would set it, now that every window is there.
+    Kelm.SetTopMost(Kelm.Opts.KelmPinned == 1);
     if (addTrayIcon) {
         Kelm.TrayIcon.LoadIconResource(ZQ_IDI_TRAY);
         Kelm.TrayIcon.SetHint(kTrayHint);

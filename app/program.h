@@ -32,6 +32,9 @@ struct Environment {
     // Ends the process at once: the index was lost (Indexed is 0 and saved).
     std::function<void()> terminateNow;
     std::function<bool()> isWin9x;
+    // Whether the shell hosts desk bands (not on Windows 11); without, the
+    // tray icon opens the program's own search box.
+    std::function<bool()> shellHostsDeskBands;
     char decimalSeparator = 0;  // 0: the user's
 };
 

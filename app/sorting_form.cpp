@@ -1,6 +1,7 @@
 #include "app/sorting_form.h"
 
 #include "app/kelm.h"
+#include "resources/resource_ids.h"
 
 namespace zq::app {
 namespace {
@@ -15,6 +16,7 @@ ui::FormOptions DialogOptions(const char* className, const char* caption, int wi
     o.position = ui::FormPosition::DesktopCenter;
     o.color = RGB(255, 255, 255);
     o.topMost = true;
+    o.iconResource = ZQ_IDI_PROGRAM;
     return o;
 }
 

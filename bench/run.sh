@@ -34,7 +34,7 @@ while [ $# -gt 0 ]; do
 done
 
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zq_bench_engine zq_bench_treegen zq_bench_query >/dev/null
+cmake --build "$build" -j"$(nproc)" --target zq_bench_engine zq_bench_upkeep zq_bench_treegen zq_bench_query >/dev/null
 
 echo "== synthetic tree (seed $seed)"
 "$build/bench/zq_bench_treegen" --seed "$seed" --items "$items"
@@ -50,6 +50,11 @@ echo "== benchmarks ($reps repetitions)"
 "$build/bench/zq_bench_engine" --items="$items" --scan-items="$scan_items" --seed="$seed" \
   --benchmark_filter="$filter" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=json
+
+upkeep_out=$build/bench/results-upkeep.json
+"$build/bench/zq_bench_upkeep" --items="$items" --seed="$seed" \
+  --benchmark_filter="$filter" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$upkeep_out" --benchmark_out_format=json
 
 query_out=$build/bench/query_results.json
 echo "== query benchmarks ($reps repetitions)"
@@ -67,18 +72,24 @@ if [ "$wine" = 1 ]; then
   done
 fi
 
-python3 - "$out" "$items" "$scan_items" "$query_out" "$wine_out" <<'EOF'
+python3 - "$out" "$items" "$scan_items" "$query_out" "$wine_out" "$upkeep_out" <<'EOF'
 import json, re, statistics, sys
-path, items, scan_items, query_path, wine_path = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
+path, items, scan_items, query_path, wine_path, upkeep_path = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6]
 
-def medians(p):
+def medians(*paths):
     med = {}
-    for r in json.load(open(p))["benchmarks"]:
+    runs = []
+    for p in paths:
+        try:
+            runs += json.load(open(p))["benchmarks"]
+        except (OSError, ValueError, KeyError):
+            pass  # a filter that matched nothing in that program
+    for r in runs:
         if r.get("aggregate_name") == "median" or (r.get("run_type") == "iteration" and r["run_name"] not in med):
             med[r["run_name"]] = r
     return med
 
-med = medians(path)
+med = medians(path, upkeep_path)
 qmed = medians(query_path)
 
 def find(m, prefix):
@@ -126,6 +137,15 @@ if (v := wine_median("search end to screen:")) is not None:
     row("Wine: 500,000 results on screen after Search", "264-287 ms", v, "ms", "<= 100 ms", v <= 100)
 if (v := wine_median("Go, painted (run 2):")) is not None:
     row("Wine: Go for 500,000 files, to the painted list", "830-890 ms", v, "ms", "<= 200 ms", v <= 200)
+
+if (r := find(med, "AddedOneFolder")):
+    row("100,000 added notifications, one folder", "", ms(r), "ms", "<= 1000 ms", ms(r) <= 1000)
+if (r := find(med, "AddedSpread")):
+    row(f"100,000 added notifications over {items:,} items", "", ms(r), "ms", "<= 1000 ms", ms(r) <= 1000)
+if (r := find(med, "DriveSwap")):
+    row("drive swap: longest main-thread step", "", r["longest_step_ms"], "ms", "<= SaveDB", r["longest_step_ms"] <= r["savedb_ms"])
+    row("  all steps of every drive together", "", r["all_steps_ms"], "ms", "(info)", True)
+    row("  SaveDB of the same index", "", r["savedb_ms"], "ms", "(reference)", True)
 
 w = max(len(x[0]) for x in rows) if rows else 10
 print()

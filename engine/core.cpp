@@ -11,7 +11,10 @@ TCore::TCore(std::string dbFileName, EngineHost& host) : DBFileName(std::move(db
     };
 }
 
-TCore::~TCore() = default;
+TCore::~TCore() {
+    // Watcher and reindex threads hand changes to this engine: they end first.
+    Upkeep.reset();
+}
 
 NodeFacts FactsFromEntry(const platform::DirEntry& entry, int8_t hiddenBias, uint8_t kind) {
     NodeFacts f;
@@ -52,13 +55,7 @@ NodeId TCore::FindNode(std::string_view path) const {
             size_t cut = rest.find('\\');
             std::string_view part = rest.substr(0, cut);
             rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
-            NodeId found = kNoNode;
-            for (NodeId child : Tree.Children(current)) {
-                if (child != kNoNode && Tree.LowerName(child) == part) {
-                    found = child;
-                    break;
-                }
-            }
+            NodeId found = Tree.FindChild(current, part);
             if (found == kNoNode) return kNoNode;
             current = found;
         } while (!rest.empty());
@@ -78,7 +75,9 @@ void TCore::FreeSubtree(NodeId node) {
 
 void TCore::AppendChild(NodeId parent, NodeId node) { Tree.AppendChild(parent, node); }
 
-void TCore::AddNode(const std::string& path) {
+void TCore::AddNode(const std::string& path) { AddNode(path, nullptr); }
+
+void TCore::AddNode(const std::string& path, const platform::DirEntry* known) {
     try {
         if (FindNode(path) != kNoNode) return;
         std::string itemPath = path;
@@ -89,9 +88,9 @@ void TCore::AddNode(const std::string& path) {
         }
         size_t slash = itemPath.rfind('\\');
         std::string name = slash == std::string::npos ? itemPath : itemPath.substr(slash + 1);
-        if (!platform::ItemExists(itemPath)) return;
         platform::DirEntry entry;
-        if (!platform::FindItem(itemPath, entry)) return;
+        if (known) entry = *known;
+        else if (!platform::FindItem(itemPath, entry)) return;  // neither a file nor a folder
         NodeId parent = FindNode(slash == std::string::npos ? std::string() : itemPath.substr(0, slash + 1));
         if (parent == kNoNode) return;
         NodeId node = Tree.NewNode(name, FactsFromEntry(entry, -4, kind));
@@ -117,15 +116,7 @@ void TCore::RemoveNode(const std::string& path, bool freeChildren, NodeSnapshot&
         taken.valid = true;
         if (freeChildren) Tree.FreeSubtree(node);
         taken.Children = Tree.TakeChildren(node);
-        NodeId parent = rec.Parent;
-        if (auto* siblings = Tree.MutableChildren(parent)) {
-            for (NodeId& s : *siblings) {
-                if (s == node) {
-                    s = kNoNode;
-                    break;
-                }
-            }
-        }
+        Tree.EmptyChildSlot(rec.Parent, node);
         Tree.FreeNode(node);
         DiscardSnapshot(snapshot);
         snapshot = std::move(taken);

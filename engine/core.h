@@ -40,6 +40,12 @@ struct NodeSnapshot {
     bool valid = false;
 };
 
+// The threads that keep the index current (upkeep/ knows what they are).
+class UpkeepThreads {
+public:
+    virtual ~UpkeepThreads() = default;
+};
+
 // File names of the engine's data, next to DBFileName.
 namespace files {
 inline constexpr char kDebugCopy[] = "db.debug";
@@ -89,6 +95,9 @@ public:
     void FreeSubtree(NodeId node);
     void AppendChild(NodeId parent, NodeId node);
     void AddNode(const std::string& path);
+    // The same with the item's listing entry already read (`known` null:
+    // read it).
+    void AddNode(const std::string& path, const platform::DirEntry* known);
     void RemoveNode(const std::string& path, bool freeChildren, NodeSnapshot& snapshot);
     void RefreshNode(const std::string& path);
     // Puts `newDrive` (a node of this tree, detached) in place of the drive
@@ -102,7 +111,8 @@ public:
     void DiscardSnapshot(NodeSnapshot& snapshot);
 
     // --- Database files ---------------------------------------------------------
-    // Both report failure through the host as well as by the result.
+    // Both report failure through the host as well as by the result. During
+    // a whole-index build that replaces an index, SaveDB writes that index.
     bool SaveDB();
     bool LoadDB();
     void SaveKeywords(const std::string& fileName);
@@ -160,10 +170,15 @@ public:
     bool AreaAllows(std::string_view path) const;
     int64_t IndexedCount() const { return ItemCount; }
 
-    // --- Upkeep (built later; the main program already calls them) ---------------
-    void StartWatchers() {}          // one change watcher per fixed drive
-    void IndexRemovableDrives() {}   // mounts removable and optical media
-    void StartBackgroundReindex() {} // rebuilds the fixed drives on a thread
+    // --- Upkeep (defined in upkeep/) ----------------------------------------------
+    void StartWatchers();          // one change watcher per fixed drive
+    void IndexRemovableDrives();   // mounts removable and optical media
+    void MountRemovable(char letter);
+    void UnmountRemovable(char letter);
+    void StartBackgroundReindex(); // rebuilds the fixed drives on a thread
+    // The watcher table and the reindex thread; stopped and waited for
+    // before the tree goes.
+    std::unique_ptr<UpkeepThreads> Upkeep;
 
     void SetIndexingObserver(IndexingObserver* observer) { observer_ = observer; }
     // The one-in-ten draw of ReportProgress: returns 0 to 9.
@@ -186,6 +201,10 @@ private:
     void FatalIndexLoss(const std::string& message, bool deleteAgain);
 
     EngineHost& host_;
+    // The index a running whole-index build is to replace: given back if the
+    // build stops, and what SaveDB writes meanwhile (a shutdown in the middle
+    // of a build saves the complete index, not half of the new one).
+    std::unique_ptr<IndexTree> setAside_;
     IndexingObserver* observer_ = nullptr;
     std::function<int()> progressDraw_;
 };

@@ -170,7 +170,7 @@ bool TCore::SaveDB() {
         if (file.OpenReplacing(DBFileName)) {
             host_.DebugLog("SaveDB_Start");
             ByteWriter out(file);
-            WriteNodeList(Tree, Root, out);
+            WriteNodeList(setAside_ ? *setAside_ : Tree, Root, out);
             host_.DebugLog("SaveDB_End");
             saved = out.Finish() && file.Close();
         }

@@ -1,12 +1,19 @@
 #include "engine/index_tree.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
 namespace zq {
 
-IndexTree::IndexTree() {
+namespace {
+std::atomic<uint64_t> nextGeneration{1};
+}
+
+IndexTree::IndexTree() : generation_(nextGeneration++) {
     NodeId root = NewNode("", {0, 0, 0, -1, kKindRoot});
     (void)root;  // always node 0
 }
@@ -28,11 +35,7 @@ NodeId IndexTree::AllocNode() {
     return nodeCount_++;
 }
 
-uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags) {
-    if (name.size() > UINT16_MAX) throw std::length_error("name too long");
-    // Room for the worst case (lower case + verbatim original); the pool
-    // only advances by what is used.
-    const size_t most = name.size() * 2;
+char* IndexTree::ReserveName(size_t most) {
     if (nameBlocks_.empty() || nameUsed_ + most > kNameBlock) {
         if (nameBlocks_.size() >= UINT32_MAX / kNameBlock) throw std::bad_alloc();
         auto block = std::make_unique_for_overwrite<char[]>(kNameBlock);
@@ -51,7 +54,14 @@ uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags) {
         nameIndex_.emplace_back();
         nameUsed_ = 0;
     }
-    char* out = nameBlocks_.back().get() + nameUsed_;
+    return nameBlocks_.back().get() + nameUsed_;
+}
+
+uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags) {
+    if (name.size() > UINT16_MAX) throw std::length_error("name too long");
+    // Room for the worst case (lower case + verbatim original); the pool
+    // only advances by what is used.
+    char* out = ReserveName(name.size() * 2);
     uint32_t ref = static_cast<uint32_t>((nameBlocks_.size() - 1) * kNameBlock + nameUsed_);
 
     // Lower-case straight into the pool, by the same rules as every lookup.
@@ -146,6 +156,7 @@ void IndexTree::SetName(NodeId id, std::string_view name) {
     n.nameLen = static_cast<uint16_t>(name.size());
     n.flags = static_cast<uint8_t>((n.flags & ~TDBTRecord::kCaseMask) | caseFlags);
     NoteName(ref, name.size(), id);
+    if (n.Parent != kNoNode && IsNodeId(n.Parent)) childIndex_.erase(Node(n.Parent).childList);
 }
 
 NodeId IndexTree::NewNode(std::string_view name, const NodeFacts& facts) {
@@ -175,7 +186,65 @@ std::span<const NodeId> IndexTree::Children(NodeId id) const {
 
 std::vector<NodeId>* IndexTree::MutableChildren(NodeId id) {
     uint32_t list = Node(id).childList;
-    return list == TDBTRecord::kNoList ? nullptr : &lists_[list];
+    if (list == TDBTRecord::kNoList) return nullptr;
+    childIndex_.erase(list);
+    return &lists_[list];
+}
+
+IndexTree::ChildIndex& IndexTree::UpdatedChildIndex(uint32_t list) const {
+    ChildIndex& index = childIndex_[list];
+    const std::vector<NodeId>& children = lists_[list];
+    std::hash<std::string_view> hash;
+    for (; index.covered < children.size(); ++index.covered) {
+        NodeId child = children[index.covered];
+        if (child != kNoNode) index.positions.emplace(hash(LowerName(child)), static_cast<uint32_t>(index.covered));
+    }
+    return index;
+}
+
+NodeId IndexTree::FindChild(NodeId parent, std::string_view lowerName) const {
+    uint32_t list = Node(parent).childList;
+    if (list == TDBTRecord::kNoList) return kNoNode;
+    const std::vector<NodeId>& children = lists_[list];
+    if (children.size() < kIndexedListSize) {
+        for (NodeId child : children) {
+            if (child != kNoNode && LowerName(child) == lowerName) return child;
+        }
+        return kNoNode;
+    }
+    const ChildIndex& index = UpdatedChildIndex(list);
+    auto [from, to] = index.positions.equal_range(std::hash<std::string_view>{}(lowerName));
+    uint32_t best = UINT32_MAX;
+    for (auto it = from; it != to; ++it) {
+        NodeId child = children[it->second];
+        if (it->second < best && child != kNoNode && LowerName(child) == lowerName) best = it->second;
+    }
+    return best == UINT32_MAX ? kNoNode : children[best];
+}
+
+void IndexTree::EmptyChildSlot(NodeId parent, NodeId child) {
+    uint32_t list = Node(parent).childList;
+    if (list == TDBTRecord::kNoList) return;
+    std::vector<NodeId>& children = lists_[list];
+    if (children.size() >= kIndexedListSize) {
+        // The first slot holding `child` is among its name's positions.
+        const ChildIndex& index = UpdatedChildIndex(list);
+        auto [from, to] = index.positions.equal_range(std::hash<std::string_view>{}(LowerName(child)));
+        uint32_t first = UINT32_MAX;
+        for (auto it = from; it != to; ++it) {
+            if (children[it->second] == child && it->second < first) first = it->second;
+        }
+        if (first != UINT32_MAX) {
+            children[first] = kNoNode;
+            return;
+        }
+    }
+    for (NodeId& slot : children) {
+        if (slot == child) {
+            slot = kNoNode;
+            return;
+        }
+    }
 }
 
 std::vector<NodeId>& IndexTree::EnsureList(NodeId node) {
@@ -206,6 +275,7 @@ void IndexTree::ShrinkChildren(NodeId node) {
 }
 
 void IndexTree::ReleaseList(uint32_t list) {
+    childIndex_.erase(list);
     std::vector<NodeId>().swap(lists_[list]);
     freeLists_.push_back(list);
 }
@@ -236,16 +306,8 @@ void IndexTree::FreeSubtree(NodeId node) {
         Clear();
         return;
     }
-    // Depth first without recursion: deep trees must not exhaust the stack.
     std::vector<NodeId> pending = TakeChildren(node);
-    while (!pending.empty()) {
-        NodeId id = pending.back();
-        pending.pop_back();
-        if (id == kNoNode) continue;
-        std::vector<NodeId> kids = TakeChildren(id);
-        pending.insert(pending.end(), kids.begin(), kids.end());
-        FreeNode(id);
-    }
+    FreeDetached(pending, SIZE_MAX);
     ClearKeywords(node);
 }
 
@@ -281,26 +343,79 @@ void IndexTree::ClearKeywords(NodeId id) {
     }
 }
 
-NodeId IndexTree::CopySubtree(const IndexTree& from, NodeId node) {
-    auto copyOne = [&](NodeId src) {
-        const TDBTRecord& s = from.Node(src);
-        NodeId dst = NewNode(from.Name(src), {s.ScoreBias, s.UsedTime, s.CreatedTime, s.Size, s.Kind});
-        if (const TStringsArray* kw = from.Keywords(src)) SetKeywords(dst, *kw);
-        return dst;
-    };
-    NodeId top = copyOne(node);
-    std::vector<std::pair<NodeId, NodeId>> pending{{node, top}};  // (source, copy)
-    while (!pending.empty()) {
-        auto [src, dst] = pending.back();
-        pending.pop_back();
-        for (NodeId child : from.Children(src)) {
-            if (child == kNoNode) continue;
-            NodeId copy = copyOne(child);
-            AppendChild(dst, copy);
-            pending.emplace_back(child, copy);
-        }
+// Names are copied as stored (lower case and what restores the spelling),
+// without lower-casing them again.
+NodeId IndexTree::CopyNode(const IndexTree& from, NodeId src) {
+    const TDBTRecord& s = from.Node(src);
+    size_t tail = 0;
+    switch (s.flags & TDBTRecord::kCaseMask) {
+        case TDBTRecord::kCaseAsciiBits: tail = (s.nameLen + 7) / 8; break;
+        case TDBTRecord::kCaseVerbatim: tail = s.nameLen; break;
+        default: break;
     }
+    char* out = ReserveName(s.nameLen + tail);
+    uint32_t ref = static_cast<uint32_t>((nameBlocks_.size() - 1) * kNameBlock + nameUsed_);
+    std::memcpy(out, from.NameBytes(s.nameRef), s.nameLen + tail);
+    nameUsed_ += s.nameLen + tail;
+    NodeId dst = AllocNode();
+    TDBTRecord& d = Node(dst);
+    d = s;
+    d.Parent = kNoNode;
+    d.nameRef = ref;
+    d.childList = TDBTRecord::kNoList;
+    d.flags = static_cast<uint8_t>(s.flags & TDBTRecord::kCaseMask);
+    NoteName(ref, s.nameLen, dst);
+    if (const TStringsArray* kw = from.Keywords(src)) SetKeywords(dst, *kw);
+    return dst;
+}
+
+NodeId IndexTree::BeginCopy(const IndexTree& from, NodeId node, CopyProgress& progress) {
+    progress.pending.clear();
+    progress.top = CopyNode(from, node);
+    progress.pending.emplace_back(node, progress.top);
+    return progress.top;
+}
+
+bool IndexTree::ContinueCopy(const IndexTree& from, CopyProgress& progress, size_t budget) {
+    size_t copied = 0;
+    while (!progress.pending.empty() && copied < budget) {
+        auto [src, dst] = progress.pending.back();
+        progress.pending.pop_back();
+        auto kids = from.Children(src);
+        size_t live = static_cast<size_t>(std::count_if(kids.begin(), kids.end(), [](NodeId k) { return k != kNoNode; }));
+        if (live == 0) continue;
+        std::vector<NodeId>& list = EnsureList(dst);  // nothing below adds lists
+        list.reserve(live);
+        for (NodeId child : kids) {
+            if (child == kNoNode) continue;
+            NodeId copy = CopyNode(from, child);
+            Node(copy).Parent = dst;
+            list.push_back(copy);
+            if (from.Node(child).childList != TDBTRecord::kNoList) progress.pending.emplace_back(child, copy);
+        }
+        copied += live;
+    }
+    return progress.pending.empty();
+}
+
+NodeId IndexTree::CopySubtree(const IndexTree& from, NodeId node) {
+    CopyProgress progress;
+    NodeId top = BeginCopy(from, node, progress);
+    ContinueCopy(from, progress, SIZE_MAX);
     return top;
+}
+
+bool IndexTree::FreeDetached(std::vector<NodeId>& pending, size_t budget) {
+    // Depth first without recursion: deep trees must not exhaust the stack.
+    for (size_t freed = 0; !pending.empty() && freed < budget; ++freed) {
+        NodeId id = pending.back();
+        pending.pop_back();
+        if (id == kNoNode) continue;
+        std::vector<NodeId> kids = TakeChildren(id);
+        pending.insert(pending.end(), kids.begin(), kids.end());
+        FreeNode(id);
+    }
+    return pending.empty();
 }
 
 size_t IndexTree::BytesUsed() const {
@@ -311,6 +426,10 @@ size_t IndexTree::BytesUsed() const {
     bytes += lists_.capacity() * sizeof(std::vector<NodeId>);
     for (const auto& list : lists_) bytes += list.capacity() * sizeof(NodeId);
     bytes += freeNodes_.capacity() * sizeof(NodeId) + freeLists_.capacity() * sizeof(uint32_t);
+    for (const auto& [list, index] : childIndex_) {
+        // Buckets, and a node per entry (hash, position, link).
+        bytes += index.positions.bucket_count() * sizeof(void*) + index.positions.size() * 4 * sizeof(void*);
+    }
     for (const auto& [id, kw] : keywords_) {
         bytes += sizeof(id) + sizeof(kw) + 2 * sizeof(void*) + kw.capacity() * sizeof(std::string);
         for (const auto& k : kw) bytes += k.capacity() > 15 ? k.capacity() + 1 : 0;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/strings_array.h"
@@ -119,7 +120,21 @@ public:
 
     // Children, in order; kNoNode marks an empty element.
     std::span<const NodeId> Children(NodeId id) const;
+    // Raw access to a children list; a change made through it is not seen
+    // by FindChild's lookup index, which is therefore dropped.
     std::vector<NodeId>* MutableChildren(NodeId id);
+    // The first child of `parent` whose lower-cased name is `lowerName`;
+    // kNoNode if none. Large folders keep a lookup index, so a folder of
+    // 100,000 items is not scanned whole for every change in it.
+    NodeId FindChild(NodeId parent, std::string_view lowerName) const;
+    // Empties the first element of `parent`'s children that holds `child`.
+    void EmptyChildSlot(NodeId parent, NodeId child);
+    // False for ids never handed out and for freed nodes.
+    bool IsLive(NodeId id) const { return IsNodeId(id) && !(Node(id).flags & TDBTRecord::kFlagFree); }
+    // Distinct for every tree storage ever made: Clear (and so freeing the
+    // root's subtree) gives a new one, so node ids kept from before can be
+    // told apart from ids of the new storage.
+    uint64_t Generation() const { return generation_; }
     // Takes `node`'s children list away from it (the nodes stay allocated).
     std::vector<NodeId> TakeChildren(NodeId node);
     // Reserves room for `count` children; used by the loader.
@@ -133,6 +148,18 @@ public:
 
     // Copies `node` of `from` with its whole subtree into this tree, detached.
     NodeId CopySubtree(const IndexTree& from, NodeId node);
+    // The same copy in steps, so that a large subtree never holds the main
+    // thread for long: BeginCopy copies `node` itself, each ContinueCopy
+    // about `budget` more nodes; true once the whole subtree is there.
+    struct CopyProgress {
+        std::vector<std::pair<NodeId, NodeId>> pending;  // (source, copy) whose children are still to come
+        NodeId top = kNoNode;
+    };
+    NodeId BeginCopy(const IndexTree& from, NodeId node, CopyProgress& progress);
+    bool ContinueCopy(const IndexTree& from, CopyProgress& progress, size_t budget);
+    // Frees the nodes of `pending` (detached, listed in no children list)
+    // with their subtrees, about `budget` nodes a call; true once none is left.
+    bool FreeDetached(std::vector<NodeId>& pending, size_t budget);
 
     // The name pool as laid out, for scans that read every name at once.
     // Each stored name is an entry: where it starts in its block and the
@@ -176,6 +203,9 @@ private:
         return nameBlocks_[ref / kNameBlock].get() + ref % kNameBlock;
     }
     uint32_t StoreName(std::string_view name, uint8_t& caseFlags);
+    // Room for `most` bytes at the end of the pool (nameUsed_ not advanced).
+    char* ReserveName(size_t most);
+    NodeId CopyNode(const IndexTree& from, NodeId src);  // detached, no children
     void NoteName(uint32_t ref, size_t length, NodeId owner) noexcept;
     NodeId AllocNode();
     void ReleaseList(uint32_t list);
@@ -198,6 +228,18 @@ private:
     std::vector<uint32_t> freeLists_;
 
     std::unordered_map<NodeId, TStringsArray> keywords_;
+
+    // FindChild's index of a large children list: name hash to positions.
+    // Appends are picked up from `covered` on; emptied slots are skipped
+    // when read; renames and raw changes drop the index.
+    struct ChildIndex {
+        size_t covered = 0;
+        std::unordered_multimap<size_t, uint32_t> positions;
+    };
+    static constexpr size_t kIndexedListSize = 64;
+    ChildIndex& UpdatedChildIndex(uint32_t list) const;
+    mutable std::unordered_map<uint32_t, ChildIndex> childIndex_;  // by list
+    uint64_t generation_;
 };
 
 }  // namespace zq

@@ -58,6 +58,9 @@ bool TCore::AreaAllows(std::string_view path) const {
 }
 
 void TCore::IndexAllDrives() {
+    // Pending messages run during a build: one started from them would pull
+    // the tree from under the running one.
+    if (Busy) return;
     Results.KeepUnder(Root);
     ItemCount = 0;
     const std::string attributes = EngineFile(files::kAttributes);
@@ -77,12 +80,11 @@ void TCore::IndexAllDrives() {
     // in its place (the scan, the progress and the drives go on as ever).
     // Only a tree without an index, the first build's, keeps what was
     // built before the stop.
-    IndexTree previous;
     const bool replacing = HasIndex();
     bool failed = false;
     try {
         if (replacing) {
-            previous = std::move(Tree);
+            setAside_ = std::make_unique<IndexTree>(std::move(Tree));
             Tree = IndexTree();
         } else {
             FreeSubtree(Root);
@@ -105,11 +107,12 @@ void TCore::IndexAllDrives() {
     }
     Busy = false;
     if (replacing && (StopRequested || failed)) {
-        Tree = std::move(previous);  // with its own keywords, newer than the file's
+        Tree = std::move(*setAside_);  // with its own keywords, newer than the file's
+        setAside_.reset();
         if (failed) host_.ShowMessage(messages::kIndexingFailed);
         return;
     }
-    previous = IndexTree();
+    setAside_.reset();
     try {
         LoadKeywords(attributes);
     } catch (...) {

@@ -66,7 +66,8 @@ TakeResult TakeMessageFile(const std::string& path, FileMessage& message,
                            const std::function<void()>& opened = {});
 
 // The context menu's way: writes "in.txt" (starting the program if needed).
-// Returns the tick count taken before it began, for WaitForReply.
+// Gives the tick count taken before it began, or, when it had to start the
+// program, once the program's window appeared: for WaitForReply.
 bool SendRequest(uint32_t code, std::string_view payload, WindowHandle owner, const Waits& waits,
                  const Trace& trace, uint32_t* startTick = nullptr);
 

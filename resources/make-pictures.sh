@@ -322,3 +322,10 @@ filter -fill white -stroke "$blue" -strokewidth 4 -draw "polygon 12,4 44,4 54,14
   filter_office
 # custom filter: a funnel
 filter -fill "$amber" -stroke "$navy" -strokewidth 3 -draw "polygon 4,8 60,8 38,32 38,56 26,48 26,32" filter_custom
+
+# --- Context menu: the "Keywords" item's picture (16x16, drawn at 64x64), a
+# luggage tag.
+mkdir -p "$out/contextmenu"
+png -size 64x64 xc:none -fill "$amber" -stroke "$navy" -strokewidth 4 \
+  -draw "polygon 6,30 30,6 58,6 58,34 34,58" -fill white -draw "circle 46,18 46,12" \
+  -resize 16x16 "$out/contextmenu/keywords.png"

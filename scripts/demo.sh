@@ -2,10 +2,11 @@
 # The main job, end to end on this machine:
 #   1. build the engine's command line, index a sample drive and answer a
 #      query over it (plain text);
-#   2. build the Windows program and start Zephyrquill.exe under Wine, with
-#      the same sample folder mapped as fixed drive D: and Wine's Z: (the
-#      Linux root) removed; its index is built beforehand with zq.exe in the
-#      same prefix, so the program starts indexed, in the tray;
+#   2. build the Windows program and its setup program, install it under Wine
+#      with the setup program, with the same sample folder mapped as fixed
+#      drive D: and Wine's Z: (the Linux root) removed; its index is built
+#      beforehand with zq.exe in the same prefix, so the program starts
+#      indexed, in the tray;
 #   3. wait until it answers on the file channel, send it the query with
 #      zqsend.exe the way the taskbar's search box does, and save a picture
 #      of the screen with the results window: build/demo/results.png.
@@ -112,8 +113,21 @@ wineserver -f -p >>"$demo/wineserver.log" 2>&1 </dev/null &
 server_pid=$!
 
 program_dir="$prefix/drive_c/Program Files/Zephyrquill"
-mkdir -p "$program_dir" "$prefix/drive_c/zq-tools"
-cp -r "$windows_build/program/." "$program_dir/"
+mkdir -p "$prefix/drive_c/zq-tools"
+setup="$windows_build/installer/ZephyrquillSetup.exe"
+if [ -f "$setup" ]; then
+  # As a user installs it: the setup program, silently (it registers the
+  # shell extensions and writes "Path" too). Started from a path of the
+  # prefix: Wine cannot reopen a program started from a host path.
+  echo "Installing with the setup program..."
+  cp "$setup" "$prefix/drive_c/ZephyrquillSetup.exe"
+  wine 'C:\ZephyrquillSetup.exe' /S </dev/null >"$demo/install.log" 2>&1 \
+    || { tail -n 20 "$demo/install.log"; exit 1; }
+  rm -f "$prefix/drive_c/ZephyrquillSetup.exe"
+else
+  mkdir -p "$program_dir"
+  cp -r "$windows_build/program/." "$program_dir/"
+fi
 cp "$windows_build/tools/zq/zq.exe" "$windows_build/tools/zqsend/zqsend.exe" "$prefix/drive_c/zq-tools/"
 
 # The index, built in the same prefix the program sees (C: and the sample

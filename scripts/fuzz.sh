@@ -7,8 +7,8 @@ seconds="${FUZZ_SECONDS:-20}"
 build=build/fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZQ_FUZZ=ON -DZQ_SANITIZE=ON -DZQ_BENCH=OFF -DZQ_TESTS=OFF > "$build.log" 2>&1 || { cat "$build.log"; exit 1; }
-cmake --build "$build" -j2 --target fuzz_db_dat fuzz_attributes_dat fuzz_histories fuzz_protocol fuzz_query > "$build.log" 2>&1 || { tail -50 "$build.log"; exit 1; }
-for target in fuzz_db_dat fuzz_attributes_dat fuzz_histories fuzz_protocol fuzz_query; do
+cmake --build "$build" -j2 --target fuzz_db_dat fuzz_attributes_dat fuzz_histories fuzz_protocol fuzz_query fuzz_change_records > "$build.log" 2>&1 || { tail -50 "$build.log"; exit 1; }
+for target in fuzz_db_dat fuzz_attributes_dat fuzz_histories fuzz_protocol fuzz_query fuzz_change_records; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   echo "fuzzing $target for ${seconds}s"

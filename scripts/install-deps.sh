@@ -12,6 +12,7 @@ packages=(
   wine64 wine fonts-wine
   xvfb xauth x11-utils imagemagick
   fp-utils
+  nsis
   findutils
 )
 

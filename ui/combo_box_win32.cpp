@@ -137,8 +137,9 @@ bool ComboBox::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM, LRESULT& 
         return true;
     }
     if (child != edit_) return false;
+    // Delete has no character; Backspace has both.
     if (msg == WM_KEYDOWN) erasing_ = wp == VK_BACK || wp == VK_DELETE;
-    if (msg == WM_CHAR) erasing_ = erasing_ || wp == VK_BACK;
+    if (msg == WM_CHAR) erasing_ = wp == VK_BACK;
     if (msg == WM_LBUTTONDOWN) {
         if (auto handler = onClick) handler();
     }

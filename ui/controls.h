@@ -187,6 +187,8 @@ public:
 
     int Add(const std::string& item);
     void Delete(int index);
+    // Replaces an item's text, keeping its place and selection.
+    void SetItem(int index, const std::string& item);
     void Clear();
     int Count() const { return static_cast<int>(items_.size()); }
     const std::string& Item(int index) const { return items_.at(static_cast<size_t>(index)); }

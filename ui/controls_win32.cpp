@@ -410,6 +410,18 @@ void ListBox::Delete(int index) {
     if (hwnd_) SendMessageA(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
 }
 
+void ListBox::SetItem(int index, const std::string& item) {
+    if (index < 0 || index >= Count()) return;
+    items_[static_cast<size_t>(index)] = item;
+    if (!hwnd_) return;
+    const bool selected = Selected(index);
+    const int caret = ItemIndex();
+    SendMessageA(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    SendMessageA(hwnd_, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item.c_str()));
+    SetSelected(index, selected);
+    if (caret >= 0) SetItemIndex(caret);
+}
+
 void ListBox::Clear() {
     items_.clear();
     if (hwnd_) SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0);

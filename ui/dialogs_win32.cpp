@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 namespace zq::ui {
 
 namespace {
@@ -18,9 +20,33 @@ Answer FromId(int id) {
     }
 }
 
+// Puts the message box that this thread is about to activate in the
+// top-most band. MB_TOPMOST asks for the same, but not every system honours
+// it (Wine does not).
+thread_local HHOOK tTopMostHook = nullptr;
+
+LRESULT CALLBACK TopMostBoxHook(int code, WPARAM wp, LPARAM lp) {
+    const HHOOK hook = tTopMostHook;
+    if (code == HCBT_ACTIVATE) {
+        char cls[16] = {};
+        GetClassNameA(reinterpret_cast<HWND>(wp), cls, sizeof cls);
+        if (std::string_view(cls) == "#32770") {
+            SetWindowPos(reinterpret_cast<HWND>(wp), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        }
+    }
+    return CallNextHookEx(hook, code, wp, lp);
+}
+
 int Box(const std::string& text, UINT flags) {
-    // Owned by the active window of ours, so that it is modal to it.
-    return MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle().c_str(), flags);
+    // Owned by the active window of ours, so that it is modal to it, and on
+    // top: a window pinned on top (the results window) must never cover a
+    // question, whoever asks it.
+    HHOOK outer = tTopMostHook;
+    tTopMostHook = SetWindowsHookExA(WH_CBT, TopMostBoxHook, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle().c_str(), flags | MB_TOPMOST);
+    if (tTopMostHook) UnhookWindowsHookEx(tTopMostHook);
+    tTopMostHook = outer;
+    return answer;
 }
 
 // The plain input box: a prompt, a text box, OK and Cancel.

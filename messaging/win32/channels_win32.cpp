@@ -171,8 +171,21 @@ bool SendRequest(uint32_t code, std::string_view payload, WindowHandle owner, co
     traced.append(payload);
     Trace0(trace, traced);
     const std::string request = folder + "\\" + kRequestFile;
+    const bool running = FindMainWindow() != nullptr;
+    // A request that the running program has not taken yet (it looks every
+    // 10 ms, unless it is busy) is given the time to be taken: deleting it
+    // would drop a command the user chose a moment ago. A left-over request
+    // with no program to take it goes at once.
+    for (const uint32_t since = TickCount(); running && FileExistsAt(request);) {
+        if (TickCount() - since > waits.deleteRetryMs) break;
+        ProcessPendingMessages();
+        Sleep(10);
+    }
     if (!DeleteFileRetrying(request, waits.deleteRetryMs)) return false;
     if (!EnsureMainProgram(folder, owner, waits, trace)) return false;
+    // A program that had to be started gets the whole reply wait once its
+    // window is there: its start-up is not its answer's time.
+    if (startTick && !running) *startTick = TickCount();
     if (!WriteMessageFile(request, {code, std::string(payload)}, waits)) return false;
     Trace0(trace, "CM_SendToKelm: Sent");
     if (code == CD_CMD_GetAttributesList) Trace0(trace, "CM_GetAttributesList_Requested");

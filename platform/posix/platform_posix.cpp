@@ -258,23 +258,6 @@ bool FileWriter::OpenFile(const std::string& path) {
     return true;
 }
 
-bool FileWriter::Open(const std::string& path) {
-    if (handle_) return false;
-    target_.clear();
-    temporary_.clear();
-    return OpenFile(path);
-}
-
-bool FileWriter::OpenReplacing(const std::string& path) {
-    if (handle_) return false;
-    target_ = path;
-    temporary_ = path + kTemporarySuffix;
-    if (OpenFile(temporary_)) return true;
-    target_.clear();
-    temporary_.clear();
-    return false;
-}
-
 bool FileWriter::Flush() {
     size_t done = 0;
     while (!failed_ && done < buffer_.size()) {

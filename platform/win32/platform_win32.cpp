@@ -337,23 +337,6 @@ bool FileWriter::OpenFile(const std::string& path) {
     return true;
 }
 
-bool FileWriter::Open(const std::string& path) {
-    if (handle_) return false;
-    target_.clear();
-    temporary_.clear();
-    return OpenFile(path);
-}
-
-bool FileWriter::OpenReplacing(const std::string& path) {
-    if (handle_) return false;
-    target_ = path;
-    temporary_ = path + kTemporarySuffix;
-    if (OpenFile(temporary_)) return true;
-    target_.clear();
-    temporary_.clear();
-    return false;
-}
-
 bool FileWriter::Flush() {
     if (!failed_ && !buffer_.empty() &&
         !WriteAll(static_cast<HANDLE>(handle_), buffer_.data(), buffer_.size())) {

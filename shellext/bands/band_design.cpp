@@ -46,4 +46,23 @@ const BandDesign& DeskBandDesign() {
     return design;
 }
 
+const BandDesign& SearchBoxDesign() {
+    static const BandDesign design = [] {
+        BandDesign box = DeskBandDesign();
+        box.formClass = "TZqSearchBox";
+        box.hasReceiver = false;  // the program itself is no desk band to show or hide
+        return box;
+    }();
+    return design;
+}
+
+const BandDesign& SearchHereDesign() {
+    static const BandDesign design = [] {
+        BandDesign box = ToolBandDesign();
+        box.formClass = "TZqSearchHere";
+        return box;
+    }();
+    return design;
+}
+
 }  // namespace zq::shellext

@@ -28,5 +28,11 @@ struct BandDesign {
 
 const BandDesign& ToolBandDesign();
 const BandDesign& DeskBandDesign();
+// The main program's own box where the shell hosts no desk bands: the desk
+// band's box, history and all, in a window of its own.
+const BandDesign& SearchBoxDesign();
+// "Search here" of a folder's context menu: the tool band's box, searching
+// below that folder, in a window of its own.
+const BandDesign& SearchHereDesign();
 
 }  // namespace zq::shellext

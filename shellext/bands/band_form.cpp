@@ -4,6 +4,7 @@
 #include "messaging/protocol.h"
 #include "shellext/bands/band_resource_ids.h"
 #include "shellext/bands/receiver.h"
+#include "shellext/common/ansi_text.h"
 #include "shellext/common/debug_log.h"
 #include "ui/dialogs.h"
 #include "ui/image.h"
@@ -41,23 +42,6 @@ const Filter kFilters[] = {
      "*.pst"},
     {"All", 0, "*.*"},
 };
-
-std::string ToAnsi(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring FromCodePage(UINT codePage, const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0) return codePage == CP_ACP ? std::wstring() : FromCodePage(CP_ACP, text);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
 
 int HexDigit(wchar_t c) {
     if (c >= L'0' && c <= L'9') return c - L'0';
@@ -100,8 +84,13 @@ TBandForm::TBandForm(const BandDesign& design, HWND parent, BandHost host)
             .caption = "",
             .clientWidth = design.formWidth,
             .clientHeight = 22,
+            .border = ui::BorderStyle::None,
+            .position = ui::FormPosition::Designed,  // the owner places it
             .color = GetSysColor(COLOR_BTNFACE),
+            // Without a parent: a box of its own above the taskbar.
+            .topMost = parent == nullptr,
             .keyPreview = true,
+            .taskbarButton = false,
             .parentWindow = parent}),
       design_(design),
       host_(std::move(host)),
@@ -165,6 +154,10 @@ void TBandForm::OnCreate() {
     SetWindowPos(KWPanel.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+void TBandForm::OnHide() {
+    if (host_.hidden) host_.hidden();
+}
+
 void TBandForm::ShowBand(bool show) {
     if (show) {
         Show();
@@ -214,8 +207,18 @@ void TBandForm::KWImageClick() {
 }
 
 bool TBandForm::OnKeyDown(UINT vk, bool alt) {
+    if (!IsChildForm() && vk == VK_ESCAPE && !QueryEdit.DroppedDown()) {
+        Hide();
+        return true;
+    }
     if (alt || vk != VK_RETURN || !HasFocus()) return false;
     return QueryEditKeyDown(vk);
+}
+
+void TBandForm::Warn(const std::string& text) {
+    ++asking_;
+    ui::CurrentDialogs().Warn(text, "Warning", Handle());
+    --asking_;
 }
 
 bool TBandForm::QueryEditKeyDown(UINT key) {
@@ -224,11 +227,11 @@ bool TBandForm::QueryEditKeyDown(UINT key) {
     const std::wstring text = QueryEdit.WideText();
     if (design_.ignoresEmptyQuery && text.empty()) return true;
     if (text.find(L'|') != std::wstring::npos) {
-        ui::CurrentDialogs().Warn("Please do not use symbol \"|\" in your query!", "Warning", Handle());
+        Warn("Please do not use symbol \"|\" in your query!");
         return true;
     }
     if (text.size() == 1) {
-        ui::CurrentDialogs().Warn("Please, enter query containing at least 2 symbols!", "Warning", Handle());
+        Warn("Please, enter query containing at least 2 symbols!");
         return true;
     }
     // The main program speaks the system code page; the tool band's Unicode
@@ -271,6 +274,10 @@ void TBandForm::SaveHistory() {
 }
 
 void TBandForm::SendToKelm(uint32_t code, const std::string& payload) {
+    if (host_.send) {
+        host_.send(code, payload);
+        return;
+    }
     messaging::SendToMainWindow(code, payload, Handle(), messaging::Waits{},
                                 [](std::string_view key) { DebugLog(key); });
 }
@@ -286,8 +293,11 @@ void TBandForm::ChooseFilter(int item) {
     const Filter& filter = kFilters[item];
     std::string masks = filter.masks ? filter.masks : "";
     if (!filter.masks) {
-        if (!ui::CurrentDialogs().InputBox("Custom filter", "Enter masks of files divided by | (i.e. *.doc|*.jpg)",
-                                           masks) ||
+        ++asking_;
+        const bool answered = ui::CurrentDialogs().InputBox(
+            "Custom filter", "Enter masks of files divided by | (i.e. *.doc|*.jpg)", masks);
+        --asking_;
+        if (!answered ||
             masks.empty()) {
             return;
         }
@@ -300,6 +310,9 @@ void TBandForm::ChooseFilter(int item) {
 void TBandForm::SpeedButton1Click() { ShowQuerySamples(design_.samples); }
 
 bool TBandForm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    // A box of its own goes away once the user turns to something else
+    // (not to a question of its own, such as the custom filter).
+    if (msg == WM_ACTIVATE && LOWORD(wp) == WA_INACTIVE && !IsChildForm() && asking_ == 0) Hide();
     if (msg != WM_WINDOWPOSCHANGING) return false;
     result = DefWindowProcA(Handle(), msg, wp, lp);
     WMWindowPosChanging();

@@ -4,7 +4,9 @@
 //
 // The form is a child window of the host's window (the rebar of the
 // taskbar or of an Explorer window). It knows the shell only through
-// BandHost, which the band object fills in.
+// BandHost, which the band object fills in. Without a parent it is a box of
+// its own, on top of other windows, that Escape or the loss of the focus
+// hides (the main program's box where the shell hosts no bands).
 #pragma once
 
 #include "shellext/bands/band_design.h"
@@ -44,6 +46,11 @@ struct BandHost {
     std::function<void(bool focused)> focusChanged;   // the band's box got or lost the focus
     std::function<void()> constraintsChanged;         // BandConstraints changed
     std::function<void(DWORD mask, DWORD state)> setBandState;  // this band in its band site
+    // Set: a query goes here instead of to the main window (the main
+    // program's own box, inside the main program).
+    std::function<void(uint32_t code, const std::string& payload)> send;
+    // A box of its own was hidden (Escape, the focus gone).
+    std::function<void()> hidden;
 };
 
 class TBandForm : public ui::Form {
@@ -81,11 +88,13 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnHide() override;
     bool OnKeyDown(UINT vk, bool alt) override;
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
     void GetReadyToType(const char* traceKey);
+    void Warn(const std::string& text);
     void WMWindowPosChanging();
     std::string ExplorerFolder() const;
 
@@ -96,6 +105,7 @@ private:
     std::string filterMasks_ = "*.*";
     char shownState_ = '\0';
     bool updatingRebar_ = false;
+    int asking_ = 0;  // a question of ours is up
     std::unique_ptr<TForm2> receiver_;
     ui::ImageList typesImages_;
     std::vector<std::shared_ptr<const ui::Image>> filterPictures_;

@@ -1,27 +1,12 @@
 #include "shellext/bands/history.h"
 
+#include "shellext/common/ansi_text.h"
+
 #include <windows.h>
-#include <shlobj.h>
 
 namespace zq::shellext {
 
 namespace {
-
-std::wstring FromCodePage(UINT codePage, std::string_view bytes) {
-    if (bytes.empty()) return {};
-    int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-    return out;
-}
-
-std::string ToAnsi(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 std::wstring FromUtf16(std::string_view bytes, bool bigEndian) {
     std::wstring out;
@@ -48,8 +33,6 @@ std::vector<std::wstring> SplitLines(const std::wstring& text) {
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
 }
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Writes under a temporary name and renames over the old file, so that a
 // crash leaves either the old or the new history, never half of one.
@@ -85,18 +68,6 @@ std::string ReadAll(const std::wstring& path, bool& found) {
     return bytes;
 }
 
-std::wstring DefaultWindowsFolder() {
-    wchar_t dir[MAX_PATH] = {};
-    UINT n = GetWindowsDirectoryW(dir, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::wstring(dir, n) : std::wstring();
-}
-
-std::wstring DefaultUserFolder() {
-    wchar_t dir[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, dir))) return {};
-    return std::wstring(dir) + L"\\Zephyrquill";
-}
-
 }  // namespace
 
 std::vector<std::wstring> DecodeHistory(std::string_view bytes, HistoryEncoding encoding) {
@@ -121,25 +92,17 @@ std::string EncodeHistory(const std::vector<std::wstring>& lines, HistoryEncodin
 
 HistoryFile::HistoryFile(std::wstring name, HistoryEncoding encoding, std::wstring windowsFolder,
                          std::wstring userFolder)
-    : name_(std::move(name)),
-      encoding_(encoding),
-      windowsFolder_(windowsFolder.empty() ? DefaultWindowsFolder() : std::move(windowsFolder)),
-      userFolder_(userFolder.empty() ? DefaultUserFolder() : std::move(userFolder)) {}
+    : place_(std::move(name), std::move(windowsFolder), std::move(userFolder)), encoding_(encoding) {}
 
 std::vector<std::wstring> HistoryFile::Load() const {
     bool found = false;
-    std::string bytes = ReadAll(UserPath(), found);
-    if (!found) bytes = ReadAll(WindowsPath(), found);
+    std::string bytes = ReadAll(place_.ReadPath(), found);
     return found ? DecodeHistory(bytes, encoding_) : std::vector<std::wstring>{};
 }
 
 bool HistoryFile::Save(const std::vector<std::wstring>& lines) const {
     const std::string bytes = EncodeHistory(lines, encoding_);
-    // Once the history moved to the user's folder it stays there: that copy
-    // is the one read first.
-    if (!Exists(UserPath()) && ReplaceFile(WindowsPath(), bytes)) return true;
-    CreateDirectoryW(userFolder_.c_str(), nullptr);
-    return ReplaceFile(UserPath(), bytes);
+    return place_.Write([&](const std::wstring& path) { return ReplaceFile(path, bytes); });
 }
 
 }  // namespace zq::shellext

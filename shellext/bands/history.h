@@ -1,11 +1,10 @@
 // The query history of a search box: one query a line, CR LF after each,
 // newest first. The tool band writes UTF-16 little-endian with its mark and
 // reads any marked encoding; the desk band reads and writes ANSI text.
-//
-// The file lives in the Windows folder. Where that cannot be written (a
-// standard user on any current Windows), it lives in the user's own folder
-// (%APPDATA%\Zephyrquill), which is then read first.
+// The file's folder follows SettingsPlace.
 #pragma once
+
+#include "shellext/common/settings_place.h"
 
 #include <string>
 #include <string_view>
@@ -34,14 +33,12 @@ public:
     // limit); false when neither folder could be written.
     bool Save(const std::vector<std::wstring>& lines) const;
 
-    std::wstring WindowsPath() const { return windowsFolder_ + L"\\" + name_; }
-    std::wstring UserPath() const { return userFolder_ + L"\\" + name_; }
+    std::wstring WindowsPath() const { return place_.WindowsPath(); }
+    std::wstring UserPath() const { return place_.UserPath(); }
 
 private:
-    std::wstring name_;
+    SettingsPlace place_;
     HistoryEncoding encoding_;
-    std::wstring windowsFolder_;
-    std::wstring userFolder_;
 };
 
 }  // namespace zq::shellext

@@ -10,7 +10,6 @@ namespace zq::shellext {
 
 namespace {
 
-std::atomic<long> gObjects{0};
 
 class ClassFactory : public IClassFactory, public ComObjectBase {
 public:
@@ -82,10 +81,6 @@ std::wstring ModulePath() {
 }
 
 }  // namespace
-
-void ModuleAddRef() { ++gObjects; }
-void ModuleRelease() { --gObjects; }
-long ModuleObjectCount() { return gObjects.load(); }
 
 std::wstring ClsidText(const CLSID& clsid) {
     wchar_t text[40] = {};

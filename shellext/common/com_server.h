@@ -8,6 +8,8 @@
 // DllUnregisterServer, all implemented here.
 #pragma once
 
+#include "shellext/common/module_count.h"
+
 #include <windows.h>
 
 #include <new>
@@ -51,11 +53,6 @@ std::wstring ClsidText(const CLSID& clsid);
 LONG WriteRegistry(const ServedClass& served, const std::wstring& modulePath);
 LONG RemoveRegistry(const ServedClass& served);
 
-// Every living object and every LockServer(TRUE) counts; DllCanUnloadNow
-// answers S_OK only at zero.
-void ModuleAddRef();
-void ModuleRelease();
-long ModuleObjectCount();
 
 // Runs a COM method's body so that no exception leaves it: out of memory
 // becomes E_OUTOFMEMORY, anything else `onError`.

@@ -1,6 +1,7 @@
 #include "shellext/common/samples_form.h"
 
-#include "shellext/common/com_server.h"
+#include "shellext/common/window_thread.h"
+#include "ui/application.h"
 #include "ui/controls.h"
 #include "ui/form.h"
 
@@ -55,25 +56,10 @@ public:
     }
 
 protected:
-    void OnHide() override {
-        // Each window is used once: gone when hidden.
-        if (Handle()) PostMessageA(Handle(), WM_CLOSE, 0, 0);
-        closing_ = true;
-    }
-    ui::CloseAction OnClose() override {
-        if (closing_ || !IsVisible()) {
-            DestroyWindow(Handle());
-            return ui::CloseAction::None;
-        }
-        return ui::CloseAction::Hide;
-    }
-    void OnFinalMessage() override {
-        ModuleRelease();
-        delete this;
-    }
+    // Each window is used once: hiding it ends its thread.
+    void OnHide() override { ui::Quit(); }
 
 private:
-    bool closing_ = false;
     ui::Picture Banner{*this, {0, 0, 570, kBannerHeight}, ui::PictureMode::Center};
     ui::Label YouWrite{*this, {24, kBannerHeight + 16, 150, 16}, "If you write:"};
     ui::Label YouGet{*this, {190, kBannerHeight + 16, 200, 16}, "You will get:"};
@@ -85,11 +71,12 @@ private:
 }  // namespace
 
 void ShowQuerySamples(const SamplesDesign& design) {
-    auto form = std::make_unique<TSamplesForm>(design);
-    if (!form->Create()) return;
-    ModuleAddRef();  // released when the window is gone
-    form->Show();
-    form.release();  // frees itself with its window
+    StartWindowThread([design]() -> std::unique_ptr<ui::Form> {
+        auto form = std::make_unique<TSamplesForm>(design);
+        if (!form->Create()) return nullptr;
+        form->Show();
+        return form;
+    });
 }
 
 }  // namespace zq::shellext

@@ -1,7 +1,6 @@
 // The "Query Samples" window: the query forms with what each finds. Every
-// click on a band's samples button opens one more; each closes on its own
-// (Close, Escape, the close box) and frees itself, keeping the DLL loaded
-// while it is open.
+// click on a band's samples button opens one more, on a thread of its own;
+// each closes on its own (Close, Escape, the close box).
 #pragma once
 
 #include <string>

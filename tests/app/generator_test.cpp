@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/aphorisms.h"
+#include "ui/application.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -174,6 +175,27 @@ TEST_F(GeneratorTest, CompletedBuildReportsTheCountAndMarksTheProgramIndexed) {
     EXPECT_TRUE(g.AuthorLabel.Visible());
 }
 
+TEST_F(GeneratorTest, TheFinishedPageGivesFinishTheFocus) {
+    app::Program& p = StartWizard(false);
+    p.Generator.Show();
+    ui::BringToForeground(p.Generator.Handle());
+    p.Generator.NextButton.Click();
+    ASSERT_EQ(p.Generator.NextButton.Text(), "&Finish");
+    EXPECT_EQ(GetFocus(), p.Generator.NextButton.Handle()) << "Enter would do nothing";
+}
+
+TEST_F(GeneratorTest, AQueryRefusedDuringTheBuildLeavesNoResultsWindowOverTheWizard) {
+    app::Program& p = StartWizard(false);
+    spy->during = [&] {
+        p.Kelm.RestoreShowAndForeground();  // as a query from a search box shows it
+        p.Kelm.Go("report", {}, "");
+    };
+    p.Generator.NextButton.Click();
+    ASSERT_EQ(dialogs.Calls().size(), 1u);
+    EXPECT_EQ(dialogs.Calls()[0].text, app::kIndexingNowMessage);
+    EXPECT_FALSE(p.Kelm.IsVisible());
+}
+
 TEST_F(GeneratorTest, CancelDuringABuildAnsweredNoLetsItFinish) {
     app::Program& p = StartWizard(true);
     dialogs.Answer(ui::Answer::No);
@@ -218,6 +240,69 @@ TEST_F(GeneratorTest, ExitDuringABuildWaitsForTheBuildToStop) {
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(p.Kelm.Core);
     EXPECT_EQ(IniValue(OptionsText(), "Indexed"), "0");
+}
+
+TEST_F(GeneratorTest, ARebuildStoppedByCancelOrExitKeepsTheCompleteIndex) {
+    const char* const items[] = {"T:\\Sample\\Docs\\report.doc", "T:\\Sample\\Docs\\letter.txt",
+                                 "T:\\Sample\\Music\\song.mp3", "T:\\Sample\\readme.txt"};
+    for (bool byExit : {false, true}) {
+        SCOPED_TRACE(byExit ? "Exit" : "Cancel");
+        // A complete index, then "Reindex Now..." stopped at its first folder.
+        app::Program& p = StartWizard(false);
+        p.Generator.NextButton.Click();
+        ASSERT_EQ(p.Generator.NextButton.Text(), "&Finish");
+        p.Generator.NextButton.Click();
+        p.Generator.ShowInactive();
+        dialogs.Answer(ui::Answer::Yes);
+        spy->during = [&] {
+            if (byExit) p.Kelm.Exit1Click();
+            else PostMessageA(p.Generator.CancelButton.Handle(), BM_CLICK, 0, 0);
+        };
+        p.Generator.NextButton.Click();
+        if (!byExit) {
+            ASSERT_TRUE(p.Kelm.Core);
+            for (const char* item : items) EXPECT_NE(p.Kelm.Core->FindNode(item), kNoNode) << item;
+            p.Kelm.BackupTimerTimer();  // the autosave
+            dialogs.Answer(ui::Answer::Yes);
+            p.Kelm.Exit1Click();
+        }
+        ASSERT_FALSE(p.Kelm.Core);
+        EXPECT_EQ(IniValue(OptionsText(), "Indexed"), "1");
+
+        app::Program& next = StartInTray();
+        ASSERT_TRUE(next.Kelm.Core);
+        for (const char* item : items) EXPECT_NE(next.Kelm.Core->FindNode(item), kNoNode) << item;
+        dialogs.Answer(ui::Answer::Yes);
+        next.Kelm.Exit1Click();
+        platform::DeleteFileAt(File("db.dat"));
+        platform::DeleteFileAt(File("db.debug"));
+    }
+}
+
+TEST_F(GeneratorTest, TheEndOfTheSessionDuringARebuildSavesEverythingBeforeItEnds) {
+    app::Program& p = StartWizard(false);
+    p.Generator.NextButton.Click();  // a complete index first
+    p.Generator.NextButton.Click();
+    for (const char* name : {"db.dat", "db.debug", "files.history", "ext.dat"}) platform::DeleteFileAt(File(name));
+    p.Generator.ShowInactive();
+    spy->during = [&] {
+        EXPECT_EQ(SendMessageA(p.Kelm.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+        SendMessageA(p.Kelm.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        // Windows may end the process now: what the shutdown saves is on disk.
+        const std::string options = OptionsText();
+        EXPECT_EQ(IniValue(options, "Indexed"), "1");
+        EXPECT_NE(IniValue(options, "X"), "<missing>");
+        EXPECT_NE(IniValue(options, "Y"), "<missing>");
+        EXPECT_TRUE(Exists(File("files.history")));
+        EXPECT_TRUE(Exists(File("ext.dat")));
+        RecordingHost host;
+        TCore saved(File("db.dat"), host);
+        ASSERT_TRUE(saved.LoadDB());
+        EXPECT_NE(saved.FindNode("T:\\Sample\\Music\\song.mp3"), kNoNode);
+    };
+    p.Generator.NextButton.Click();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(p.Kelm.Core);
 }
 
 TEST_F(GeneratorTest, AWholeFirstRunLeavesALoadedIndexForTheNextStart) {

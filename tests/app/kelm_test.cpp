@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "app/config.h"
 #include "app/registry.h"
 #include "tests/app/app_fixture.h"
@@ -49,6 +51,23 @@ TEST_F(KelmTest, FirstStartShowsTheWindowAndWritesOptionsAtOnce) {
     EXPECT_EQ(app::ReadOptions(File("options.ini"), app::UserDecimalSeparator()).LastReindex, kStartTime);
 }
 
+TEST_F(KelmTest, APinnedWindowIsOnTopFromTheStart) {
+    WriteOptionsText("[Common]\r\nKelmPinned=1\r\n");
+    app::Program& p = StartInTray();
+    EXPECT_TRUE(GetWindowLongPtrA(p.Kelm.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    p.Kelm.RestoreShowAndForeground();
+    EXPECT_TRUE(GetWindowLongPtrA(p.Kelm.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(KelmTest, TheSortingAndDuplicatesDialogsShowTheProgramsIcon) {
+    app::Program& p = StartInTray();
+    for (ui::Form* dialog : {static_cast<ui::Form*>(&p.Sorting), static_cast<ui::Form*>(&p.Duplicates)}) {
+        ASSERT_TRUE(dialog->Created());
+        const HICON own = reinterpret_cast<HICON>(SendMessageA(dialog->Handle(), WM_GETICON, ICON_BIG, 0));
+        EXPECT_NE(own, nullptr) << dialog->Caption();
+    }
+}
+
 TEST_F(KelmTest, IndexedAndDbDatDecideShowingLoadingAndTheFirstRun) {
     struct Case {
         const char* indexed;  // nullptr: no options.ini
@@ -73,7 +92,11 @@ TEST_F(KelmTest, IndexedAndDbDatDecideShowingLoadingAndTheFirstRun) {
         app::Program& p = MakeProgram();
         EXPECT_EQ(p.Start(false), c.shown);
         EXPECT_EQ(p.Kelm.IsVisible(), c.shown);
-        EXPECT_EQ(p.Kelm.Core->Tree.Children(TCore::Root).size(), c.loaded ? 1u : 0u);
+        // The loaded drive; media in the test's removable drives come on top.
+        auto drives = p.Kelm.Core->Tree.Children(TCore::Root);
+        EXPECT_EQ(std::count_if(drives.begin(), drives.end(),
+                                [&](NodeId n) { return p.Kelm.Core->Tree.Node(n).Kind == kKindFixedDrive; }),
+                  c.loaded ? 1 : 0);
         EXPECT_EQ(IniValue(OptionsText(), "FirstTimeShow"), "1");
         p.Kelm.FormActivate();
         EXPECT_TRUE(p.Kelm.FirstRunWizard);

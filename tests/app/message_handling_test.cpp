@@ -44,8 +44,12 @@ public:
     void DebugLog(std::string_view key) override { keys.emplace_back(key); }
     HWND MainWindow() override { return window; }
     std::string ProgramFolder() override { return folder; }
+    bool DeskBandsAvailable() override { return deskBands; }
+    void ShowSearchBox() override { ++searchBoxShown; }
 
     TCore* core = nullptr;
+    bool deskBands = true;
+    int searchBoxShown = 0;
     HWND window = nullptr;
     std::string folder;
     int width = 371;
@@ -364,8 +368,22 @@ TEST_F(MessageHandlingTest, TheTrayClickAsksTheBandAndTurnsItOver) {
         EXPECT_EQ(gReceiverGot, (std::vector<uintptr_t>{103, answer})) << "state '" << state << "'";
         EXPECT_EQ(host.keys.back(), "KW_WMCopyData_CD_CMD_State_" + state);
     }
+    // Where the shell hosts no desk bands, a band that answers still does.
+    host.deskBands = false;
+    gReceiverGot.clear();
+    handling->TrayIconClick();
+    EXPECT_EQ(gReceiverGot.size(), 2u);
+    EXPECT_EQ(host.searchBoxShown, 0);
     DestroyWindow(receiver);
     EXPECT_TRUE(dialogs.Calls().empty());
+}
+
+TEST_F(MessageHandlingTest, WithoutDeskBandsTheTrayClickOpensTheOwnSearchBox) {
+    host.deskBands = false;
+    handling->TrayIconClick();
+    EXPECT_EQ(host.searchBoxShown, 1);
+    EXPECT_TRUE(dialogs.Calls().empty());  // no "not activated" dead end
+    EXPECT_EQ(host.deskbarShown, 0);
 }
 
 TEST_F(MessageHandlingTest, WithoutAReceiverTheUserIsToldToActivateTheDeskbar) {

@@ -69,6 +69,43 @@ TEST_F(MessagingProcess, ADeskBandQueryOpensTheWindowAboveTheBand) {
     End(wnd);
 }
 
+TEST_F(MessagingProcess, TheFirstQueryOpensBesideTheBandNotWhereTheLastSessionLeftTheWindow) {
+    WriteFile(File("options.ini"), "[Common]\r\nIndexed=1\r\nStartup=0\r\n[Placement]\r\nX=40\r\nY=50\r\n");
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    ASSERT_TRUE(SendToMainWindow(CD_CMD_DeskBandQuery, "report|300|700|*.*", nullptr, kPatient, nullptr));
+    // Whatever the first activation left to its messages has run by now.
+    Sleep(300);
+    ASSERT_TRUE(Answers(wnd));
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    EXPECT_EQ(r.left, 288);
+    EXPECT_EQ(r.bottom, 700);
+    End(wnd);
+}
+
+TEST_F(MessagingProcess, WithoutAnIndexAQueryIsAnsweredAndTheFirstRunComesAfterIt) {
+    WriteFile(File("options.ini"), "[Common]\r\nIndexed=0\r\nStartup=0\r\n");
+    // The way a band starts the program: send as soon as its window is there.
+    program.emplace(exe, "/debug");
+    HWND wnd = nullptr;
+    for (int i = 0; i < 500 && !(wnd = FindWindowA("TKelm", "Zephyrquill")); ++i) Sleep(10);
+    ASSERT_NE(wnd, nullptr);
+    GetWindowThreadProcessId(wnd, &pid_);
+    std::string payload = "report|300|700|*.*";
+    COPYDATASTRUCT cds{CD_CMD_DeskBandQuery, static_cast<DWORD>(payload.size() + 1), payload.data()};
+    DWORD_PTR result = 0;
+    const DWORD start = GetTickCount();
+    EXPECT_NE(SendMessageTimeoutA(wnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 10000, &result), 0);
+    EXPECT_LT(GetTickCount() - start, 5000u) << "the sender waited for the first-run windows";
+    // The first run goes on once the sender has its answer.
+    EXPECT_TRUE(PumpUntil([&] {
+        HWND first = WindowOf(pid_, "TFormDeskbar");
+        return first && IsWindowVisible(first);
+    }));
+    End(wnd);
+}
+
 TEST_F(MessagingProcess, AnExplorerQuerySearchesBelowItsFolderAndOpensBelowTheToolbar) {
     HWND wnd = Start();
     ASSERT_NE(wnd, nullptr);

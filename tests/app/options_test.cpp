@@ -52,8 +52,22 @@ TEST_F(OptionsFile, FreshFileHasTheKeysInTableOrder) {
         "Common/LastReindex", "Common/BlockInTaskBar", "Common/KelmPinned", "Common/MinimizeWarning",
         "Troubleshooting/DisableWatch", "Troubleshooting/DisableBackgroundReindexing",
         "Troubleshooting/DisableAutosaving", "Troubleshooting/DisableSavingOnExit",
-        "Troubleshooting/DisableContextMenu", "IndexingArea/AreaAll", "IndexingArea/Count"};
+        "Troubleshooting/DisableContextMenu", "IndexingArea/AreaAll", "IndexingArea/Count",
+        "SearchBox/Hotkey", "SearchBox/HotkeyClash"};
     EXPECT_EQ(KeysInOrder(test::ReadFile(ini)), want);
+}
+
+TEST_F(OptionsFile, TheSearchBoxHotkeyIsTheDefaultOnlyWhenTheKeyIsMissing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "Ctrl+Alt+Space"},
+        {"[SearchBox]\r\n", "Ctrl+Alt+Space"},
+        {"[SearchBox]\r\nHotkey=\r\n", ""},  // none: the user turned it off
+        {"[SearchBox]\r\nHotkey=Shift+Win+F\r\n", "Shift+Win+F"},
+    };
+    for (const auto& [text, hotkey] : cases) {
+        test::WriteFile(ini, text);
+        EXPECT_EQ(ReadOptions(ini, '.').SearchBoxHotkey, hotkey) << text;
+    }
 }
 
 TEST_F(OptionsFile, MissingFileAndMissingKeysGiveTheDefaults) {

@@ -22,10 +22,11 @@ inline std::string WinePath(std::string unix) {
 }
 inline std::string BuiltProgram() { return WinePath(ZQ_PROGRAM_DIR_UNIX) + "\\Zephyrquill.exe"; }
 
-// Lets this thread's windows answer while waiting for `done`.
+// Lets this thread's windows answer while waiting for `done`, at most
+// `boundMs`.
 template <typename Pred>
-bool PumpUntil(Pred done) {
-    for (DWORD waited = 0; waited < kWaitMs; waited += 20) {
+bool PumpUntil(Pred done, DWORD boundMs = kWaitMs) {
+    for (DWORD waited = 0; waited < boundMs; waited += 20) {
         messaging::ProcessPendingMessages();
         if (done()) return true;
         Sleep(20);

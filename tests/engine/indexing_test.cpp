@@ -131,11 +131,20 @@ TEST_F(IndexingTest, AStoppedRebuildKeepsTheIndexItWasToReplace) {
     const std::string tagged = p.Root() + "One\\a.txt";
     core.Tree.SetKeywords(core.FindNode(tagged), {"Work"});  // newer than any file
 
-    // Stopped in the first drive, in the second, and at its very end.
+    // Stopped in the first drive, in the second, and at its very end; a save
+    // in the middle of the build (the end of the Windows session) writes the
+    // index the build is to replace.
     for (const std::string& stopAt : {p.Root() + "One\\", t.Root() + "Two\\", t.Root() + "Three\\"}) {
         SCOPED_TRACE(stopAt);
         observer.onPump = [&](const std::string& label) {
-            if (label.find(stopAt) != std::string::npos) core.StopIndexing();
+            if (label.find(stopAt) == std::string::npos || core.StopRequested) return;
+            platform::DeleteFileAt(dir.File("db.dat"));
+            ASSERT_TRUE(core.SaveDB());
+            RecordingHost h;
+            TCore saved(dir.File("db.dat"), h);
+            ASSERT_TRUE(saved.LoadDB());
+            for (const std::string& item : items) EXPECT_NE(saved.FindNode(item), kNoNode) << item;
+            core.StopIndexing();
         };
         core.IndexAllDrives();
         EXPECT_TRUE(core.StopRequested);
@@ -153,6 +162,24 @@ TEST_F(IndexingTest, AStoppedRebuildKeepsTheIndexItWasToReplace) {
         EXPECT_EQ(*fresh.Tree.Keywords(fresh.FindNode(tagged)), TStringsArray{"Work"});
     }
     EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(IndexingTest, ABuildAskedForDuringABuildDoesNotStart) {
+    TestDrive t(DriveKind::Fixed);
+    const std::string deep = t.MakeFile("One\\Two\\three.txt");
+    t.MakeFile("top.txt");
+    LimitTo({t.Root()});
+    core.IndexAllDrives();
+    int nested = 0;
+    observer.onPump = [&](const std::string&) {
+        if (nested++ == 0) core.IndexAllDrives();  // as a menu command run by the pump would
+    };
+    core.IndexAllDrives();
+    EXPECT_GT(nested, 0);
+    EXPECT_TRUE(Has(deep));
+    EXPECT_TRUE(Has(t.Root() + "top.txt"));
+    EXPECT_EQ(core.IndexedCount(), 5);
+    EXPECT_FALSE(core.Busy);
 }
 
 TEST_F(IndexingTest, LinksToFoldersAreIndexedButNeverEntered) {

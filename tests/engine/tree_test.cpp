@@ -222,3 +222,81 @@ TEST_F(TreeOnDriveTest, HiddenItemsAddedOneByOneLoseFour) {
 
 }  // namespace
 }  // namespace zq
+
+namespace zq {
+namespace {
+
+// The copy a drive swap makes: names in every stored form, facts, keywords
+// and child order come over; empty elements do not.
+TEST(CopySubtreeTest, CopiesNamesFactsKeywordsAndOrder) {
+    IndexTree from;
+    NodeId drive = from.NewNode("C:", {0, 0, 0, -1, kKindFixedDrive});
+    const char* names[] = {"lower.txt", "MixedCase.TXT", "Caf\xc3\xa9 \xc3\x89T\xc3\x89", "gone"};
+    std::vector<NodeId> kids;
+    for (const char* name : names) {
+        kids.push_back(from.NewNode(name, {-4, 45000.5, 44000.25, 1234, kKindFile}));
+        from.AppendChild(drive, kids.back());
+    }
+    from.SetKeywords(kids[1], {"one", "two"});
+    (*from.MutableChildren(drive))[3] = kNoNode;
+
+    IndexTree to;
+    to.NewNode("filler", {0, 0, 0, 0, kKindFolder});  // the copy starts elsewhere in the pool
+    NodeId copy = to.CopySubtree(from, drive);
+    auto copied = to.Children(copy);
+    ASSERT_EQ(copied.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(to.Name(copied[i]), names[i]);
+        EXPECT_EQ(to.LowerName(copied[i]), from.LowerName(kids[i]));
+        EXPECT_EQ(to.Node(copied[i]).Parent, copy);
+        EXPECT_EQ(to.Node(copied[i]).Size, 1234);
+        EXPECT_EQ(to.Node(copied[i]).ScoreBias, -4);
+        EXPECT_EQ(to.Node(copied[i]).UsedTime, 45000.5);
+    }
+    EXPECT_EQ(to.Keywords(copied[0]), nullptr);
+    EXPECT_EQ(*to.Keywords(copied[1]), (TStringsArray{"one", "two"}));
+    EXPECT_EQ(to.FindChild(copy, "mixedcase.txt"), copied[1]);
+}
+
+// A folder large enough to get a lookup index: every lookup must still give
+// the first matching child as the list stands after each kind of change.
+TEST(LargeFolderLookupTest, FindChildFollowsEveryChangeOfTheList) {
+    RecordingHost host;
+    TCore core{"db.dat", host};
+    IndexTree& t = core.Tree;
+    NodeId folder = t.NewNode("Big", {0, 0, 0, 0, kKindFolder});
+    t.AppendChild(TCore::Root, folder);
+    std::vector<NodeId> kids;
+    for (int i = 0; i < 200; ++i) {
+        kids.push_back(t.NewNode("file" + std::to_string(i) + ".txt", {0, 0, 0, 1, kKindFile}));
+        t.AppendChild(folder, kids.back());
+    }
+    EXPECT_EQ(t.FindChild(folder, "file150.txt"), kids[150]);
+    EXPECT_EQ(t.FindChild(folder, "nothing"), kNoNode);
+
+    // Appended after the index was made; a second child differing in case.
+    NodeId late = t.NewNode("Late.txt", {0, 0, 0, 1, kKindFile});
+    t.AppendChild(folder, late);
+    NodeId lateUpper = t.NewNode("LATE.TXT", {0, 0, 0, 1, kKindFile});
+    t.AppendChild(folder, lateUpper);
+    EXPECT_EQ(t.FindChild(folder, "late.txt"), late);
+
+    // Removing the first of the two exposes the second.
+    NodeSnapshot snap;
+    core.RemoveNode("Big\\Late.txt", false, snap);
+    EXPECT_EQ(t.FindChild(folder, "late.txt"), lateUpper);
+    EXPECT_EQ(t.Children(folder)[200], kNoNode);
+
+    // A rename is found by its new name only.
+    t.SetName(kids[10], "renamed.txt");
+    EXPECT_EQ(t.FindChild(folder, "renamed.txt"), kids[10]);
+    EXPECT_EQ(t.FindChild(folder, "file10.txt"), kNoNode);
+
+    // A raw change of the list.
+    (*t.MutableChildren(folder))[20] = kNoNode;
+    EXPECT_EQ(t.FindChild(folder, "file20.txt"), kNoNode);
+    EXPECT_EQ(core.FindNode("big\\file199.txt"), kids[199]);
+}
+
+}  // namespace
+}  // namespace zq

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "messaging/channels.h"
 #include "tests/support/test_util.h"
@@ -86,7 +87,23 @@ TEST_F(ChannelsTest, CopyDataCarriesTheCodeAndAZeroTerminatedCopy) {
     EXPECT_EQ(gReceived[1].text, "");
 }
 
-TEST_F(ChannelsTest, ARequestReplacesAnUnreadOne) {
+TEST_F(ChannelsTest, ANewRequestLeavesThePendingOneTimeToBeTaken) {
+    // The program takes the first request a moment after it was written (as
+    // its timer does, later when it is busy): the second must not drop it.
+    ASSERT_TRUE(SendRequest(CD_CMD_AddAttribute, "Travel|C:\\a.txt", nullptr, fast_, nullptr));
+    FileMessage first;
+    std::thread program([&] {
+        Sleep(150);
+        TakeMessageFile(File("in.txt"), first);
+    });
+    ASSERT_TRUE(SendRequest(CD_CMD_GetAttributesList, "C:\\a.txt", nullptr, fast_, nullptr));
+    program.join();
+    EXPECT_EQ(first.code, 1u);
+    EXPECT_EQ(first.payload, "Travel|C:\\a.txt");
+    EXPECT_EQ(test::ReadFile(File("in.txt")), "0\r\nC:\\a.txt\r\n");
+}
+
+TEST_F(ChannelsTest, ARequestNeverTakenIsReplacedAfterTheBound) {
     std::vector<std::string> trace;
     Trace record = [&](std::string_view key) { trace.emplace_back(key); };
     ASSERT_TRUE(SendRequest(CD_CMD_AddAttribute, "Old|C:\\a.txt", nullptr, fast_, record));

@@ -13,11 +13,16 @@ namespace zq::test {
 
 namespace {
 constexpr UINT kRunMessage = WM_APP + 1;
+constexpr UINT kFlushMessage = WM_APP + 2;
 constexpr DWORD kWaitMs = 60000;
 
 LRESULT CALLBACK HostProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == kRunMessage) {
         (*reinterpret_cast<const std::function<void()>*>(lp))();
+        return 0;
+    }
+    if (msg == kFlushMessage) {
+        SetEvent(reinterpret_cast<HANDLE>(lp));
         return 0;
     }
     if (msg == WM_SIZE) {
@@ -220,6 +225,14 @@ HWND BandHost::BandEdit() const {
 
 void BandHost::Run(const std::function<void()>& work) {
     if (host_) SendMessageW(host_, kRunMessage, 0, reinterpret_cast<LPARAM>(&work));
+}
+
+void BandHost::Flush() {
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (host_ && PostMessageW(host_, kFlushMessage, 0, reinterpret_cast<LPARAM>(done))) {
+        WaitForSingleObject(done, kWaitMs);
+    }
+    CloseHandle(done);
 }
 
 std::vector<BandState> BandHost::BandStates() {

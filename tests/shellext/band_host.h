@@ -40,8 +40,11 @@ public:
     HWND BandEdit() const;
     HWND BandCombo() const;
 
-    // Runs `work` on the host's thread and waits for it.
+    // Runs `work` on the host's thread and waits for it. A sent message
+    // overtakes posted ones: what was typed may not have arrived yet.
     void Run(const std::function<void()>& work);
+    // Waits until the host's thread has handled everything posted so far.
+    void Flush();
     // What the band told its site.
     std::vector<BandState> BandStates();
     int FocusChanges();

@@ -69,6 +69,7 @@ protected:
     }
     // The band's box after its thread handled everything posted so far.
     std::wstring BoxText() {
+        host->Flush();
         std::wstring text;
         host->Run([&] {
             wchar_t buf[512] = {};
@@ -78,11 +79,13 @@ protected:
         return text;
     }
     LRESULT BoxCount() {
+        host->Flush();
         LRESULT count = 0;
         host->Run([&] { count = SendMessageW(host->BandCombo(), CB_GETCOUNT, 0, 0); });
         return count;
     }
     std::wstring BoxItem(int index) {
+        host->Flush();
         std::wstring item;
         host->Run([&] {
             wchar_t buf[512] = {};
@@ -404,6 +407,112 @@ TEST_F(BandTest, TheReceiverReportsTheStateAndShowsOrHidesTheBand) {
     EXPECT_NE(keys.find("EasyDeskBandForm2.WMCopyData"), std::string::npos);
     EXPECT_NE(keys.find("CD_CMD_DeskBandShow"), std::string::npos);
     EXPECT_NE(keys.find("CD_CMD_DeskBandHide"), std::string::npos);
+}
+
+
+TEST_F(BandTest, TheToolBandSearchesTheDecodedFolderOfItsWindow) {
+    struct Case {
+        const wchar_t* url;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {L"file:///T:/My%20Docs", "T:/My Docs"},
+        {L"file:///T:/Reports%202024/Q1", "T:/Reports 2024/Q1"},
+        {L"file:///T:/100%25%20sure", "T:/100% sure"},
+        {L"file:///T:/a%zz", "T:/a%zz"},  // not an escape: as it stands
+        {L"file:///T:/", "T:/"},
+        {L"about:", ""},  // no folder in it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        kelm.messages.clear();
+        Open(kTool, true, c.url);
+        Query(L"report");
+        ASSERT_TRUE(WaitForMessages(1));
+        std::vector<std::string> fields = SplitFields(kelm.messages[0].payload);
+        ASSERT_EQ(fields.size(), 5u);
+        EXPECT_EQ(fields[3], c.folder);
+        host.reset();
+    }
+}
+
+TEST_F(BandTest, TheDeskBandCompletesFromItsHistory) {
+    WriteFile(WindowsHistory(kDesk.history), "report 2024\r\nnotes\r\n");
+    Open(kDesk);
+    host->Activate();
+    host->Type(L"rep");
+    EXPECT_EQ(BoxText(), L"report 2024");
+    host->Type(L"\b");  // a removed character completes nothing
+    EXPECT_EQ(BoxText(), L"rep");
+}
+
+// Pictures of both bands for a person to look at: the initial text with the
+// logo, a typed query with the history open, the filter menu, the samples
+// window.
+TEST_F(BandTest, Screenshots) {
+    WriteFile(WindowsHistory(kDesk.history), "report\r\nholiday photos\r\n*.mp3\r\nplan.doc\r\n");
+    WriteFile(WindowsHistory(kTool.history), "\xFF\xFE" + Utf16Bytes(L"invoice\r\nmy docs\\\r\n"));
+    for (const Band& band : {kDesk, kTool}) {
+        SCOPED_TRACE(band.name);
+        const std::string name = band.tool ? "band_tool" : "band_desk";
+        Open(band);
+        RECT r{};
+        GetWindowRect(host->HostWindow(), &r);
+        RECT strip{r.left - 4, r.top - 4, r.right + 4, r.bottom + 4};
+        SaveScreenshot(name + "_initial.png", &strip);
+
+        host->Activate();
+        host->Type(L"rep");
+        BoxText();
+        host->Run([&] { SendMessageW(host->BandCombo(), CB_SHOWDROPDOWN, TRUE, 0); });
+        host->Flush();
+        PumpUntil([] { return false; }, 300);
+        RECT below{r.left - 4, r.top - 4, r.right + 160, r.bottom + 200};
+        SaveScreenshot(name + "_history.png", &below);
+        host->Run([&] { SendMessageW(host->BandCombo(), CB_SHOWDROPDOWN, FALSE, 0); });
+
+        HWND button = nullptr;
+        host->Run([&] { button = GetWindow(GetWindow(host->BandWindow(), GW_CHILD), GW_HWNDLAST); });
+        PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        HWND menu = WaitForThreadWindow(ThreadOf(host->BandWindow()), "#32768");
+        ASSERT_NE(menu, nullptr);
+        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PumpUntil([] { return false; }, 300);
+        SaveScreenshot(name + "_filters.png", &below);
+        PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !IsWindow(menu) || !IsWindowVisible(menu); }));
+
+        HWND samplesButton = nullptr;
+        host->Run([&] { samplesButton = GetWindow(button, GW_HWNDPREV); });
+        PostMessageA(samplesButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+        PostMessageA(samplesButton, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+        HWND samples = WaitForWindow("TSamplesForm");
+        ASSERT_NE(samples, nullptr);
+        char caption[64] = {};
+        GetWindowTextA(samples, caption, sizeof caption);
+        EXPECT_STREQ(caption, "Query Samples");
+        RECT client{};
+        GetClientRect(samples, &client);
+        EXPECT_EQ(client.right, band.tool ? 574 : 570);
+        EXPECT_EQ(client.bottom, band.tool ? 427 : 423);
+        EXPECT_TRUE(ChildShowsText(samples, band.tool ? "All files that match wildcard mask"
+                                                      : "All files that match given wildcard mask"));
+        PumpUntil([] { return false; }, 300);
+        if (!band.tool) {
+            RECT sr{};
+            GetWindowRect(samples, &sr);
+            SaveScreenshot("band_samples.png", &sr);
+        }
+        // It runs on a thread of its own, so that its keys work inside the
+        // shell too: Escape closes it (Close does the same by its click).
+        EXPECT_NE(ThreadOf(samples), ThreadOf(host->BandWindow()));
+        PostMessageA(FindWindowExA(samples, nullptr, "Button", "&Close"), WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(samples); }));
+        host.reset();
+    }
 }
 
 }  // namespace

@@ -55,6 +55,19 @@ HWND WaitForThreadWindow(DWORD thread, const char* cls) {
     return nullptr;
 }
 
+HWND WaitForWindow(const char* cls) {
+    for (DWORD waited = 0; waited < kWaitMs; waited += 20) {
+        for (HWND wnd = FindWindowExA(nullptr, nullptr, cls, nullptr); wnd;
+             wnd = FindWindowExA(nullptr, wnd, cls, nullptr)) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(wnd, &process);
+            if (process == GetCurrentProcessId()) return wnd;
+        }
+        Sleep(20);
+    }
+    return nullptr;
+}
+
 DWORD ThreadOf(HWND wnd) { return GetWindowThreadProcessId(wnd, nullptr); }
 
 bool ChildShowsText(HWND wnd, const std::string& text) {

@@ -17,6 +17,8 @@ namespace zq::test {
 // A window of class `cls` owned by `thread` (a message box "#32770", the
 // popup menu "#32768", the input box "ZqInputBox"), waiting for it to show.
 HWND WaitForThreadWindow(DWORD thread, const char* cls);
+// A top-level window of this process with class `cls`, waiting for it.
+HWND WaitForWindow(const char* cls);
 DWORD ThreadOf(HWND wnd);
 bool ChildShowsText(HWND wnd, const std::string& text);
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,18 +36,18 @@ inline std::optional<DWORD> Regsvr32(const std::string& dll, bool unregister = f
     return tool.Wait();
 }
 
-// The band DLLs registered while it lives.
-class RegisteredBands {
+// DLLs of ours registered while it lives.
+class RegisteredDlls {
 public:
-    RegisteredBands() {
-        for (const char* name : {"WisketDeskBand.dll", "WisketExplorerToolBand.dll"}) {
+    explicit RegisteredDlls(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
             std::string dll = InstalledDll(name);
             ok_ = !dll.empty() && Regsvr32(dll) == 0u;
             if (!ok_) return;
             dlls_.push_back(dll);
         }
     }
-    ~RegisteredBands() {
+    ~RegisteredDlls() {
         for (const std::string& dll : dlls_) Regsvr32(dll, true);
     }
     bool Ok() const { return ok_; }
@@ -54,6 +55,10 @@ public:
 private:
     bool ok_ = false;
     std::vector<std::string> dlls_;
+};
+
+struct RegisteredBands : RegisteredDlls {
+    RegisteredBands() : RegisteredDlls({"WisketDeskBand.dll", "WisketExplorerToolBand.dll"}) {}
 };
 
 }  // namespace zq::test

@@ -1,4 +1,4 @@
-// The band DLLs as COM servers: what regsvr32 writes and removes, and the
+// Our three DLLs as COM servers: what regsvr32 writes and removes, and the
 // answers of the four exports.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 namespace zq::test {
 namespace {
 
+using shellext::kContextMenuClsid;
 using shellext::kDeskBandClsid;
 using shellext::kToolBandClsid;
 
@@ -46,13 +47,20 @@ bool KeyExists(const std::wstring& key) {
 struct Server {
     const char* dll;
     CLSID clsid;
-    CLSID foreign;  // the other band's class
+    CLSID foreign;  // another DLL's class
     const wchar_t* description;
+    IID object;     // what the shell asks its objects for
 };
 const Server kServers[] = {
-    {"WisketExplorerToolBand.dll", kToolBandClsid, kDeskBandClsid, L"Zephyrquill Toolbar"},
-    {"WisketDeskBand.dll", kDeskBandClsid, kToolBandClsid, L"Zephyrquill Desktop Panel"},
+    {"WisketExplorerToolBand.dll", kToolBandClsid, kDeskBandClsid, L"Zephyrquill Toolbar", IID_IDeskBand},
+    {"WisketDeskBand.dll", kDeskBandClsid, kToolBandClsid, L"Zephyrquill Desktop Panel", IID_IDeskBand},
+    {"WisketContextMenu.dll", kContextMenuClsid, kToolBandClsid, L"Zephyrquill", IID_IContextMenu},
 };
+// The object classes whose context menus get the keywords.
+const wchar_t* const kMenuTypes[] = {L"AllFilesystemObjects", L"Folder", L"Directory", L"Directory\\Background"};
+std::wstring MenuHandlerKey(const wchar_t* type) {
+    return std::wstring(L"Software\\Classes\\") + type + L"\\shellex\\ContextMenuHandlers\\Zephyrquill";
+}
 
 const std::wstring kApproved = L"Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
 const std::wstring kToolbars = L"Software\\Microsoft\\Internet Explorer\\Toolbar";
@@ -63,6 +71,8 @@ TEST(ShellExtensionServer, RegsvrWritesEveryEntryAndRemovesThemAgain) {
         SCOPED_TRACE(s.dll);
         const std::wstring classKey = L"Software\\Classes\\CLSID\\" + Text(s.clsid);
         const bool toolBand = s.clsid == kToolBandClsid;
+        const bool deskBand = s.clsid == kDeskBandClsid;
+        const bool menu = s.clsid == kContextMenuClsid;
         const std::string installed = InstalledDll(s.dll);
         ASSERT_FALSE(installed.empty());
         ASSERT_EQ(Regsvr32(installed), 0u);
@@ -75,12 +85,16 @@ TEST(ShellExtensionServer, RegsvrWritesEveryEntryAndRemovesThemAgain) {
         EXPECT_EQ(Value(classKey + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
         EXPECT_EQ(Value(kApproved, Text(s.clsid)), s.description);
         EXPECT_EQ(Value(kToolbars, Text(s.clsid)).has_value(), toolBand);
-        EXPECT_EQ(KeyExists(classKey + kDeskBandCategory), !toolBand);
+        EXPECT_EQ(KeyExists(classKey + kDeskBandCategory), deskBand);
+        for (const wchar_t* type : kMenuTypes) {
+            EXPECT_EQ(Value(MenuHandlerKey(type), L""), menu ? std::optional(Text(s.clsid)) : std::nullopt);
+        }
 
         ASSERT_EQ(Regsvr32(installed, true), 0u);
         EXPECT_FALSE(KeyExists(classKey));
         EXPECT_FALSE(Value(kApproved, Text(s.clsid)));
         EXPECT_FALSE(Value(kToolbars, Text(s.clsid)));
+        for (const wchar_t* type : kMenuTypes) EXPECT_FALSE(KeyExists(MenuHandlerKey(type)));
         // Once more changes nothing and fails nothing.
         EXPECT_EQ(Regsvr32(installed, true), 0u);
     }
@@ -121,16 +135,19 @@ TEST_F(ServerExports, AnswerAsAnInProcessServerMust) {
         void* aggregated = reinterpret_cast<void*>(1);
         EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, &aggregated), CLASS_E_NOAGGREGATION);
         EXPECT_EQ(aggregated, nullptr);
-        IDeskBand* band = nullptr;
-        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDeskBand, reinterpret_cast<void**>(&band)), S_OK);
-        IPersistStream* persist = nullptr;
-        ASSERT_EQ(band->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)), S_OK);
-        CLSID persisted{};
-        EXPECT_EQ(persist->GetClassID(&persisted), S_OK);
-        EXPECT_TRUE(persisted == s.clsid);
-        persist->Release();
+        IUnknown* band = nullptr;
+        ASSERT_EQ(factory->CreateInstance(nullptr, s.object, reinterpret_cast<void**>(&band)), S_OK);
+        if (s.object == IID_IDeskBand) {
+            IPersistStream* persist = nullptr;
+            ASSERT_EQ(band->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)), S_OK);
+            CLSID persisted{};
+            EXPECT_EQ(persist->GetClassID(&persisted), S_OK);
+            EXPECT_TRUE(persisted == s.clsid);
+            persist->Release();
+        }
         IUnknown* notServed = reinterpret_cast<IUnknown*>(1);
-        EXPECT_EQ(band->QueryInterface(IID_IContextMenu, reinterpret_cast<void**>(&notServed)), E_NOINTERFACE);
+        const IID& foreignObject = s.object == IID_IDeskBand ? IID_IContextMenu : IID_IDeskBand;
+        EXPECT_EQ(band->QueryInterface(foreignObject, reinterpret_cast<void**>(&notServed)), E_NOINTERFACE);
         EXPECT_EQ(notServed, nullptr);
 
         factory->LockServer(TRUE);

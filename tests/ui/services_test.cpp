@@ -2,6 +2,7 @@
 // stand-ins.
 #include "ui/application.h"
 #include "ui/dialogs.h"
+#include "ui/form.h"
 #include "ui/shell.h"
 #include "ui/test_doubles.h"
 #include "ui/timer.h"
@@ -104,7 +105,7 @@ struct BoxAnswerer {
     Timer timer{30};
     std::string caption;
     std::string text;
-    bool hadYes = false, hadNo = false, hadCancel = false;
+    bool hadYes = false, hadNo = false, hadCancel = false, topMost = false;
 
     void Press(int id) {
         timer.onTimer = [this, id] {
@@ -122,6 +123,7 @@ struct BoxAnswerer {
             hadYes = GetDlgItem(box, IDYES) != nullptr;
             hadNo = GetDlgItem(box, IDNO) != nullptr;
             hadCancel = GetDlgItem(box, IDCANCEL) != nullptr;
+            topMost = (GetWindowLongPtrA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
             PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
         };
         timer.Start();
@@ -153,6 +155,18 @@ TEST(Win32Dialogs, WarningsAndConfirmationsHaveTheirButtonsAndTheApplicationTitl
         EXPECT_TRUE(answerer.hadNo);
         EXPECT_EQ(answerer.hadCancel, c.warning);
     }
+}
+
+TEST(Win32Dialogs, QuestionsComeAboveAWindowPinnedOnTop) {
+    // A question asked from the tray menu, with no window of ours active.
+    Form pinned({.className = "ZqPinnedTest", .caption = "Pinned", .clientWidth = 200, .clientHeight = 100,
+                 .topMost = true});
+    ASSERT_TRUE(pinned.Create());
+    pinned.ShowInactive();
+    BoxAnswerer answerer;
+    answerer.Press(IDYES);
+    EXPECT_EQ(CurrentDialogs().WarnYesNoCancel("Are you sure you want to exit?"), Answer::Yes);
+    EXPECT_TRUE(answerer.topMost);
 }
 
 TEST(Win32Dialogs, InformationHasOnlyOk) {

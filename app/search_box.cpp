@@ -1,0 +1,121 @@
+#include "app/search_box.h"
+
+#include "shellext/bands/band_design.h"
+#include "shellext/bands/band_form.h"
+
+#include <cctype>
+#include <vector>
+
+namespace zq::app {
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::optional<UINT> KeyNamed(const std::string& name) {
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+        return static_cast<UINT>(std::toupper(static_cast<unsigned char>(name[0])));
+    }
+    if (name.size() >= 2 && name[0] == 'f') {
+        const std::string digits = name.substr(1);
+        if (digits.find_first_not_of("0123456789") == std::string::npos && digits.size() <= 2) {
+            const int n = std::stoi(digits);
+            if (n >= 1 && n <= 24) return static_cast<UINT>(VK_F1 + n - 1);
+        }
+    }
+    static const std::pair<const char*, UINT> named[] = {
+        {"space", VK_SPACE}, {"enter", VK_RETURN}, {"tab", VK_TAB},       {"insert", VK_INSERT},
+        {"home", VK_HOME},   {"end", VK_END},      {"pause", VK_PAUSE},   {"scrolllock", VK_SCROLL},
+    };
+    for (const auto& [text, vk] : named) {
+        if (name == text) return vk;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Hotkey> ParseHotkey(const std::string& text) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text + "+") {
+        if (c == ' ') continue;
+        if (c != '+') {
+            part.push_back(c);
+            continue;
+        }
+        if (part.empty()) return std::nullopt;
+        parts.push_back(Lower(part));
+        part.clear();
+    }
+    if (parts.empty()) return std::nullopt;
+    Hotkey hotkey{0, 0};
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const std::string& p = parts[i];
+        if (p == "ctrl" || p == "control") hotkey.modifiers |= MOD_CONTROL;
+        else if (p == "alt") hotkey.modifiers |= MOD_ALT;
+        else if (p == "shift") hotkey.modifiers |= MOD_SHIFT;
+        else if (p == "win") hotkey.modifiers |= MOD_WIN;
+        else return std::nullopt;
+    }
+    std::optional<UINT> key = KeyNamed(parts.back());
+    // A key alone would be taken from every program's typing.
+    if (!key || hotkey.modifiers == 0) return std::nullopt;
+    hotkey.key = *key;
+    return hotkey;
+}
+
+bool ShellHostsDeskBands() {
+    using GetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    auto getVersion = reinterpret_cast<GetVersionFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW version{sizeof(version)};
+    if (!getVersion || getVersion(&version) != 0) return true;
+    // Windows 11 is version 10.0 from build 22000 on.
+    return version.dwMajorVersion < 10 || version.dwBuildNumber < 22000;
+}
+
+SearchBox::SearchBox(Send send) : send_(std::move(send)) {}
+
+SearchBox::~SearchBox() = default;
+
+void SearchBox::Show() {
+    if (!form_) {
+        shellext::BandHost host;
+        host.send = send_;
+        form_ = std::make_unique<shellext::TBandForm>(shellext::SearchBoxDesign(), nullptr, host);
+        if (!form_->Create()) {
+            form_.reset();
+            return;
+        }
+    }
+    // Above the taskbar, at the tray's end of it.
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    RECT frame{};
+    GetWindowRect(form_->Handle(), &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(form_->Handle(), HWND_TOPMOST, work.right - width - 8, work.bottom - height - 8, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE);
+    form_->Show();
+    SetForegroundWindow(form_->Handle());
+    form_->FocusQueryBox();
+}
+
+void SearchBox::Hide() {
+    if (form_) form_->Hide();
+}
+
+bool SearchBox::IsVisible() const { return form_ && form_->IsVisible(); }
+
+bool SearchBox::RegisterHotkey(HWND owner, const Hotkey& hotkey) {
+    return ::RegisterHotKey(owner, kHotkeyId, hotkey.modifiers | MOD_NOREPEAT, hotkey.key) != FALSE;
+}
+
+void SearchBox::UnregisterHotkey(HWND owner) { ::UnregisterHotKey(owner, kHotkeyId); }
+
+}  // namespace zq::app

@@ -1,0 +1,114 @@
+// Win32 side of the threads: a hidden message window wakes the main thread
+// for each hand-off, and drive watches read ReadDirectoryChangesW records.
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/thread.h"
+
+namespace zq::platform {
+namespace {
+
+constexpr UINT kRunCalls = WM_APP + 0x51;
+std::atomic<HWND> handOffWindow{nullptr};
+
+LRESULT CALLBACK HandOffProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == kRunCalls) {
+        RunMainThreadCalls();
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+std::string SystemErrorText(DWORD code) {
+    char* text = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = n && text ? std::string(text, n) : "Error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
+    return result;
+}
+
+}  // namespace
+
+namespace detail {
+void WakeMainThread() {
+    if (HWND w = handOffWindow.load()) PostMessageA(w, kRunCalls, 0, 0);
+}
+
+// The window is made once, on the thread that runs the hand-offs.
+void InitMainThreadSystem() {
+    if (handOffWindow.load()) return;
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HandOffProc;
+    wc.hInstance = module;
+    wc.lpszClassName = "ZephyrquillHandOff";
+    RegisterClassA(&wc);  // a second registration fails harmlessly
+    handOffWindow = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+}
+}  // namespace detail
+
+void LowerCurrentThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+
+// ---------------------------------------------------------------------------
+
+struct DriveWatch::State {
+    HANDLE dir = INVALID_HANDLE_VALUE;
+    HANDLE ioDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ~State() {
+        if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
+        if (ioDone) CloseHandle(ioDone);
+        if (stop) CloseHandle(stop);
+    }
+};
+
+DriveWatch::DriveWatch() : state_(std::make_unique<State>()) {}
+DriveWatch::~DriveWatch() = default;
+
+bool DriveWatch::Open(char letter, std::string& error) {
+    char root[] = {letter, ':', '\\', 0};
+    state_->dir = CreateFileA(root, FILE_LIST_DIRECTORY | GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (state_->dir == INVALID_HANDLE_VALUE) {
+        error = SystemErrorText(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+DriveWatch::Result DriveWatch::Wait(void* buffer, uint32_t size, uint32_t& bytes) {
+    bytes = 0;
+    if (state_->dir == INVALID_HANDLE_VALUE || !state_->ioDone || !state_->stop) return Result::Failed;
+    if (WaitForSingleObject(state_->stop, 0) == WAIT_OBJECT_0) return Result::Stopped;
+    OVERLAPPED ov{};
+    ov.hEvent = state_->ioDone;
+    ResetEvent(state_->ioDone);
+    const DWORD filter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                         FILE_NOTIFY_CHANGE_LAST_ACCESS;
+    DWORD got = 0;
+    if (!ReadDirectoryChangesW(state_->dir, buffer, size, TRUE, filter, &got, &ov, nullptr)) return Result::Failed;
+    HANDLE waits[] = {state_->ioDone, state_->stop};
+    DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    if (which != WAIT_OBJECT_0) {
+        CancelIo(state_->dir);
+        GetOverlappedResult(state_->dir, &ov, &got, TRUE);  // the buffer is ours again
+        return which == WAIT_OBJECT_0 + 1 ? Result::Stopped : Result::Failed;
+    }
+    if (!GetOverlappedResult(state_->dir, &ov, &got, FALSE)) {
+        // An overflow ends the wait with this code and nothing in the buffer.
+        return GetLastError() == ERROR_NOTIFY_ENUM_DIR ? Result::Changes : Result::Failed;
+    }
+    bytes = got;
+    return Result::Changes;
+}
+
+void DriveWatch::Stop() {
+    if (state_->stop) SetEvent(state_->stop);
+}
+
+}  // namespace zq::platform

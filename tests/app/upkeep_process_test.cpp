@@ -1,0 +1,50 @@
+// Zephyrquill.exe as a whole process keeps its index current: a file
+// created, renamed and deleted at the top of the watched drive T:\ (the
+// level at which Wine reports changes) shows in query results within a
+// second.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+
+#include "tests/app/program_fixture.h"
+
+namespace zq::test {
+namespace {
+
+using UpkeepProcess = ProgramFixture;
+
+// Sends `query` as the desk band does until the list holds `count` results,
+// for at most one second; the count at the end.
+LRESULT QueryUntil(HWND wnd, const std::string& query, LRESULT count) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    LRESULT now = -2;
+    do {
+        if (!SendToMainWindow(CD_CMD_DeskBandQuery, query + "|300|900|*.*", nullptr, kPatient, nullptr)) return -3;
+        now = std::max<LRESULT>(ListCount(wnd), 0);
+        if (now == count) return now;
+        Sleep(50);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return now;
+}
+
+TEST_F(UpkeepProcess, AFileAtTheTopOfTheDriveIsFoundRenamedAndGoneWithinASecond) {
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_EQ(QueryUntil(wnd, "okapi", 0), 0);
+    Sleep(300);  // the watchers are in place
+
+    drive.MakeFile("okapi.txt", 4);
+    EXPECT_EQ(QueryUntil(wnd, "okapi", 1), 1);
+    ASSERT_TRUE(MoveFileA(Path("okapi.txt").c_str(), Path("gnuzebra.txt").c_str()));
+    EXPECT_EQ(QueryUntil(wnd, "gnuzebra", 1), 1);
+    EXPECT_EQ(QueryUntil(wnd, "okapi", 0), 0);
+    ASSERT_TRUE(DeleteFileA(Path("gnuzebra.txt").c_str()));
+    EXPECT_EQ(QueryUntil(wnd, "gnuzebra", 0), 0);
+    EXPECT_TRUE(Answers(wnd));
+    End(wnd);
+}
+
+}  // namespace
+}  // namespace zq::test

@@ -1,0 +1,589 @@
+// The "Keywords" context menu as the shell uses it: the registered DLL
+// created with CoCreateInstance, initialised with a selection or a folder's
+// background, its menu put into a real menu and read back, its commands
+// invoked by offset and by verb, against the real Zephyrquill.exe that keeps
+// the keywords. Also the favourite keywords file and dialog.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shellext/common/guids.h"
+#include "tests/app/program_fixture.h"
+#include "tests/shellext/band_test_util.h"
+#include "tests/shellext/menu_test_util.h"
+#include "tests/shellext/registration.h"
+
+namespace zq::test {
+namespace {
+
+constexpr UINT kFirstId = 100;
+const std::string kDefaultFavourites = "Nature|My Photos|Work|Important!|My Project";
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::string Ansi(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+std::wstring ClsidText(const CLSID& clsid) {
+    wchar_t text[40] = {};
+    StringFromGUID2(clsid, text, 40);
+    return text;
+}
+
+std::string IniPath(bool user) {
+    return user ? UserHistory("WisketContextMenu.ini") : WindowsHistory("WisketContextMenu.ini");
+}
+std::string IniValue(const std::string& key, bool user = false) {
+    char value[256] = {};
+    GetPrivateProfileStringA("FavoriteTags", key.c_str(), "<missing>", value, sizeof value, IniPath(user).c_str());
+    return value;
+}
+void RemoveFavourites() {
+    for (bool user : {false, true}) {
+        DeleteFileA(IniPath(user).c_str());
+        RemoveDirectoryA(IniPath(user).c_str());
+    }
+}
+void WriteFavourites(const std::string& text) { WriteFile(IniPath(false), "[FavoriteTags]\r\n" + text); }
+
+struct RegisteredMenu : RegisteredDlls {
+    RegisteredMenu() : RegisteredDlls({"WisketContextMenu.dll"}) {}
+};
+
+class KeywordsMenuTest : public ProgramFixture {
+protected:
+    static void SetUpTestSuite() { registered = new RegisteredMenu; }
+    static void TearDownTestSuite() {
+        delete registered;
+        registered = nullptr;
+    }
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(registered->Ok()) << "regsvr32 failed";
+        RemoveFavourites();
+        log = folder + "shellext.log";
+        SetEnvironmentVariableA("ZQ_SHELLEXT_LOG", log.c_str());
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    }
+    void TearDown() override {
+        if (menu) menu->Release();
+        CoUninitialize();
+        SetEnvironmentVariableA("ZQ_SHELLEXT_LOG", nullptr);
+        RemoveFavourites();
+    }
+    void AddKeywords(TCore& core) override {
+        auto add = [&](const char* relative, std::vector<std::string> keywords) {
+            for (const std::string& k : keywords) core.AddAttribute(platform::ToUtf16(Path(relative)), k);
+        };
+        add("Data\\Docs\\report.txt", {"Work", "Travel", "Nature"});
+        add("Data\\Other\\report.doc", {"Nature", "Work"});
+        add("Data\\Docs", {"My Photos"});
+    }
+
+    // A new handler for `items` (paths below the test drive), or for the
+    // background of the folder `background`.
+    void Select(const std::vector<std::string>& items, const std::string& background = {}) {
+        if (menu) menu->Release();
+        menu = nullptr;
+        ASSERT_EQ(CoCreateInstance(shellext::kContextMenuClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IContextMenu,
+                                   reinterpret_cast<void**>(&menu)),
+                  S_OK);
+        IShellExtInit* init = nullptr;
+        ASSERT_EQ(menu->QueryInterface(IID_IShellExtInit, reinterpret_cast<void**>(&init)), S_OK);
+        if (background.empty()) {
+            std::vector<std::wstring> paths;
+            for (const std::string& item : items) paths.push_back(Wide(Path(item)));
+            IDataObject* data = NewDropData(paths);
+            EXPECT_EQ(init->Initialize(nullptr, data, nullptr), S_OK);
+            data->Release();
+        } else {
+            PIDLIST_ABSOLUTE folderId = ILCreateFromPathW(Wide(Path(background)).c_str());
+            ASSERT_NE(folderId, nullptr);
+            EXPECT_EQ(init->Initialize(folderId, nullptr, nullptr), S_OK);
+            ILFree(folderId);
+        }
+        init->Release();
+    }
+    // Builds the menu into a fresh popup menu and reads it back.
+    std::vector<MenuEntry> Build() {
+        HMENU popup = CreatePopupMenu();
+        HRESULT hr = menu->QueryContextMenu(popup, 0, kFirstId, kFirstId + 1000, CMF_NORMAL);
+        EXPECT_TRUE(SUCCEEDED(hr));
+        std::vector<MenuEntry> entries = ReadMenu(popup);
+        UINT highest = 0;
+        for (const MenuEntry* e : Commands(entries)) highest = std::max(highest, e->id - kFirstId + 1);
+        EXPECT_EQ(HRESULT_CODE(hr), static_cast<int>(highest));
+        DestroyMenu(popup);
+        return entries;
+    }
+    // The captions of the keyword items (after the designed items).
+    std::string Keywords() {
+        std::vector<MenuEntry> entries = Build();
+        const MenuEntry* tags = Find(entries, {"Keywords"});
+        if (!tags) return "<no menu>";
+        std::string out;
+        for (size_t i = 3; i < tags->children.size(); ++i) out += (i > 3 ? "|" : "") + tags->children[i].caption;
+        return out;
+    }
+    std::string Favourites() {
+        std::vector<MenuEntry> entries = Build();
+        const MenuEntry* list = Find(entries, {"Keywords", "Add Favourite Keyword"});
+        if (!list) return "<no menu>";
+        std::string out;
+        for (size_t i = 2; i < list->children.size(); ++i) out += (i > 2 ? "|" : "") + list->children[i].caption;
+        return out;
+    }
+    // Builds the menu and chooses the item at `path` by its offset.
+    HRESULT Choose(const std::vector<std::string>& path) {
+        std::vector<MenuEntry> entries = Build();
+        const MenuEntry* item = Find(entries, path);
+        if (!item) return E_FAIL;
+        CMINVOKECOMMANDINFO info{sizeof(info)};
+        info.lpVerb = MAKEINTRESOURCEA(item->id - kFirstId);
+        info.nShow = SW_SHOWNORMAL;
+        return menu->InvokeCommand(&info);
+    }
+    // Keyword changes sent so far (traced before each is sent).
+    size_t Changes() const {
+        std::string text = ReadFile(log);
+        size_t n = 0;
+        for (const char* key : {"CM_AddAttribute", "CM_DeleteAttribute", "CM_ModifyAttribute"}) {
+            for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) ++n;
+        }
+        return n;
+    }
+
+    static std::vector<const MenuEntry*> Commands(const std::vector<MenuEntry>& entries) {
+        std::vector<const MenuEntry*> out;
+        for (const MenuEntry& e : entries) {
+            if (e.children.empty() && e.caption != "-") out.push_back(&e);
+            for (const MenuEntry* c : Commands(e.children)) out.push_back(c);
+        }
+        return out;
+    }
+
+    static RegisteredMenu* registered;
+    IContextMenu* menu = nullptr;
+    std::string log;
+};
+RegisteredMenu* KeywordsMenuTest::registered = nullptr;
+
+const std::vector<std::string> kBoth{"Data\\Docs\\report.txt", "Data\\Other\\report.doc"};
+
+TEST_F(KeywordsMenuTest, TheMenuHoldsTheDesignedItemsTheFavouritesAndTheSharedKeywords) {
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    Select(kBoth);
+    const std::string expected =
+        "Keywords[Add Favourite Keyword[Edit Favourite Keywords List...|-|" + kDefaultFavourites +
+        "]|Add Keyword...|-|Work[Edit This Keyword|Delete This Keyword]|Nature[Edit This Keyword|Delete This "
+        "Keyword]]";
+    EXPECT_EQ(Outline(Build()), expected);
+    // Built again, by the same handler: everything once.
+    EXPECT_EQ(Outline(Build()), expected);
+
+    struct Case {
+        std::vector<std::string> items;
+        const char* background;
+        const char* keywords;
+        bool searchHere;  // one folder: "Search here" beside "Keywords"
+    };
+    const Case cases[] = {
+        {{"Data\\Other\\report.doc", "Data\\Docs\\report.txt"}, "", "Nature|Work", false},  // the first item's order
+        {{"Data\\Docs\\report.txt"}, "", "Work|Travel|Nature", false},
+        {{"Data\\Docs\\report.txt", "Data\\Other\\report2.txt"}, "", "", false},
+        {{}, "Data\\Docs", "My Photos", true},  // a folder's background: that folder's keywords, one with a space
+        {{"Data\\Docs"}, "", "My Photos", true},
+        {{"Data\\Docs", "Data\\Other"}, "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keywords);
+        Select(c.items, c.background);
+        EXPECT_EQ(Keywords(), c.keywords);
+        std::vector<MenuEntry> entries = Build();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries[0].caption, "Keywords");
+        EXPECT_EQ(entries.size() == 2 && entries[1].caption == "Search here", c.searchHere);
+    }
+    // Asked for the default command only, the handler adds nothing.
+    HMENU popup = CreatePopupMenu();
+    EXPECT_EQ(menu->QueryContextMenu(popup, 0, kFirstId, kFirstId + 1000, CMF_DEFAULTONLY), S_OK);
+    EXPECT_EQ(GetMenuItemCount(popup), 0);
+    DestroyMenu(popup);
+    End(main);
+}
+
+// A picture of the menu as a shell shows it, with its submenus open.
+TEST_F(KeywordsMenuTest, Screenshot) {
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    Select(kBoth);
+    HMENU popup = CreatePopupMenu();
+    ASSERT_TRUE(SUCCEEDED(menu->QueryContextMenu(popup, 0, kFirstId, kFirstId + 1000, CMF_NORMAL)));
+    HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 40, 40, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
+    SetForegroundWindow(owner);
+    std::thread keys([] {
+        HWND shown = test::WaitForWindow("#32768");
+        if (!shown) return;
+        for (UINT vk : {VK_DOWN, VK_RIGHT, VK_RIGHT}) {
+            Sleep(300);
+            HWND top = nullptr;
+            // Keys go to the innermost menu open.
+            for (HWND m = FindWindowA("#32768", nullptr); m; m = FindWindowExA(nullptr, m, "#32768", nullptr)) {
+                if (IsWindowVisible(m)) top = top ? top : m;
+            }
+            PostMessageA(top ? top : shown, WM_KEYDOWN, vk, 0);
+        }
+        Sleep(600);
+        RECT area{40, 40, 540, 200};
+        SaveScreenshot("contextmenu_menu.png", &area);
+        for (int i = 0; i < 3; ++i) {
+            keybd_event(VK_ESCAPE, 0, 0, 0);
+            keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+            Sleep(100);
+        }
+        for (HWND m = FindWindowA("#32768", nullptr); m; m = FindWindowA("#32768", nullptr)) {
+            PostMessageA(m, WM_CANCELMODE, 0, 0);
+            Sleep(100);
+            if (!IsWindowVisible(m)) break;
+        }
+    });
+    TrackPopupMenu(popup, TPM_RETURNCMD | TPM_LEFTALIGN, 60, 60, 0, owner, nullptr);
+    keys.join();
+    DestroyMenu(popup);
+    DestroyWindow(owner);
+    End(main);
+}
+
+TEST_F(KeywordsMenuTest, EveryCommandChangesTheKeywordsOfTheSelection) {
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    Select(kBoth);
+    ASSERT_EQ(Choose({"Keywords", "Work", "Delete This Keyword"}), S_OK);
+    EXPECT_EQ(Keywords(), "Nature");
+    Select({"Data\\Docs\\report.txt"});
+    EXPECT_EQ(Keywords(), "Travel|Nature");  // only from the selected items
+
+    Select(kBoth);
+    {
+        InputBoxAnswer answer("Wild Life");
+        ASSERT_EQ(Choose({"Keywords", "Nature", "Edit This Keyword"}), S_OK);
+        EXPECT_EQ(answer.Seen(), "Edit Keyword|Enter new keyword|Nature");
+    }
+    EXPECT_EQ(Keywords(), "Wild Life");
+    ASSERT_EQ(Choose({"Keywords", "Add Favourite Keyword", "My Photos"}), S_OK);
+    EXPECT_EQ(Keywords(), "Wild Life|My Photos");
+    {
+        InputBoxAnswer answer("Travel Plans");
+        ASSERT_EQ(Choose({"Keywords", "Add Keyword..."}), S_OK);
+        EXPECT_EQ(answer.Seen(), "Add keyword|Enter new keyword for selected file(s)|");
+    }
+    EXPECT_EQ(Keywords(), "Wild Life|My Photos|Travel Plans");
+
+    // Answers that would store an empty keyword, or none at all, send nothing.
+    struct Case {
+        std::vector<std::string> item;
+        const char* answer;
+    };
+    const Case nothing[] = {
+        {{"Keywords", "Add Keyword..."}, nullptr},
+        {{"Keywords", "Add Keyword..."}, ""},
+        {{"Keywords", "My Photos", "Edit This Keyword"}, ""},
+    };
+    for (const Case& c : nothing) {
+        SCOPED_TRACE(c.item.back() + (c.answer ? " answered empty" : " cancelled"));
+        const size_t before = Changes();
+        InputBoxAnswer answer(c.answer);
+        ASSERT_EQ(Choose(c.item), S_OK);
+        answer.Seen();
+        EXPECT_EQ(Changes(), before);
+        EXPECT_EQ(Keywords(), "Wild Life|My Photos|Travel Plans");
+    }
+
+    // By verb, as a program would invoke it.
+    std::vector<MenuEntry> entries = Build();
+    const MenuEntry* remove = Find(entries, {"Keywords", "Travel Plans", "Delete This Keyword"});
+    ASSERT_NE(remove, nullptr);
+    char verb[64] = {};
+    ASSERT_EQ(menu->GetCommandString(remove->id - kFirstId, GCS_VERBA, nullptr, verb, sizeof verb), S_OK);
+    CMINVOKECOMMANDINFO info{sizeof(info)};
+    info.lpVerb = verb;
+    ASSERT_EQ(menu->InvokeCommand(&info), S_OK);
+    EXPECT_EQ(Keywords(), "Wild Life|My Photos");
+    info.lpVerb = "no such verb";
+    EXPECT_EQ(menu->InvokeCommand(&info), E_INVALIDARG);
+    info.lpVerb = MAKEINTRESOURCEA(500);
+    EXPECT_EQ(menu->InvokeCommand(&info), E_INVALIDARG);
+    End(main);
+}
+
+TEST_F(KeywordsMenuTest, SearchHereOpensABoxThatSearchesBelowTheFolder) {
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    Select({"Data\\Docs"});
+    ASSERT_EQ(Choose({"Search here"}), S_OK);
+    HWND box = test::WaitForWindow("TZqSearchHere");
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(ThreadOf(box), GetCurrentThreadId());  // a window thread of its own
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(box) != FALSE; }));
+    HWND combo = FindWindowExA(box, nullptr, "ComboBox", nullptr);
+    HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"report"));
+    PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    // report.txt only: report.doc and report2.txt lie outside Data\Docs.
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) && ListCount(main) == 1; }));
+    // Gone once the user turned to the results.
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+    End(main);
+}
+
+TEST_F(KeywordsMenuTest, TheFavouritesFileGivesTheFavourites) {
+    Select(kBoth);
+    SetPath("");  // no program: favourites only, at once
+    struct Case {
+        const char* file;  // nullptr: no file
+        const char* favourites;
+    };
+    const Case cases[] = {
+        {nullptr, kDefaultFavourites.c_str()},
+        {"Count=0\r\nTag0=Old\r\n", ""},
+        {"Count=2\r\nTag0=Red\r\nTag1=R&D\r\nTag2=Never read\r\n", "Red|R&&D"},  // "&" shown, not a mnemonic
+        {"Count=3\r\nTag0=A\r\nTag2=C\r\n", "A||C"},                            // a missing entry is empty
+        {"Count=x\r\nTag0=A\r\n", ""},
+        {"Count=-4\r\nTag0=A\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no file");
+        RemoveFavourites();
+        if (c.file) WriteFavourites(c.file);
+        EXPECT_EQ(Favourites(), c.favourites);
+        EXPECT_EQ(Keywords(), "");
+    }
+    // The missing file was made with the defaults, in order.
+    RemoveFavourites();
+    Build();
+    EXPECT_EQ(IniValue("Count"), "5");
+    EXPECT_EQ(IniValue("Tag0") + "|" + IniValue("Tag1") + "|" + IniValue("Tag2") + "|" + IniValue("Tag3") + "|" +
+                  IniValue("Tag4"),
+              kDefaultFavourites);
+
+    // Where the Windows folder cannot take the file, it is made in the
+    // user's folder, which is read first from then on.
+    RemoveFavourites();
+    CreateDirectoryA(IniPath(false).c_str(), nullptr);
+    EXPECT_EQ(Favourites(), kDefaultFavourites);
+    EXPECT_EQ(IniValue("Count", true), "5");
+    RemoveDirectoryA(IniPath(false).c_str());
+    WriteFavourites("Count=1\r\nTag0=Windows copy\r\n");
+    EXPECT_EQ(Favourites(), kDefaultFavourites);
+}
+
+TEST_F(KeywordsMenuTest, BuildingTheMenuStartsTheProgramWhenItIsNotRunning) {
+    ASSERT_EQ(FindWindowA("TKelm", nullptr), nullptr);
+    Select(kBoth);
+    EXPECT_EQ(Keywords(), "Work|Nature");
+    HWND main = WaitForWindow();
+    ASSERT_NE(main, nullptr);
+    End(main);
+}
+
+// Chooses a tray menu item of the program by keys: `downs` from the top,
+// then into each submenu.
+void ChooseFromTrayMenu(DWORD pid, const std::vector<int>& downsPerLevel) {
+    HWND tray = WindowOf(pid, "ZqTrayWindow");
+    ASSERT_NE(tray, nullptr);
+    PostMessageA(tray, WM_APP + 0x51, 0, WM_RBUTTONUP);
+    HWND shown = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (shown = WindowOf(pid, "#32768")) && IsWindowVisible(shown); }));
+    for (size_t level = 0; level < downsPerLevel.size(); ++level) {
+        for (int i = 0; i < downsPerLevel[level]; ++i) PostMessageA(shown, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(shown, WM_KEYDOWN, level + 1 < downsPerLevel.size() ? VK_RIGHT : VK_RETURN, 0);
+        PumpUntil([] { return false; }, 200);
+    }
+}
+
+// Answers the program's question with Yes and its note with OK.
+void ConfirmSwitch(DWORD pid) {
+    HWND box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (box = WindowOf(pid, "#32770")) != nullptr; }));
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+    ASSERT_TRUE(PumpUntil([&] { return (box = WindowOf(pid, "#32770")) != nullptr; }));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+// What regsvr32 reports in a message box is closed as a user would.
+bool WaitForMenuHandler(bool registered, const std::string& dll) {
+    const std::string key = "Software\\Classes\\CLSID\\" + Ansi(ClsidText(shellext::kContextMenuClsid)) +
+                            "\\InprocServer32";
+    return PumpUntil([&] {
+        for (HWND box = FindWindowA("#32770", nullptr); box; box = FindWindowExA(nullptr, box, "#32770", nullptr)) {
+            char text[256] = {};
+            GetWindowTextA(box, text, sizeof text);
+            if (std::string(text).find("egsvr32") != std::string::npos) PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+        char value[MAX_PATH] = {};
+        LONG size = sizeof value;
+        const bool present = RegQueryValueA(HKEY_LOCAL_MACHINE, key.c_str(), value, &size) == ERROR_SUCCESS;
+        return present == registered && (!registered || _stricmp(value, dll.c_str()) == 0);
+    });
+}
+
+TEST_F(KeywordsMenuTest, TheTroubleshootingSwitchUnregistersAndRegistersTheMenu) {
+    const std::string dll = File("WisketContextMenu.dll");
+    ASSERT_TRUE(CopyFileA(BuiltDll("WisketContextMenu.dll").c_str(), dll.c_str(), FALSE));
+    ASSERT_EQ(Regsvr32(dll), 0u);
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    // Options, then Troubleshooting, then the sixth switch.
+    const std::vector<int> item{2, 2, 5};
+    ChooseFromTrayMenu(pid_, item);
+    ConfirmSwitch(pid_);
+    auto disabled = [&] {
+        char value[8] = {};
+        GetPrivateProfileStringA("Troubleshooting", "DisableContextMenu", "", value, sizeof value,
+                                 File("options.ini").c_str());
+        return std::string(value);
+    };
+    EXPECT_TRUE(WaitForMenuHandler(false, dll));
+    EXPECT_EQ(disabled(), "1");
+    ChooseFromTrayMenu(pid_, item);  // on again: no questions
+    EXPECT_TRUE(WaitForMenuHandler(true, dll));
+    EXPECT_EQ(disabled(), "0");
+    End(main);
+    // The suite's own copy again, for the tests that follow.
+    EXPECT_EQ(Regsvr32(InstalledDll("WisketContextMenu.dll")), 0u);
+}
+
+// The favourites dialog: on a thread of its own, so the test drives it from
+// here as a user would.
+class FavouritesDialogTest : public KeywordsMenuTest {
+protected:
+    HWND OpenDialog() {
+        Select(kBoth);
+        SetPath("");
+        EXPECT_EQ(Choose({"Keywords", "Add Favourite Keyword", "Edit Favourite Keywords List..."}), S_OK);
+        HWND dialog = test::WaitForWindow("TWisketFavouritesForm");
+        if (dialog) PumpUntil([&] { return IsWindowVisible(dialog) != FALSE; });
+        return dialog;
+    }
+    static HWND List(HWND dialog) { return FindWindowExA(dialog, nullptr, "ListBox", nullptr); }
+    static std::string Items(HWND dialog) {
+        std::string out;
+        const LRESULT n = SendMessageA(List(dialog), LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            char text[256] = {};
+            SendMessageA(List(dialog), LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            out += (i ? "|" : "") + std::string(text);
+        }
+        return out;
+    }
+    static void Click(HWND dialog, const char* caption) {
+        SendMessageA(FindWindowExA(dialog, nullptr, "Button", caption), BM_CLICK, 0, 0);
+    }
+    static bool Closed(HWND dialog) {
+        return PumpUntil([&] { return !IsWindow(dialog); });
+    }
+};
+
+TEST_F(FavouritesDialogTest, OkWritesTheListAndCancelLeavesTheFile) {
+    HWND dialog = OpenDialog();  // the menu made the file with the defaults
+    ASSERT_NE(dialog, nullptr);
+    char caption[64] = {};
+    GetWindowTextA(dialog, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Favourite Keywords");
+    RECT client{};
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, 477);
+    EXPECT_EQ(client.bottom, 269);
+    EXPECT_EQ(Items(dialog), kDefaultFavourites);
+    EXPECT_GT(SendMessageA(List(dialog), LB_GETSEL, 0, 0), 0);  // the first entry is selected
+    // A second command brings the same dialog forward.
+    EXPECT_EQ(Choose({"Keywords", "Add Favourite Keyword", "Edit Favourite Keywords List..."}), S_OK);
+    EXPECT_EQ(test::WaitForWindow("TWisketFavouritesForm"), dialog);
+    RECT shown{};
+    GetWindowRect(dialog, &shown);
+    PumpUntil([] { return false; }, 300);
+    SaveScreenshot("contextmenu_favourites.png", &shown);
+
+    // Three of five deleted: Count 2, the rest stay in the file unread.
+    SendMessageA(List(dialog), LB_SETSEL, FALSE, -1);
+    for (int i : {0, 2, 4}) SendMessageA(List(dialog), LB_SETSEL, TRUE, i);
+    Click(dialog, "&Delete keyword");
+    EXPECT_EQ(Items(dialog), "My Photos|Important!");
+    Click(dialog, "&OK");
+    ASSERT_TRUE(Closed(dialog));
+    EXPECT_EQ(IniValue("Count"), "2");
+    EXPECT_EQ(IniValue("Tag0"), "My Photos");
+    EXPECT_EQ(IniValue("Tag1"), "Important!");
+    EXPECT_EQ(IniValue("Tag4"), "My Project");
+    EXPECT_EQ(Favourites(), "My Photos|Important!");
+
+    // Edits and Cancel: the file stays as it was.
+    dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Items(dialog), "My Photos|Important!");
+    Click(dialog, "&Delete keyword");
+    EXPECT_EQ(Items(dialog), "Important!");
+    Click(dialog, "&Cancel");
+    ASSERT_TRUE(Closed(dialog));
+    EXPECT_EQ(Favourites(), "My Photos|Important!");
+
+    // Everything deleted and OK: Count 0, and the defaults do not come back.
+    dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (int i : {0, 1}) SendMessageA(List(dialog), LB_SETSEL, TRUE, i);
+    Click(dialog, "&Delete keyword");
+    Click(dialog, "&OK");
+    ASSERT_TRUE(Closed(dialog));
+    EXPECT_EQ(IniValue("Count"), "0");
+    EXPECT_EQ(Favourites(), "");
+}
+
+TEST_F(FavouritesDialogTest, AddAndEditAskForTheName) {
+    HWND dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    struct Case {
+        const char* action;  // "add", "edit" (the button) or "double-click"
+        const char* answer;  // nullptr: Cancel
+        const char* seen;
+        const char* items;
+    };
+    const Case cases[] = {
+        {"add", "Holidays", "Add keyword|Enter keyword's name|", "Nature|My Photos|Work|Important!|My Project|Holidays"},
+        {"add", "", "Add keyword|Enter keyword's name|", "Nature|My Photos|Work|Important!|My Project|Holidays"},
+        {"edit", "Wildlife", "Edit keyword|Edit keyword's name|Nature",
+         "Wildlife|My Photos|Work|Important!|My Project|Holidays"},
+        {"double-click", nullptr, "Edit keyword|Edit keyword's name|Wildlife",
+         "Wildlife|My Photos|Work|Important!|My Project|Holidays"},
+        {"double-click", "", "Edit keyword|Edit keyword's name|Wildlife",
+         "Wildlife|My Photos|Work|Important!|My Project|Holidays"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + (c.answer ? c.answer : "cancelled"));
+        SendMessageA(List(dialog), LB_SETCARETINDEX, 0, FALSE);
+        InputBoxAnswer answer(c.answer);
+        HWND list = List(dialog);
+        if (std::string(c.action) == "add") {
+            PostMessageA(FindWindowExA(dialog, nullptr, "Button", "&Add keyword..."), BM_CLICK, 0, 0);
+        } else if (std::string(c.action) == "edit") {
+            PostMessageA(FindWindowExA(dialog, nullptr, "Button", "&Edit keyword..."), BM_CLICK, 0, 0);
+        } else {
+            PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+        }
+        EXPECT_EQ(answer.Seen(), c.seen);
+        PumpUntil([&] { return Items(dialog) == c.items; }, 2000);
+        EXPECT_EQ(Items(dialog), c.items);
+    }
+    PostMessageA(List(dialog), WM_KEYDOWN, VK_ESCAPE, 0);  // Escape is Cancel
+    ASSERT_TRUE(Closed(dialog));
+    EXPECT_EQ(Favourites(), kDefaultFavourites);
+}
+
+}  // namespace
+}  // namespace zq::test

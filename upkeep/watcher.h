@@ -1,0 +1,60 @@
+// The change watcher: one thread per fixed drive waits for the system's
+// change notifications and hands each one to the main thread, which applies
+// it to the index.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core.h"
+#include "platform/thread.h"
+#include "upkeep/change_records.h"
+
+namespace zq {
+
+class TWatchThread : public platform::Thread {
+public:
+    // Starts watching `driveLetter` at once.
+    TWatchThread(TCore& core, char driveLetter);
+    // Only the change-applying half, no thread (the tests feed records).
+    struct NoThread {};
+    TWatchThread(TCore& core, char driveLetter, NoThread);
+    // Stops the thread and waits for it; main thread only, because the
+    // removed-item snapshot it still holds belongs to the tree.
+    ~TWatchThread() override;
+
+    TCore& Core;
+    const char DriveLetter;
+    std::string Path;  // drive letter, ":\" and the name as reported
+    std::string Name;  // the last component of Path
+    NodeId RenameSource = kNoNode;
+    NodeSnapshot RemovedSnapshot;
+    uint32_t Action = 0;
+
+    // Large enough that copying a folder of a few hundred files does not
+    // overflow it.
+    static constexpr uint32_t kBufferSize = 64 * 1024;
+
+    // Sets Path, Name and Action from one record; false if the path lies in
+    // a recycle bin ("recycled" in any case), which is never applied.
+    bool SetChange(const ChangeRecord& record);
+    // Applies Path/Name/Action to the index. Main thread.
+    void ApplyChange();
+    // Applies every record of one buffer as the thread does.
+    void ApplyRecords(const void* buffer, size_t size);
+
+protected:
+    void Execute() override;
+    void WakeForStop() override { watch_.Stop(); }
+
+private:
+    void ForgetSnapshot();
+
+    platform::DriveWatch watch_;
+    // The tree storage RemovedSnapshot and RenameSource were taken from; a
+    // rebuild or load of the whole tree makes them meaningless.
+    uint64_t snapshotGeneration_ = 0;
+    uint64_t renameGeneration_ = 0;
+};
+
+}  // namespace zq
