@@ -1,6 +1,7 @@
 #include "ui/form.h"
 
 #include "ui/application.h"
+#include "ui/failure_log.h"
 #include "ui/controls.h"
 #include "ui/internal.h"
 
@@ -286,6 +287,7 @@ bool Form::Create() {
         OnCreate();
     } catch (...) {
         // As any handler: a failure ends the handler, not the program.
+        LogSwallowedFailure("form creation");
     }
     return true;
 }
@@ -503,6 +505,7 @@ bool Form::PreTranslate(MSG& msg) {
         try {
             handled = OnKeyDown(static_cast<UINT>(msg.wParam), msg.message == WM_SYSKEYDOWN);
         } catch (...) {
+            LogSwallowedFailure("key preview");
             handled = true;
         }
         if (handled) return true;
@@ -564,6 +567,7 @@ LRESULT CALLBACK Form::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
                 form->OnFinalMessage();
             } catch (...) {
                 // Nothing may cross the window procedure.
+                LogSwallowedFailure("final message");
             }
         }
         return result;
@@ -573,6 +577,7 @@ LRESULT CALLBACK Form::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         return form->HandleMessage(msg, wp, lp);
     } catch (...) {
         // No exception may cross the window procedure.
+        LogSwallowedFailure("window message " + std::to_string(msg));
         return DefWindowProcA(wnd, msg, wp, lp);
     }
 }
@@ -589,6 +594,7 @@ LRESULT CALLBACK Form::ChildProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_
         if (control && control->OnChildMessage(wnd, msg, wp, lp, result)) return result;
     } catch (...) {
         // Fall through to the default handling.
+        LogSwallowedFailure("control message " + std::to_string(msg));
     }
     return DefSubclassProc(wnd, msg, wp, lp);
 }

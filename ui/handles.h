@@ -1,93 +1,36 @@
-// Move-only owners of Win32 handles, GDI objects and device contexts, so that
-// painting code and early returns never leak them.
+// Device contexts for painting, and the Win32 handle kit
+// (platform/win32/handles.h) under the widget layer's names.
 #pragma once
 
 #include <windows.h>
-#include <objbase.h>
 
 #include <utility>
 
+#include "platform/win32/handles.h"
+
 namespace zq::ui {
 
-// Owns one handle; Traits says what "none" is and how to free one.
-template <class Traits>
-class UniqueHandle {
-public:
-    using Type = typename Traits::Type;
-
-    UniqueHandle() = default;
-    explicit UniqueHandle(Type h) : h_(h) {}
-    ~UniqueHandle() { Reset(); }
-    UniqueHandle(UniqueHandle&& o) noexcept : h_(o.Release()) {}
-    UniqueHandle& operator=(UniqueHandle&& o) noexcept {
-        if (this != &o) Reset(o.Release());
-        return *this;
-    }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-    Type Get() const { return h_; }
-    explicit operator bool() const { return h_ != Traits::None(); }
-    // Gives the handle up without freeing it.
-    Type Release() { return std::exchange(h_, Traits::None()); }
-    void Reset(Type h = Traits::None()) {
-        Type old = std::exchange(h_, h);
-        if (old != Traits::None()) Traits::Free(old);
-    }
-
-private:
-    Type h_ = Traits::None();
-};
-
-struct KernelHandleTraits {  // CreateMutex, CreateEvent, OpenProcess...
-    using Type = HANDLE;
-    static Type None() { return nullptr; }
-    static void Free(Type h) { CloseHandle(h); }
-};
-struct GdiObjectTraits {  // fonts, brushes, pens, bitmaps, regions
-    using Type = HGDIOBJ;
-    static Type None() { return nullptr; }
-    static void Free(Type h) { DeleteObject(h); }
-};
-struct BitmapTraits {
-    using Type = HBITMAP;
-    static Type None() { return nullptr; }
-    static void Free(Type h) { DeleteObject(h); }
-};
-struct BrushTraits {
-    using Type = HBRUSH;
-    static Type None() { return nullptr; }
-    static void Free(Type h) { DeleteObject(h); }
-};
-struct FontTraits {
-    using Type = HFONT;
-    static Type None() { return nullptr; }
-    static void Free(Type h) { DeleteObject(h); }
-};
-struct IconTraits {  // icons made by CreateIcon/LoadImage without LR_SHARED
-    using Type = HICON;
-    static Type None() { return nullptr; }
-    static void Free(Type h) { DestroyIcon(h); }
-};
-struct MenuTraits {
-    using Type = HMENU;
-    static Type None() { return nullptr; }
-    static void Free(Type h) { DestroyMenu(h); }
-};
-struct MemoryDcTraits {  // CreateCompatibleDC
-    using Type = HDC;
-    static Type None() { return nullptr; }
-    static void Free(Type h) { DeleteDC(h); }
-};
-
-using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
-using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
-using UniqueBitmap = UniqueHandle<BitmapTraits>;
-using UniqueBrush = UniqueHandle<BrushTraits>;
-using UniqueFont = UniqueHandle<FontTraits>;
-using UniqueIcon = UniqueHandle<IconTraits>;
-using UniqueMenu = UniqueHandle<MenuTraits>;
-using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
+// The kit's owners, under the names the widget layer has always used.
+using win32::ComInit;
+using win32::ComPtr;
+using win32::UniqueHandle;
+using win32::UniqueBitmap;
+using win32::UniqueBrush;
+using win32::UniqueFont;
+using win32::UniqueGdiObject;
+using win32::UniqueIcon;
+using win32::UniqueKernelHandle;
+using win32::UniqueMemoryDc;
+using win32::UniqueMenu;
+using win32::UniqueWindow;
+using win32::BitmapTraits;
+using win32::BrushTraits;
+using win32::FontTraits;
+using win32::GdiObjectTraits;
+using win32::IconTraits;
+using win32::KernelHandleTraits;
+using win32::MemoryDcTraits;
+using win32::MenuTraits;
 
 // GetDC/ReleaseDC of one window (nullptr: the screen).
 class WindowDc {
@@ -137,19 +80,6 @@ public:
 private:
     HDC dc_;
     HGDIOBJ old_;
-};
-
-// CoInitialize for the current thread, balanced at scope end when it worked.
-class ComInit {
-public:
-    explicit ComInit(DWORD model = COINIT_APARTMENTTHREADED) : hr_(CoInitializeEx(nullptr, model)) {}
-    ~ComInit() { if (SUCCEEDED(hr_)) CoUninitialize(); }
-    ComInit(const ComInit&) = delete;
-    ComInit& operator=(const ComInit&) = delete;
-    HRESULT Result() const { return hr_; }
-
-private:
-    HRESULT hr_;
 };
 
 }  // namespace zq::ui

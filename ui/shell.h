@@ -1,5 +1,6 @@
 // What our windows ask of the shell: opening documents and web pages,
-// starting a helper program hidden (regsvr32), and the folder browser.
+// starting a helper program hidden (regsvr32), the folder browser, and for
+// a result: the Open With dialog and the item's own context menu.
 // Behind one interface, like the message boxes, so that tests can record
 // the calls instead of starting programs.
 #pragma once
@@ -23,6 +24,11 @@ public:
     // starting at `initialFolder`. The chosen path, or "" when cancelled.
     virtual std::string BrowseForFolder(HWND owner, const std::string& title,
                                         const std::string& initialFolder) = 0;
+    // The shell's Open With dialog for `file`.
+    virtual bool OpenWith(HWND owner, const std::string& file) = 0;
+    // The shell's context menu of `path` (a folder may end with a
+    // backslash) at `screen`; the chosen command is carried out.
+    virtual bool ContextMenu(HWND owner, const std::string& path, POINT screen) = 0;
 };
 
 // The shell in use; never null (the real one until something else is
@@ -35,6 +41,10 @@ bool ShellOpen(const std::string& target, const std::string& verb = {});
 bool StartHiddenProcess(const std::string& program, const std::string& parameters);
 std::string BrowseForFolder(HWND owner, const std::string& title,
                             const std::string& initialFolder = "C:\\");
+bool ShellOpenWith(HWND owner, const std::string& file);
+bool ShowShellContextMenu(HWND owner, const std::string& path, POINT screen);
+// A key of that name (".txt") exists under HKEY_CLASSES_ROOT; "" never.
+bool IsRegisteredExtension(const std::string& extension);
 
 // Folder of the running executable, with a trailing backslash.
 std::string ProgramFolder();

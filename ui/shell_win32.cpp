@@ -18,6 +18,10 @@ public:
     std::string BrowseForFolder(HWND owner, const std::string& title, const std::string& initial) override {
         return ui::BrowseForFolder(owner, title, initial);
     }
+    bool OpenWith(HWND owner, const std::string& file) override { return ShellOpenWith(owner, file); }
+    bool ContextMenu(HWND owner, const std::string& path, POINT screen) override {
+        return ShowShellContextMenu(owner, path, screen);
+    }
 };
 
 RealShell& Real() {

@@ -81,11 +81,11 @@ private:
 
 class RecordingShell : public Shell {
 public:
-    enum class Kind { Open, StartHidden, BrowseForFolder };
+    enum class Kind { Open, StartHidden, BrowseForFolder, OpenWith, ContextMenu };
     struct Call {
         Kind kind;
-        std::string target;  // document, program, or the browser's title
-        std::string detail;  // verb, parameters, or the browser's initial folder
+        std::string target;  // document, program, item, or the browser's title
+        std::string detail;  // verb, parameters, the browser's initial folder, or the menu's "x,y"
     };
 
     RecordingShell() { SetShell(this); }
@@ -105,6 +105,14 @@ public:
     }
     bool StartHidden(const std::string& program, const std::string& parameters) override {
         calls_.push_back({Kind::StartHidden, program, parameters});
+        return true;
+    }
+    bool OpenWith(HWND, const std::string& file) override {
+        calls_.push_back({Kind::OpenWith, file, {}});
+        return true;
+    }
+    bool ContextMenu(HWND, const std::string& path, POINT screen) override {
+        calls_.push_back({Kind::ContextMenu, path, std::to_string(screen.x) + "," + std::to_string(screen.y)});
         return true;
     }
     std::string BrowseForFolder(HWND, const std::string& title, const std::string& initial) override {

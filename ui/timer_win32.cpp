@@ -1,6 +1,7 @@
 #include "ui/timer.h"
 
 #include "ui/application.h"
+#include "ui/failure_log.h"
 #include "ui/internal.h"
 
 #include <windows.h>
@@ -47,6 +48,7 @@ struct TimerAccess {
                 timer->Tick();
             } catch (...) {
                 // A failing handler ends its own tick only.
+                LogSwallowedFailure("timer");
             }
             return 0;
         }

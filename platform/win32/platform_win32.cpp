@@ -8,40 +8,10 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/win32/handles.h"
 
 namespace zq::platform {
 namespace {
-
-// Closes a kernel handle on scope exit.
-class ScopedHandle {
-public:
-    explicit ScopedHandle(HANDLE h) : h_(h) {}
-    ~ScopedHandle() {
-        if (valid()) CloseHandle(h_);
-    }
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
-
-class ScopedFind {
-public:
-    explicit ScopedFind(HANDLE h) : h_(h) {}
-    ~ScopedFind() {
-        if (valid()) FindClose(h_);
-    }
-    ScopedFind(const ScopedFind&) = delete;
-    ScopedFind& operator=(const ScopedFind&) = delete;
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
 
 // Keeps the "insert a disk" and similar system dialogs away while touching a
 // drive that may have no medium. Per thread, so that the scan thread and the
@@ -112,9 +82,9 @@ bool ListFolder(const std::string& folder, const EntryVisitor& visit) {
     QuietDriveErrors quiet;
     WIN32_FIND_DATAA fd;
     // Basic info skips the 8.3 names we never use; large fetch cuts round trips.
-    ScopedFind find(FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+    win32::UniqueFindHandle find(FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
                                      nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!find.valid()) {
+    if (!find) {
         // An empty root has no "." entry, so nothing matches: still a folder.
         return GetLastError() == ERROR_FILE_NOT_FOUND;
     }
@@ -124,7 +94,7 @@ bool ListFolder(const std::string& folder, const EntryVisitor& visit) {
         if ((fd.dwFileAttributes & kAttrVolume) && !(fd.dwFileAttributes & kAttrDirectory)) continue;
         FillEntry(fd, entry);
         if (!visit(entry)) break;
-    } while (FindNextFileA(find.get(), &fd));
+    } while (FindNextFileA(find.Get(), &fd));
     return true;
 }
 
@@ -134,8 +104,8 @@ bool FindItem(const std::string& path, DirEntry& entry) {
     if (p.empty() || p.find_first_of("*?") != std::string::npos || p.back() == '\\') return false;
     QuietDriveErrors quiet;
     WIN32_FIND_DATAA fd;
-    ScopedFind find(FindFirstFileA(p.c_str(), &fd));
-    if (!find.valid()) return false;
+    win32::UniqueFindHandle find(FindFirstFileA(p.c_str(), &fd));
+    if (!find) return false;
     FillEntry(fd, entry);
     return true;
 }
@@ -184,13 +154,13 @@ bool FileExists(const std::string& path) {
 
 bool ReadWholeFile(const std::string& path, std::string& data) {
     data.clear();
-    ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+    win32::UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) return false;
+    if (!file) return false;
     LARGE_INTEGER size;
     // One ReadFile moves at most a DWORD's worth; our files are far smaller.
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 || size.QuadPart > LONG_MAX) {
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 || size.QuadPart > LONG_MAX) {
         return false;
     }
     try {
@@ -201,7 +171,7 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
     DWORD done = 0;
     while (done < data.size()) {
         DWORD n = 0;
-        if (!ReadFile(file.get(), data.data() + done, static_cast<DWORD>(data.size()) - done, &n,
+        if (!ReadFile(file.Get(), data.data() + done, static_cast<DWORD>(data.size()) - done, &n,
                       nullptr) ||
             n == 0) {
             data.clear();  // failed, or the file shrank under us
@@ -215,18 +185,18 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
 bool ReadWholeFileRaw(const std::string& path, std::unique_ptr<char[]>& data, size_t& size) {
     data.reset();
     size = 0;
-    ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+    win32::UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) return false;
+    if (!file) return false;
     LARGE_INTEGER length;
-    if (!GetFileSizeEx(file.get(), &length) || length.QuadPart < 0 || length.QuadPart > LONG_MAX) return false;
+    if (!GetFileSizeEx(file.Get(), &length) || length.QuadPart < 0 || length.QuadPart > LONG_MAX) return false;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<size_t>(length.QuadPart) + 1]);
     if (!buffer) return false;
     DWORD done = 0;
     while (done < length.QuadPart) {
         DWORD n = 0;
-        if (!ReadFile(file.get(), buffer.get() + done, static_cast<DWORD>(length.QuadPart) - done, &n, nullptr) ||
+        if (!ReadFile(file.Get(), buffer.get() + done, static_cast<DWORD>(length.QuadPart) - done, &n, nullptr) ||
             n == 0) {
             return false;
         }
@@ -274,9 +244,9 @@ bool CopyFileOver(const std::string& from, const std::string& to) {
     bool ok = CopyFileA(from.c_str(), temporary.c_str(), FALSE) != 0;
     if (ok) {
         // The copy reaches the disk before it takes the target's place.
-        ScopedHandle file(CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        win32::UniqueFileHandle file(CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-        ok = file.valid() && FlushFileBuffers(file.get());
+        ok = static_cast<bool>(file) && FlushFileBuffers(file.Get());
     }
     ok = ok && MoveFileExA(temporary.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok) DeleteFileA(temporary.c_str());

@@ -8,6 +8,7 @@
 #include <shobjidl.h>
 
 #include "platform/shell.h"
+#include "platform/win32/handles.h"
 
 namespace zq::platform {
 
@@ -24,52 +25,16 @@ size_t CharLength(std::string_view text) {
     return 1;
 }
 
-namespace {
-
-// COM for the calling thread, for as long as the object lives; a thread that
-// already has it in another mode keeps it.
-class ComScope {
-public:
-    ComScope() : hr_(CoInitialize(nullptr)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
-
-template <typename T>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ~ComPtr() {
-        if (p_) p_->Release();
-    }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    T* get() const { return p_; }
-    T** out() { return &p_; }
-    T* operator->() const { return p_; }
-
-private:
-    T* p_ = nullptr;
-};
-
-}  // namespace
-
 std::string ResolveShortcut(const std::string& linkPath) {
     try {
-        ComScope com;
-        ComPtr<IShellLinkA> link;
+        win32::ComInit com;
+        win32::ComPtr<IShellLinkA> link;
         if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                    reinterpret_cast<void**>(link.out())))) {
+                                    reinterpret_cast<void**>(link.GetAddressOf())))) {
             return {};
         }
-        ComPtr<IPersistFile> file;
-        if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.out())))) return {};
+        win32::ComPtr<IPersistFile> file;
+        if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.GetAddressOf())))) return {};
         int wideLen = MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, nullptr, 0);
         if (wideLen <= 0) return {};
         std::wstring wide(static_cast<size_t>(wideLen), L'\0');

@@ -2,6 +2,7 @@
 // stand-ins.
 #include "ui/application.h"
 #include "ui/dialogs.h"
+#include "ui/failure_log.h"
 #include "ui/form.h"
 #include "ui/shell.h"
 #include "ui/test_doubles.h"
@@ -9,6 +10,10 @@
 #include "ui_test_util.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace zq::ui {
 namespace {
@@ -58,6 +63,28 @@ TEST(Timer, ChangingTheIntervalKeepsItRunning) {
     t.SetInterval(10);
     EXPECT_TRUE(t.Enabled());
     EXPECT_TRUE(PumpUntil([&] { return ticks >= 1; }, 2000));
+}
+
+// A handler that throws ends itself, never the program, and leaves a line
+// in the log when one is set.
+TEST(FailureLog, SwallowedHandlerFailuresAreLoggedOnlyWhenALogIsSet) {
+    std::vector<std::string> lines;
+    int ticks = 0;
+    Timer failing(10, [&] {
+        ++ticks;
+        throw std::runtime_error("disk gone");
+    });
+    failing.Start();
+    ASSERT_TRUE(PumpUntil([&] { return ticks >= 1; }, 2000));
+    EXPECT_TRUE(lines.empty());
+
+    SetFailureLog([&](std::string_view line) { lines.emplace_back(line); });
+    const int before = ticks;
+    ASSERT_TRUE(PumpUntil([&] { return ticks > before; }, 2000));
+    failing.Stop();
+    SetFailureLog(nullptr);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "handler failed: timer: disk gone");
 }
 
 TEST(ScriptedDialogs, AnswersInOrderAndRecordsEveryQuestion) {

@@ -1,0 +1,128 @@
+// One kit of owners for Win32 handles and COM objects, used by every layer
+// (platform, widgets, program, shell extensions), so that early returns and
+// exceptions never leak a handle or a reference.
+#pragma once
+
+#include <windows.h>
+#include <objbase.h>
+#include <wrl/client.h>
+
+#include <utility>
+
+namespace zq::win32 {
+
+// Reference-counted COM pointers: the system's own.
+using Microsoft::WRL::ComPtr;
+
+// Owns one handle; Traits says what "none" is and how to free one.
+template <class Traits>
+class UniqueHandle {
+public:
+    using Type = typename Traits::Type;
+
+    UniqueHandle() = default;
+    explicit UniqueHandle(Type h) : h_(h) {}
+    ~UniqueHandle() { Reset(); }
+    UniqueHandle(UniqueHandle&& o) noexcept : h_(o.Release()) {}
+    UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+        if (this != &o) Reset(o.Release());
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+    Type Get() const { return h_; }
+    explicit operator bool() const { return h_ != Traits::None(); }
+    // Gives the handle up without freeing it.
+    Type Release() { return std::exchange(h_, Traits::None()); }
+    void Reset(Type h = Traits::None()) {
+        Type old = std::exchange(h_, h);
+        if (old != Traits::None()) Traits::Free(old);
+    }
+
+private:
+    Type h_ = Traits::None();
+};
+
+struct KernelHandleTraits {  // CreateMutex, CreateEvent, OpenProcess...
+    using Type = HANDLE;
+    static Type None() { return nullptr; }
+    static void Free(Type h) { CloseHandle(h); }
+};
+struct FileHandleTraits {  // CreateFile: failure is INVALID_HANDLE_VALUE
+    using Type = HANDLE;
+    static Type None() { return INVALID_HANDLE_VALUE; }
+    static void Free(Type h) { CloseHandle(h); }
+};
+struct FindHandleTraits {  // FindFirstFile
+    using Type = HANDLE;
+    static Type None() { return INVALID_HANDLE_VALUE; }
+    static void Free(Type h) { FindClose(h); }
+};
+struct WindowTraits {  // windows of our own made for one task
+    using Type = HWND;
+    static Type None() { return nullptr; }
+    static void Free(Type h) { DestroyWindow(h); }
+};
+struct GdiObjectTraits {  // fonts, brushes, pens, bitmaps, regions
+    using Type = HGDIOBJ;
+    static Type None() { return nullptr; }
+    static void Free(Type h) { DeleteObject(h); }
+};
+struct BitmapTraits {
+    using Type = HBITMAP;
+    static Type None() { return nullptr; }
+    static void Free(Type h) { DeleteObject(h); }
+};
+struct BrushTraits {
+    using Type = HBRUSH;
+    static Type None() { return nullptr; }
+    static void Free(Type h) { DeleteObject(h); }
+};
+struct FontTraits {
+    using Type = HFONT;
+    static Type None() { return nullptr; }
+    static void Free(Type h) { DeleteObject(h); }
+};
+struct IconTraits {  // icons made by CreateIcon/LoadImage without LR_SHARED
+    using Type = HICON;
+    static Type None() { return nullptr; }
+    static void Free(Type h) { DestroyIcon(h); }
+};
+struct MenuTraits {
+    using Type = HMENU;
+    static Type None() { return nullptr; }
+    static void Free(Type h) { DestroyMenu(h); }
+};
+struct MemoryDcTraits {  // CreateCompatibleDC
+    using Type = HDC;
+    static Type None() { return nullptr; }
+    static void Free(Type h) { DeleteDC(h); }
+};
+
+using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
+using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
+using UniqueFindHandle = UniqueHandle<FindHandleTraits>;
+using UniqueWindow = UniqueHandle<WindowTraits>;
+using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
+using UniqueBitmap = UniqueHandle<BitmapTraits>;
+using UniqueBrush = UniqueHandle<BrushTraits>;
+using UniqueFont = UniqueHandle<FontTraits>;
+using UniqueIcon = UniqueHandle<IconTraits>;
+using UniqueMenu = UniqueHandle<MenuTraits>;
+using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
+
+// CoInitialize for the current thread, balanced at scope end when it worked.
+class ComInit {
+public:
+    explicit ComInit(DWORD model = COINIT_APARTMENTTHREADED) : hr_(CoInitializeEx(nullptr, model)) {}
+    ~ComInit() { if (SUCCEEDED(hr_)) CoUninitialize(); }
+    ComInit(const ComInit&) = delete;
+    ComInit& operator=(const ComInit&) = delete;
+    HRESULT Result() const { return hr_; }
+
+private:
+    HRESULT hr_;
+};
+
+}  // namespace zq::win32

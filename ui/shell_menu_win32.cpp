@@ -1,0 +1,144 @@
+// The shell's own context menu for one item and its Open With dialog.
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <string>
+
+#include "ui/handles.h"
+#include "ui/shell.h"
+
+namespace zq::ui {
+namespace {
+
+// The menu's submenus ("Send to", "Open with") are filled and drawn by the
+// handler: the messages of the menu's owner go to it while the menu is up.
+// A window of our own owns the menu, so whoever called needs to forward nothing.
+struct MenuOwner {
+    IContextMenu2* menu2 = nullptr;
+    IContextMenu3* menu3 = nullptr;
+};
+
+LRESULT CALLBACK MenuOwnerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* owner = reinterpret_cast<MenuOwner*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    if (owner) {
+        switch (msg) {
+        case WM_INITMENUPOPUP:
+        case WM_DRAWITEM:
+        case WM_MEASUREITEM:
+        case WM_MENUCHAR: {
+            LRESULT result = 0;
+            if (owner->menu3 && SUCCEEDED(owner->menu3->HandleMenuMsg2(msg, wp, lp, &result))) return result;
+            if (owner->menu2 && SUCCEEDED(owner->menu2->HandleMenuMsg(msg, wp, lp))) return msg == WM_MENUCHAR ? 0 : TRUE;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return DefWindowProcA(wnd, msg, wp, lp);
+}
+
+HWND MakeMenuOwner(HWND parent, MenuOwner* owner) {
+    static const char kClass[] = "ZqShellMenuOwner";
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    if (!GetClassInfoA(instance, kClass, &wc)) {
+        wc.lpfnWndProc = MenuOwnerProc;
+        wc.hInstance = instance;
+        wc.lpszClassName = kClass;
+        RegisterClassA(&wc);
+    }
+    HWND wnd = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 0, 0, parent, nullptr, instance, nullptr);
+    if (wnd) SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner));
+    return wnd;
+}
+
+std::wstring Wide(const std::string& text) {
+    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), n);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+}  // namespace
+
+bool ShowShellContextMenu(HWND owner, const std::string& path, POINT screen) {
+    std::string item = path;
+    if (item.size() > 3 && item.back() == '\\') item.pop_back();  // "C:\" stays a drive
+    PIDLIST_ABSOLUTE pidl = nullptr;
+    if (FAILED(SHParseDisplayName(Wide(item).c_str(), nullptr, &pidl, 0, nullptr)) || !pidl) return false;
+    struct FreeIdList {
+        PIDLIST_ABSOLUTE p;
+        ~FreeIdList() { CoTaskMemFree(p); }
+    } freeLater{pidl};
+
+    ComPtr<IShellFolder> folder;
+    PCUITEMID_CHILD child = nullptr;
+    if (FAILED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(folder.GetAddressOf()), &child))) {
+        return false;
+    }
+    ComPtr<IContextMenu> menu;
+    if (FAILED(folder->GetUIObjectOf(owner, 1, &child, IID_IContextMenu, nullptr,
+                                     reinterpret_cast<void**>(menu.GetAddressOf()))) ||
+        !menu) {
+        return false;
+    }
+    UniqueMenu popup(CreatePopupMenu());
+    constexpr UINT kFirst = 1, kLast = 0x7FFF;
+    if (!popup || FAILED(menu->QueryContextMenu(popup.Get(), 0, kFirst, kLast, CMF_NORMAL | CMF_EXPLORE))) return false;
+
+    ComPtr<IContextMenu2> menu2;
+    ComPtr<IContextMenu3> menu3;
+    menu.As(&menu2);
+    menu.As(&menu3);
+    MenuOwner handlers{menu2.Get(), menu3.Get()};
+    UniqueWindow ownerWindow(MakeMenuOwner(owner, &handlers));
+    HWND menuWindow = ownerWindow ? ownerWindow.Get() : owner;
+    // A menu owned by a window that is not in front closes at once.
+    SetForegroundWindow(menuWindow);
+    const UINT chosen = static_cast<UINT>(TrackPopupMenuEx(popup.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x,
+                                                           screen.y, menuWindow, nullptr));
+    PostMessageA(menuWindow, WM_NULL, 0, 0);
+    if (chosen < kFirst) return true;  // dismissed
+
+    CMINVOKECOMMANDINFOEX info{};
+    info.cbSize = sizeof info;
+    info.fMask = CMIC_MASK_UNICODE | CMIC_MASK_PTINVOKE;
+    info.hwnd = owner;
+    info.lpVerb = MAKEINTRESOURCEA(chosen - kFirst);
+    info.lpVerbW = MAKEINTRESOURCEW(chosen - kFirst);
+    info.nShow = SW_SHOWNORMAL;
+    info.ptInvoke = screen;
+    return SUCCEEDED(menu->InvokeCommand(reinterpret_cast<CMINVOKECOMMANDINFO*>(&info)));
+}
+
+bool ShellOpenWith(HWND owner, const std::string& file) {
+    // Vista and later: the shell's own dialog; before: the rundll32 entry.
+    using OpenWithFn = HRESULT(WINAPI*)(HWND, const OPENASINFO*);
+    if (HMODULE shell = GetModuleHandleA("shell32.dll")) {
+        if (auto openWith = reinterpret_cast<OpenWithFn>(
+                reinterpret_cast<void*>(GetProcAddress(shell, "SHOpenWithDialog")))) {
+            const std::wstring wide = Wide(file);
+            OPENASINFO info{};
+            info.pcszFile = wide.c_str();
+            info.oaifInFlags = OAIF_ALLOW_REGISTRATION | OAIF_EXEC;
+            return SUCCEEDED(openWith(owner, &info));
+        }
+    }
+    const std::string parameters = "shell32.dll,OpenAs_RunDLL " + file;
+    HINSTANCE r = ShellExecuteA(owner, "open", "rundll32.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
+bool IsRegisteredExtension(const std::string& extension) {
+    if (extension.empty()) return false;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, extension.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+}  // namespace zq::ui
