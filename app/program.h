@@ -15,6 +15,7 @@
 #include "app/later_forms.h"
 #include "app/registry.h"
 #include "app/sorting_form.h"
+#include "app/transfer/ole_session.h"
 #include "app/tutorial.h"
 
 namespace zq::app {
@@ -56,6 +57,9 @@ public:
 
     ui::ModalResult ShowModal(ui::Form& form) { return env.showModal(form); }
 
+    // OLE for the main thread from before the first window until after the
+    // last one (drags out of the results, the shell's menus).
+    OleSession Ole;
     Environment env;
     // Declared in creation order.
     TKelm Kelm;
