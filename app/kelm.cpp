@@ -15,6 +15,7 @@
 #include "resources/resource_ids.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
+#include "ui/failure_log.h"
 #include "ui/shell.h"
 #include "ui/handles.h"
 #include "upkeep/removable.h"
@@ -153,6 +154,7 @@ TKelm::TKelm(Program& program)
 ui::FontSpec TKelm::ListFont() { return ui::FontSpec{}.Face("MS Sans Serif").Size(8); }
 
 TKelm::~TKelm() {
+    ui::SetFailureLog(nullptr);
     BackupTimer.Stop();
     ReindexCheckTimer.Stop();
     ShortcutTimer.Stop();
@@ -240,6 +242,8 @@ void TKelm::FormCreate() {
     if (!args.empty() && args[0] == kDebugSwitch) {
         DebugFlag = true;
         debugLog_.Enable(ProgramFolder() + kDebugLogFile);
+        // Handlers that fail are otherwise silent: a trace for support.
+        ui::SetFailureLog([this](std::string_view line) { debugLog_.Log(line); });
     }
     Random.seed(static_cast<unsigned>(GetTickCount()) ^ static_cast<unsigned>(GetCurrentProcessId()));
     LoadOptions();
@@ -426,6 +430,10 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
     default:
         break;
+    }
+    if (msg == WM_MOUSEWHEEL) {
+        FormMouseWheel(GET_WHEEL_DELTA_WPARAM(wp));
+        return false;
     }
     if (msg == WM_COPYDATA) {
         result = Messages ? Messages->WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lp)) : 0;
@@ -662,7 +670,7 @@ void TKelm::BuildResultsArea() {
         {ZQ_IDR_TOOL_VIEW1, "", 1, &TKelm::View1ActionExecute},
         {ZQ_IDR_TOOL_VIEW2, "", 1, &TKelm::View2ActionExecute},
         {ZQ_IDR_TOOL_VIEW3, "", 1, &TKelm::View3ActionExecute},
-        {ZQ_IDR_TOOL_TREE, "", 1, nullptr},  // the tree view comes later
+        {ZQ_IDR_TOOL_TREE, "", 1, &TKelm::TreeViewActionExecute},
         {0, nullptr, 0, nullptr},
         {ZQ_IDR_TOOL_SORTING, "Sorting", 0, &TKelm::SortingActionExecute},
         {ZQ_IDR_TOOL_DUPLICATES, "Duplicates", 0, &TKelm::DublicatesActionExecute},
@@ -678,19 +686,23 @@ void TKelm::BuildResultsArea() {
         item.caption = t.caption;
         item.hint = kToolHints[hint++];
         item.group = t.group;
-        if (t.run) {
-            auto run = t.run;
-            item.onClick = [this, run] { (this->*run)(); };
-        } else {
-            item.enabled = false;
-            item.disabledImage = ui::Image::FromResource(ZQ_IDR_TOOL_TREE_DISABLED);
-        }
+        auto run = t.run;
+        item.onClick = [this, run] { (this->*run)(); };
         ToolBar1.Add(std::move(item));
     }
     ToolBar1.SetChecked(kView1, true);
 
     ResultList.SetAnchors(ui::kAnchorLeft | ui::kAnchorTop | ui::kAnchorRight | ui::kAnchorBottom);
     ResultList.SetItemHeight(GetListBoxItemHeight());
+    ResultList.onMessage = [this](UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+        return ListBoxMessage(msg, wp, lp, result);
+    };
+    ResultTreeView.SetAnchors(ui::kAnchorLeft | ui::kAnchorTop | ui::kAnchorRight | ui::kAnchorBottom);
+    ResultTreeView.Hide();
+    ResultTreeView.onMessage = [this](UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+        return TreeViewMessage(msg, wp, lp, result);
+    };
+    ResultTreeView.onExpanding = [this](ui::TreeView::Node node) { ResultTree.Expanding(node); };
     StatusStrip.SetAnchors(ui::kAnchorLeft | ui::kAnchorRight | ui::kAnchorBottom);
 
     MenuButton.SetHint("Main menu");
@@ -736,10 +748,12 @@ void TKelm::ListBoxDrawItem(int index, HDC dc, const RECT& rect, UINT state) {
 void TKelm::HideNothingFound() {
     NothingFound.Hide();
     ResultList.SetVisible(ViewMode != QuerySettings::kTreeView);
+    ResultTreeView.SetVisible(ViewMode == QuerySettings::kTreeView);
 }
 
 void TKelm::ShowNothingFound() {
     ResultList.Hide();
+    ResultTreeView.Hide();
     NothingFound.Show();
     CentreNothingFound();
 }
@@ -754,6 +768,7 @@ void TKelm::CentreNothingFound() {
 void TKelm::ViewAction(int mode) {
     ToolBar1.SetChecked(mode - 1, true);
     ResultList.Show();
+    ResultTreeView.Hide();
     ViewMode = mode;
     SaveOptions();
     ReRun();
@@ -808,7 +823,8 @@ void TKelm::Go(const std::string& queryArg, const std::vector<std::string>& mask
     LastFolder = folder;
     LastFilters = masks;
 
-    ResultList.Clear();  // before Search frees what the list shows
+    ResultList.Clear();  // before Search frees what the list and the tree show
+    ResultTree.Clear();
     Core->Settings.ViewMode = ViewMode;
     Core->Settings.DuplicatesMode = DuplicatesMode;
     Core->Settings.SortAlgorithm = SortAlgorithm;
@@ -824,8 +840,15 @@ void TKelm::Go(const std::string& queryArg, const std::vector<std::string>& mask
         // Whatever was found so far is shown.
     }
     ResultList.EndUpdate();
+    if (ViewMode == QuerySettings::kTreeView) {
+        std::vector<TResult*> shown;
+        shown.reserve(static_cast<size_t>(ResultList.Count()));
+        for (int i = 0; i < ResultList.Count(); ++i) shown.push_back(ResultList.ResultAt(i));
+        ResultTree.Build(shown);
+    }
 
     ResultList.SetVisible(ViewMode != QuerySettings::kTreeView);
+    ResultTreeView.SetVisible(ViewMode == QuerySettings::kTreeView);
     if (ResultList.Visible() && ResultList.Count() > 0) {
         ResultList.SetFocus();
         HoverIndex = 0;

@@ -14,6 +14,7 @@
 
 #include "app/debug_log.h"
 #include "app/frame.h"
+#include "app/results/result_tree.h"
 #include "app/results_view.h"
 #include "app/message_handling.h"
 #include "app/search_box.h"
@@ -27,6 +28,7 @@
 #include "ui/timer.h"
 #include "ui/toolbar.h"
 #include "ui/tray.h"
+#include "ui/tree_view.h"
 #include "upkeep/reindex.h"
 
 namespace zq::app {
@@ -209,6 +211,44 @@ public:
     // The results window's place in the results area (form coordinates).
     ui::Bounds ResultsArea() const;
 
+    // --- The result list under the pointer and the keys (results/list_pointer.cpp) ---
+    // Messages of the list window; true when handled.
+    bool ListBoxMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+    void ListBoxMouseDown(POINT client);
+    void ListBoxMouseMove(POINT client, WPARAM keys);
+    void ViewerTimerTimer();
+    void ListBoxContextPopup(POINT client);
+    void ListBoxDblClick(POINT client);
+    // Ctrl+C and Ctrl+X; true when the key was used.
+    bool ListBoxKeyDown(UINT vk);
+    void ListBoxStartDrag(POINT client);
+    void ListBoxEndDrag();
+    void ListBoxDragOver(POINT client);
+    void FormMouseWheel(int delta);
+    // The Path of every selected item in list order; `skipMissing` leaves
+    // out the results found gone.
+    std::vector<std::string> SelectedResultPaths(bool skipMissing) const;
+    // The shell drag of the selected items.
+    void DragSelectedResults();
+    bool ViewerVisible() const;
+    void HideViewer();
+    bool OpenViewer(const TResult& result, POINT pointer, bool fade);
+    void ShowFilesMenu(POINT screen);
+
+    // --- The results tree (results/tree_pointer.cpp) ---------------------------------
+    void TreeViewActionExecute();
+    bool TreeViewMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+    void TreeViewMouseDown(POINT client);
+    void TreeViewMouseMove(POINT client, WPARAM keys);
+    void TreeViewDblClick();
+    void TreeViewContextPopup(POINT client);
+    bool TreeViewKeyDown(UINT vk);
+    // The path of every selected node that still exists, in selection order.
+    std::vector<std::string> SelectedTreePaths() const;
+    // Puts the paths on the clipboard for a paste (copy) or a move (cut);
+    // false when there were none.
+    bool FilesToClipboard(const std::vector<std::string>& paths, bool cut);
+
     // --- Frame and placement ------------------------------------------------------
     int WMNCHitTest(POINT screen);
     // The point (screen) lies over the window's direct child or frame piece
@@ -264,6 +304,11 @@ public:
     int SortKey = 0;
     int SortOrder = 0;
     int HoverIndex = -1;
+    int PopupIndex = -1;       // the item the popup was last decided for
+    POINT DragStart{0, 0};     // list client point where a drag may begin
+    bool ListDragging = false; // the list's own drag runs
+    // Opens the popup once the pointer has rested on an item (one shot).
+    ui::Timer ViewerTimer{750, [this] { ViewerTimerTimer(); }};
     std::string LastQuery;
     std::string LastFolder;
     std::vector<std::string> LastFilters;
@@ -304,6 +349,11 @@ public:
     TitleButton CloseButton{*this, {333, 2, 16, 17}, "CloseButton"};
     ui::ToolBar ToolBar1{*this, {6, 21, 351, 34}};
     ResultListBox ResultList{*this, {6, 55, 351, 295}};
+    // The fourth view, in the list's place; shown only in the tree view.
+    ui::TreeView ResultTreeView{*this, {6, 55, 351, 295}};
+    ResultTree ResultTree{ResultTreeView, [this](const std::string& path) {
+                              return Core ? Core->LoadFileIcon(path, false) : nullptr;
+                          }};
     NothingFoundPanel NothingFound{*this, {37, 81, NothingFoundPanel::kWidth, NothingFoundPanel::kHeight}};
     ui::Label StatusStrip{*this, {7, 348, 350, 24}};
     // Tool bar item indexes.
@@ -332,6 +382,17 @@ private:
     bool LoadPinPictures(bool report);
     bool LoadBoxPictures(bool report);
     void CentreNothingFound();
+    // The left button on the list (its own drag).
+    bool ListBoxLeftPress(POINT client, WPARAM keys);
+    void ListBoxLeftMove(POINT client, WPARAM keys);
+    void ListBoxLeftRelease(POINT client);
+    struct LeftPress {
+        bool active = false;    // pressed on an item, not yet released
+        bool heldBack = false;  // pressed on a selected item: the list has not seen it
+        bool dragged = false;
+        int item = -1;
+        POINT at{0, 0};
+    } leftPress_;
 
     Program& program_;
     KelmHost host_;

@@ -185,6 +185,11 @@ void ResultListBox::CreateWindows() {
     if (!hwnd_) return;
     SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, itemHeight_);
     if (shown_) SendMessageA(hwnd_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
+    Subclass(hwnd_);
+}
+
+bool ResultListBox::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    return child == hwnd_ && onMessage && onMessage(msg, wp, lp, result);
 }
 
 void ResultListBox::Clear() {
@@ -237,6 +242,27 @@ int ResultListBox::TopIndex() const { return hwnd_ ? static_cast<int>(SendMessag
 
 int ResultListBox::ItemIndex() const {
     return hwnd_ ? static_cast<int>(SendMessageA(hwnd_, LB_GETCARETINDEX, 0, 0)) : -1;
+}
+
+void ResultListBox::SetItemIndex(int index) {
+    if (hwnd_) SendMessageA(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+}
+
+int ResultListBox::ItemAt(POINT client) const {
+    // Worked out from the fixed item height: LB_ITEMFROMPOINT answers in a
+    // 16-bit word, too small for a list of half a million results.
+    if (!hwnd_ || shown_ == 0 || client.y < 0 || client.x < 0 || itemHeight_ <= 0) return -1;
+    RECT r{};
+    GetClientRect(hwnd_, &r);
+    if (client.x >= r.right || client.y >= r.bottom) return -1;
+    const int64_t index = static_cast<int64_t>(TopIndex()) + client.y / itemHeight_;
+    return index < shown_ ? static_cast<int>(index) : -1;
+}
+
+int ResultListBox::ClientHeight() const {
+    RECT r{};
+    if (hwnd_) GetClientRect(hwnd_, &r);
+    return r.bottom - r.top;
 }
 
 std::vector<int> ResultListBox::SelectedIndices() const {

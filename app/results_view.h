@@ -85,10 +85,19 @@ public:
     int TopIndex() const;
     // The item with the focus rectangle.
     int ItemIndex() const;
+    void SetItemIndex(int index);
     std::vector<int> SelectedIndices() const;
+    // The item at a client point; -1 below the last item or outside.
+    int ItemAt(POINT client) const;
+    int ClientHeight() const;
+
+    // The list window's own messages (pointer, keys, wheel) go here first;
+    // true when handled, with the answer in `result`.
+    std::function<bool(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)> onMessage;
 
 protected:
     void CreateWindows() override;
+    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
     ResultSet* source_ = nullptr;

@@ -77,12 +77,12 @@ bool ShowShellContextMenu(HWND owner, const std::string& path, POINT screen) {
 
     ComPtr<IShellFolder> folder;
     PCUITEMID_CHILD child = nullptr;
-    if (FAILED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(folder.GetAddressOf()), &child))) {
+    if (FAILED(SHBindToParent(pidl, IID_IShellFolder, folder.PutVoid(), &child))) {
         return false;
     }
     ComPtr<IContextMenu> menu;
     if (FAILED(folder->GetUIObjectOf(owner, 1, &child, IID_IContextMenu, nullptr,
-                                     reinterpret_cast<void**>(menu.GetAddressOf()))) ||
+                                     menu.PutVoid())) ||
         !menu) {
         return false;
     }
@@ -92,8 +92,8 @@ bool ShowShellContextMenu(HWND owner, const std::string& path, POINT screen) {
 
     ComPtr<IContextMenu2> menu2;
     ComPtr<IContextMenu3> menu3;
-    menu.As(&menu2);
-    menu.As(&menu3);
+    menu.As(menu2);
+    menu.As(menu3);
     MenuOwner handlers{menu2.Get(), menu3.Get()};
     UniqueWindow ownerWindow(MakeMenuOwner(owner, &handlers));
     HWND menuWindow = ownerWindow ? ownerWindow.Get() : owner;

@@ -1,12 +1,11 @@
 // COM plumbing of the drag objects: IUnknown for an object with one
-// interface of its own, and an owner of one reference.
+// interface of its own.
 #pragma once
 
 #include <windows.h>
 #include <unknwn.h>
 
-#include <utility>
-
+#include "platform/win32/handles.h"
 #include "shellext/common/com_server.h"
 
 namespace zq::app {
@@ -32,39 +31,6 @@ public:
     STDMETHODIMP_(ULONG) Release() noexcept override { return ReleaseImpl(); }
 };
 
-// Owns one reference to a COM object: adopts the pointer it is given (a new
-// object's first reference, an out parameter's) and releases it at the end.
-template <class T>
-class ComRef {
-public:
-    ComRef() = default;
-    explicit ComRef(T* adopted) : p_(adopted) {}
-    ~ComRef() { Reset(); }
-    ComRef(ComRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    ComRef& operator=(ComRef&& o) noexcept {
-        if (this != &o) {
-            Reset();
-            p_ = std::exchange(o.p_, nullptr);
-        }
-        return *this;
-    }
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-
-    T* Get() const { return p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    // The slot for an out parameter, emptied first.
-    T** Put() {
-        Reset();
-        return &p_;
-    }
-    void Reset() {
-        if (p_) std::exchange(p_, nullptr)->Release();
-    }
-
-private:
-    T* p_ = nullptr;
-};
+using win32::ComPtr;
 
 }  // namespace zq::app

@@ -28,8 +28,8 @@ STDMETHODIMP TFileDropSource::GiveFeedback(DWORD effect) noexcept {
 
 HRESULT DragFiles(const std::vector<std::string>& paths, const DragLoop& loop) {
     HRESULT hr = shellext::Guarded([&] {
-        ComRef<IDropSource> source(new TFileDropSource);
-        ComRef<THDropDataObject> data(new THDropDataObject(POINT{0, 0}, true));
+        ComPtr<IDropSource> source(new TFileDropSource);
+        ComPtr<THDropDataObject> data(new THDropDataObject(POINT{0, 0}, true));
         for (const std::string& path : paths) data->AddFile(path);
         DWORD effect = DROPEFFECT_NONE;
         return loop(data.Get(), source.Get(), DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect);

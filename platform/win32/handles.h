@@ -5,14 +5,56 @@
 
 #include <windows.h>
 #include <objbase.h>
-#include <wrl/client.h>
+#include <unknwn.h>
 
 #include <utility>
 
 namespace zq::win32 {
 
-// Reference-counted COM pointers: the system's own.
-using Microsoft::WRL::ComPtr;
+// Owns one reference to a COM object: adopts the pointer it is given (a new
+// object's first reference, an out parameter's) and releases it at the end.
+// Our own rather than WRL's: mingw-w64's ComPtr::Attach adds a reference,
+// unlike the system's, and leaks what it adopts.
+template <class T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    explicit ComPtr(T* adopted) : p_(adopted) {}
+    ~ComPtr() { Reset(); }
+    ComPtr(ComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    ComPtr& operator=(ComPtr&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+
+    T* Get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // The slot for an out parameter, emptied first.
+    T** Put() {
+        Reset();
+        return &p_;
+    }
+    // Put as the void** that creation and QueryInterface calls take.
+    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+    void Reset() {
+        if (p_) std::exchange(p_, nullptr)->Release();
+    }
+    // `out` := this object's interface U, if it has one.
+    template <class U>
+    HRESULT As(ComPtr<U>& out) const {
+        if (!p_) return E_POINTER;
+        return p_->QueryInterface(__uuidof(U), out.PutVoid());
+    }
+
+private:
+    T* p_ = nullptr;
+};
 
 // Owns one handle; Traits says what "none" is and how to free one.
 template <class Traits>

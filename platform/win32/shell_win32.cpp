@@ -30,11 +30,11 @@ std::string ResolveShortcut(const std::string& linkPath) {
         win32::ComInit com;
         win32::ComPtr<IShellLinkA> link;
         if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                    reinterpret_cast<void**>(link.GetAddressOf())))) {
+                                    link.PutVoid()))) {
             return {};
         }
         win32::ComPtr<IPersistFile> file;
-        if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.GetAddressOf())))) return {};
+        if (FAILED(link->QueryInterface(IID_IPersistFile, file.PutVoid()))) return {};
         int wideLen = MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, nullptr, 0);
         if (wideLen <= 0) return {};
         std::wstring wide(static_cast<size_t>(wideLen), L'\0');

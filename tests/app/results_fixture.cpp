@@ -1,5 +1,7 @@
 #include "tests/app/results_fixture.h"
 
+#include <windows.h>
+
 namespace zq::test {
 namespace {
 
@@ -24,6 +26,22 @@ struct FixtureFile {
 };
 
 }  // namespace
+
+RegisteredExtension::RegisteredExtension(std::string extension)
+    : key_(std::move(extension)) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key_.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return;  // there already: left as found
+    }
+    made_ = RegCreateKeyExA(HKEY_CLASSES_ROOT, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS;
+    if (made_) RegCloseKey(key);
+}
+
+RegisteredExtension::~RegisteredExtension() {
+    if (made_) RegDeleteKeyA(HKEY_CLASSES_ROOT, key_.c_str());
+}
 
 ResultsTest::ResultsTest() {
     for (const char* f : kFolders) drive.MakeFolder(f);

@@ -10,6 +10,21 @@
 
 namespace zq::test {
 
+// An extension with a key of its own under HKEY_CLASSES_ROOT for the test's
+// life, as an installed program would give it (a fresh Wine prefix knows
+// hardly any).
+class RegisteredExtension {
+public:
+    explicit RegisteredExtension(std::string extension);
+    ~RegisteredExtension();
+    RegisteredExtension(const RegisteredExtension&) = delete;
+    RegisteredExtension& operator=(const RegisteredExtension&) = delete;
+
+private:
+    std::string key_;
+    bool made_ = false;
+};
+
 class ResultsTest : public AppTest {
 protected:
     ResultsTest();

@@ -127,7 +127,7 @@ TEST_F(ResultsTest, ViewChangeBeforeAnyQueryChangesOnlyTheViewMode) {
     EXPECT_TRUE(dialogs.Calls().empty());
 }
 
-TEST_F(ResultsTest, ToolBarHasItsItemsWithTheTreeDisabled) {
+TEST_F(ResultsTest, ToolBarHasItsItemsAndTheTreeItemSwitchesToTheTree) {
     app::TKelm& k = StartWithDrive().Kelm;
     ASSERT_EQ(k.ToolBar1.Count(), 7);
     EXPECT_EQ(k.ToolBar1.At(app::TKelm::kSorting).caption, "Sorting");
@@ -135,10 +135,11 @@ TEST_F(ResultsTest, ToolBarHasItsItemsWithTheTreeDisabled) {
     EXPECT_EQ(k.ToolBar1.At(app::TKelm::kView3).hint,
               "Show big icons, filename, file path, size and last access date");
     EXPECT_TRUE(k.ToolBar1.At(app::TKelm::kSeparator).separator);
-    EXPECT_FALSE(k.ToolBar1.ItemEnabled(app::TKelm::kTreeView));
+    EXPECT_TRUE(k.ToolBar1.ItemEnabled(app::TKelm::kTreeView));
     k.ToolBar1.Click(app::TKelm::kTreeView);
-    EXPECT_EQ(k.ViewMode, 1);
-    EXPECT_TRUE(k.ToolBar1.Checked(app::TKelm::kView1));
+    EXPECT_EQ(k.ViewMode, 4);
+    EXPECT_TRUE(k.ToolBar1.Checked(app::TKelm::kTreeView));
+    EXPECT_FALSE(k.ToolBar1.Checked(app::TKelm::kView1));
     EXPECT_EQ(k.ToolBar1.GetBounds().height, 34);
 }
 

@@ -41,8 +41,8 @@ void ExpectCleared(const STGMEDIUM& medium) {
 }
 
 // A data object as a drag makes it: the point (0,0), the non-client flag.
-ComRef<THDropDataObject> DataObject(const std::vector<std::string>& paths) {
-    ComRef<THDropDataObject> data(new THDropDataObject({0, 0}, true));
+ComPtr<THDropDataObject> DataObject(const std::vector<std::string>& paths) {
+    ComPtr<THDropDataObject> data(new THDropDataObject({0, 0}, true));
     for (const std::string& path : paths) data->AddFile(path);
     return data;
 }
@@ -212,7 +212,7 @@ void ExpectHDropEntry(const FORMATETC& f) {
 
 TEST(HDropDataObject, EnumeratesTheOneFormatForGettingOnly) {
     auto data = DataObject({"C:\\a.txt"});
-    ComRef<IEnumFORMATETC> formats;
+    ComPtr<IEnumFORMATETC> formats;
     ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, formats.Put()), S_OK);
     FORMATETC entries[2] = {};
     ULONG fetched = 0;
@@ -236,12 +236,12 @@ TEST(HDropDataObject, LastReleaseFreesTheObjects) {
     long before = shellext::ModuleObjectCount();
     {
         auto data = DataObject({"C:\\a.txt"});
-        ComRef<IEnumFORMATETC> formats, copy;
+        ComPtr<IEnumFORMATETC> formats, copy;
         ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, formats.Put()), S_OK);
         ASSERT_EQ(formats->Clone(copy.Put()), S_OK);
-        ComRef<IUnknown> unknown;
+        ComPtr<IUnknown> unknown;
         ASSERT_EQ(data->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(unknown.Put())), S_OK);
-        ComRef<IDropTarget> wrong;
+        ComPtr<IDropTarget> wrong;
         EXPECT_EQ(data->QueryInterface(IID_IDropTarget, reinterpret_cast<void**>(wrong.Put())), E_NOINTERFACE);
         EXPECT_EQ(wrong.Get(), nullptr);
         EXPECT_EQ(shellext::ModuleObjectCount(), before + 3);
@@ -259,8 +259,8 @@ const FORMATETC kThree[] = {
 };
 const FORMATETC kSentinel = {0x7777, nullptr, 0, 0, 0};
 
-ComRef<IEnumFORMATETC> Enumerator(size_t position = 0) {
-    return ComRef<IEnumFORMATETC>(new TEnumFormatEtc(kThree, 3, position));
+ComPtr<IEnumFORMATETC> Enumerator(size_t position = 0) {
+    return ComPtr<IEnumFORMATETC>(new TEnumFormatEtc(kThree, 3, position));
 }
 
 // The formats the enumerator still gives, one Next at a time.
@@ -342,14 +342,14 @@ TEST(EnumFormatEtc, ResetAndCloneKeepTheirOwnPositions) {
     FORMATETC f;
     ASSERT_EQ(e->Next(1, &f, nullptr), S_OK);
 
-    ComRef<IEnumFORMATETC> clone;
+    ComPtr<IEnumFORMATETC> clone;
     ASSERT_EQ(e->Clone(clone.Put()), S_OK);
     ASSERT_NE(clone.Get(), e.Get());
     // The clone starts where the original was, and each goes on alone.
     EXPECT_EQ(Rest(clone.Get()), (std::vector<CLIPFORMAT>{CF_TEXT, CF_DIB}));
     EXPECT_EQ(Rest(e.Get()), (std::vector<CLIPFORMAT>{CF_TEXT, CF_DIB}));
 
-    ComRef<IEnumFORMATETC> atEnd;
+    ComPtr<IEnumFORMATETC> atEnd;
     ASSERT_EQ(e->Clone(atEnd.Put()), S_OK);
     EXPECT_EQ(Rest(atEnd.Get()), std::vector<CLIPFORMAT>{});
 

@@ -49,7 +49,7 @@ TEST(FileDropSource, QueryContinueDragFollowsEscAndTheButtons) {
         {"the middle button only", FALSE, MK_MBUTTON, DRAGDROP_S_DROP},
         {"Shift and Ctrl only", FALSE, MK_SHIFT | MK_CONTROL, DRAGDROP_S_DROP},
     };
-    ComRef<IDropSource> source(new TFileDropSource);
+    ComPtr<IDropSource> source(new TFileDropSource);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(source->QueryContinueDrag(c.escape, c.keys), c.expected);
@@ -71,7 +71,7 @@ TEST(FileDropSource, GiveFeedbackLeavesMovesToThePointersShape) {
         {kCopyMoveLink, S_OK},
         {DROPEFFECT_SCROLL | DROPEFFECT_COPY, S_OK},
     };
-    ComRef<IDropSource> source(new TFileDropSource);
+    ComPtr<IDropSource> source(new TFileDropSource);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
         EXPECT_EQ(source->GiveFeedback(c.effect), c.expected);

@@ -1,0 +1,183 @@
+// The results tree over a drive of real files: how it is built from the
+// results, icons on expansion, pruning on contact, double-click, the shell's
+// menu and the clipboard keys, driven with real messages.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/app/results_fixture.h"
+#include "tests/support/test_util.h"
+
+namespace zq::test {
+namespace {
+
+using Node = ui::TreeView::Node;
+using ShellKind = ui::RecordingShell::Kind;
+
+class ResultTreeTest : public ResultsTest {
+protected:
+    app::TKelm& StartTree(const std::string& query) {
+        app::TKelm& k = StartWithDrive().Kelm;
+        k.TreeViewActionExecute();
+        k.Go(query, {}, "");
+        return k;
+    }
+    // "T:" / "Documents" / "report small.txt" ...: every node shown, depth
+    // first, indented by two spaces a level.
+    std::vector<std::string> Outline(app::TKelm& k, Node parent = nullptr, int depth = 0) const {
+        std::vector<std::string> lines;
+        for (Node n : k.ResultTreeView.Children(parent)) {
+            lines.push_back(std::string(2 * depth, ' ') + k.ResultTreeView.Text(n) +
+                            (k.ResultTree.ResultOf(n) ? "" : "/"));
+            for (const std::string& l : Outline(k, n, depth + 1)) lines.push_back(l);
+        }
+        return lines;
+    }
+    Node Find(app::TKelm& k, const std::string& path) const {
+        std::vector<Node> todo = k.ResultTreeView.Children(nullptr);
+        while (!todo.empty()) {
+            Node n = todo.back();
+            todo.pop_back();
+            if (k.ResultTree.PathOf(n) == path) return n;
+            for (Node c : k.ResultTreeView.Children(n)) todo.push_back(c);
+        }
+        return nullptr;
+    }
+    POINT NodePoint(app::TKelm& k, Node n) const {
+        RECT r = k.ResultTreeView.NodeRect(n);
+        return {r.left + 3, (r.top + r.bottom) / 2};
+    }
+    void Send(app::TKelm& k, UINT msg, WPARAM wp, POINT p) {
+        SendMessageA(k.ResultTreeView.Handle(), msg, wp, MAKELPARAM(p.x, p.y));
+    }
+    void RightClick(app::TKelm& k, Node n) {
+        POINT screen = NodePoint(k, n);
+        Send(k, WM_RBUTTONDOWN, MK_RBUTTON, screen);
+        ClientToScreen(k.ResultTreeView.Handle(), &screen);
+        SendMessageA(k.ResultTreeView.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(k.ResultTreeView.Handle()),
+                     MAKELPARAM(screen.x, screen.y));
+    }
+    size_t ShellCalls(ShellKind kind) const {
+        return static_cast<size_t>(std::count_if(shell.Calls().begin(), shell.Calls().end(),
+                                                 [&](const auto& c) { return c.kind == kind; }));
+    }
+    std::string T(const std::string& relative) const { return drive.Root() + relative; }
+};
+
+TEST_F(ResultTreeTest, ResultsHangUnderTheirFoldersInListOrderAndTheViewReplacesTheList) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.SortAlgorithm = 1;  // by name, so that the list order is known
+    k.SortKey = 0;
+    k.SortOrder = 0;
+    k.TreeViewActionExecute();
+    k.Go("report", {}, "");
+    EXPECT_EQ(k.ViewMode, 4);
+    EXPECT_TRUE(k.ResultTreeView.Visible());
+    EXPECT_FALSE(k.ResultList.Visible());
+    EXPECT_TRUE(k.ToolBar1.ItemEnabled(app::TKelm::kTreeView));
+
+    // Folders come in the order their first result has in the list; a small
+    // tree opens all the way.
+    EXPECT_EQ(Outline(k), (std::vector<std::string>{
+                              "T:/",
+                              "  Archive/",
+                              "    Customer Correspondence 2006/",
+                              "      Quarterly Reviews/",
+                              "        report for the northern region.doc",
+                              "  Documents/",
+                              "    report large.txt",
+                              "    2006/",
+                              "      report medium.txt",
+                              "    report small.txt",
+                          }));
+    for (int i = 0; i < k.ResultList.Count(); ++i) {
+        const std::string path = k.ResultList.ResultAt(i)->Path;
+        Node n = Find(k, path);
+        ASSERT_NE(n, nullptr) << path;
+        // NodePath of the node's folder is the folder's path without a backslash.
+        EXPECT_EQ(k.ResultTree.NodePath(k.ResultTreeView.Parent(n)) + "\\", path.substr(0, path.rfind('\\') + 1));
+    }
+
+    // Back to a list view: the list shows, the tree hides.
+    k.View1ActionExecute();
+    EXPECT_TRUE(k.ResultList.Visible());
+    EXPECT_FALSE(k.ResultTreeView.Visible());
+}
+
+TEST_F(ResultTreeTest, ExpandingADriveGivesEachChildFolderAnIconOfItsOwn) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.TreeViewActionExecute();
+    k.Go("summary", {}, "");  // two results: T:\Documents\2006\ and T:\Archive\ hold them
+    Node driveNode = k.ResultTreeView.Children(nullptr).at(0);
+    const std::vector<Node> folders = k.ResultTreeView.Children(driveNode);
+    ASSERT_EQ(folders.size(), 2u);
+    const int before = k.ResultTreeView.ImageCount();
+    TreeView_Expand(k.ResultTreeView.Handle(), driveNode, TVE_COLLAPSE);
+    k.ResultTreeView.Expand(driveNode);
+    EXPECT_EQ(k.ResultTreeView.ImageCount(), before + 2);  // appended at every expansion
+    for (Node f : folders) {
+        EXPECT_FALSE(k.ResultTree.ResultOf(f));
+        EXPECT_GE(k.ResultTreeView.Image(f), before) << k.ResultTreeView.Text(f);
+    }
+}
+
+TEST_F(ResultTreeTest, AFolderDeletedOutsideLeavesTheTreeWhenThePointerReachesIt) {
+    app::TKelm& k = StartTree("report");
+    Node deep = Find(k, T("Archive\\Customer Correspondence 2006\\Quarterly Reviews"));
+    ASSERT_NE(deep, nullptr);
+    const std::string file = T("Archive\\Customer Correspondence 2006\\Quarterly Reviews\\report for the northern region.doc");
+    ASSERT_TRUE(platform::DeleteFileAt(file));
+    ASSERT_TRUE(RemoveDirectoryA(T("Archive\\Customer Correspondence 2006\\Quarterly Reviews").c_str()));
+    Send(k, WM_MOUSEMOVE, 0, NodePoint(k, deep));
+    EXPECT_EQ(Find(k, T("Archive\\Customer Correspondence 2006\\Quarterly Reviews")), nullptr);
+    EXPECT_EQ(Find(k, file), nullptr);
+    EXPECT_NE(Find(k, T("Archive\\Customer Correspondence 2006")), nullptr);
+}
+
+TEST_F(ResultTreeTest, TheShellMenuComesForOneSelectedNodeAndNeverForThree) {
+    app::TKelm& k = StartTree("report");
+    Node docs = Find(k, T("Documents"));
+    ASSERT_NE(docs, nullptr);
+    RightClick(k, docs);
+    ASSERT_EQ(ShellCalls(ShellKind::ContextMenu), 1u);
+    EXPECT_EQ(shell.Calls().back().target, T("Documents"));
+
+    shell.Clear();
+    Node small = Find(k, T("Documents\\report small.txt"));
+    Node large = Find(k, T("Documents\\report large.txt"));
+    Send(k, WM_LBUTTONDOWN, MK_LBUTTON, NodePoint(k, small));
+    Send(k, WM_LBUTTONUP, 0, NodePoint(k, small));
+    Send(k, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, NodePoint(k, large));
+    Send(k, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, NodePoint(k, docs));
+    ASSERT_EQ(k.ResultTreeView.Selection().size(), 3u);
+    RightClick(k, large);
+    EXPECT_EQ(ShellCalls(ShellKind::ContextMenu), 0u);
+}
+
+TEST_F(ResultTreeTest, DoubleClickingAResultOpensItAndALocationOnlyOpensTheBranch) {
+    RegisteredExtension txt(".txt");
+    app::TKelm& k = StartTree("report");
+    Node small = Find(k, T("Documents\\report small.txt"));
+    Send(k, WM_LBUTTONDOWN, MK_LBUTTON, NodePoint(k, small));
+    Send(k, WM_LBUTTONUP, 0, NodePoint(k, small));
+    Send(k, WM_LBUTTONDBLCLK, MK_LBUTTON, NodePoint(k, small));
+    ASSERT_EQ(ShellCalls(ShellKind::Open), 1u);  // ".txt" is registered
+    EXPECT_EQ(shell.Calls().back().target, T("Documents\\report small.txt"));
+    EXPECT_EQ(k.Core->ExtHistory.size(), 1u);
+
+    shell.Clear();
+    Node docs = Find(k, T("Documents"));
+    Send(k, WM_LBUTTONDOWN, MK_LBUTTON, NodePoint(k, docs));
+    Send(k, WM_LBUTTONUP, 0, NodePoint(k, docs));
+    Send(k, WM_LBUTTONDBLCLK, MK_LBUTTON, NodePoint(k, docs));
+    EXPECT_TRUE(shell.Calls().empty());
+    EXPECT_FALSE(k.ResultTreeView.Expanded(docs));  // the tree closed it
+}
+
+}  // namespace
+}  // namespace zq::test
