@@ -15,6 +15,7 @@
 #include "app/debug_log.h"
 #include "app/frame.h"
 #include "app/results/result_tree.h"
+#include "app/results/results_texts.h"
 #include "app/results_view.h"
 #include "app/message_handling.h"
 #include "app/search_box.h"
@@ -70,21 +71,6 @@ private:
     TKelm& kelm_;
 };
 
-inline constexpr char kTaskbarSwitchExplanation[] =
-    "This button IS NOT Minimize. To minimize Zephyrquill please use X button. Instead, this button controls "
-    "appearing of Zephyrquill's rectangle in taskbar.";
-inline constexpr char kPlacementSection[] = "Placement";
-
-// The tool bar's hints, in item order (the separator has none).
-inline constexpr const char* kToolHints[] = {
-    "Show small icons and filename only",
-    "Show big icons, filename and file path",
-    "Show big icons, filename, file path, size and last access date",
-    "Show tree of results",
-    "Specify sorting method for results",
-    "Specify what Kelmwisket should do with dublicated files",
-};
-
 // A title button: a picture button whose top rows belong to the frame, so
 // that the window's top edge sizes the window over the buttons too.
 class TitleButton : public ui::ImageButton {
@@ -94,14 +80,14 @@ public:
     const std::string& Name() const { return name_; }
 
 protected:
-    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
     std::string name_;
 };
 
 // The nothing-found panel: a white box with a red title and a note.
-class NothingFoundPanel : public ui::Control {
+class NothingFoundPanel : public ui::PaintedControl {
 public:
     static constexpr int kWidth = 289;
     static constexpr int kHeight = 209;
@@ -109,10 +95,7 @@ public:
 
 protected:
     void CreateWindows() override;
-    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-
-private:
-    void Paint(HDC dc);
+    void Paint(HDC dc) override;
 };
 
 class TKelm : public ui::Form {
@@ -199,7 +182,6 @@ public:
     void ShowNothingFound();
     void HideNothingFound();
     int GetListBoxItemHeight() const;
-    int ListBoxMeasureItem(int index) const;
     void ListBoxDrawItem(int index, HDC dc, const RECT& rect, UINT state);
     void View1ActionExecute() { ViewAction(1); }
     void View2ActionExecute() { ViewAction(2); }

@@ -17,6 +17,7 @@ constexpr char kTroubleshooting[] = "Troubleshooting";
 constexpr char kArea[] = "IndexingArea";
 constexpr char kWeb[] = "Web";
 constexpr char kSearchBox[] = "SearchBox";
+constexpr char kPlacement[] = "Placement";
 
 struct IntKey {
     const char* section;
@@ -183,6 +184,20 @@ bool WriteOptions(const std::string& iniPath, const Options& o, char decimalSepa
     }
     ok = WriteString(iniPath, kSearchBox, "Hotkey", o.SearchBoxHotkey) && ok;
     ok = WriteString(iniPath, kSearchBox, "HotkeyClash", o.ReportedHotkeyClash) && ok;
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, iniPath.c_str());  // flush
+    return ok;
+}
+
+WindowPlacement ReadPlacement(const std::string& iniPath, WindowPlacement current) {
+    auto read = [&](const char* key, int value) {
+        return ParseInteger(ReadString(iniPath, kPlacement, key)).value_or(value);
+    };
+    return {read("X", current.x), read("Y", current.y)};
+}
+
+bool WritePlacement(const std::string& iniPath, WindowPlacement placement) {
+    bool ok = WriteString(iniPath, kPlacement, "X", std::to_string(placement.x));
+    ok &= WriteString(iniPath, kPlacement, "Y", std::to_string(placement.y));
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, iniPath.c_str());  // flush
     return ok;
 }

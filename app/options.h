@@ -53,6 +53,16 @@ Options ReadOptions(const std::string& iniPath, char decimalSeparator);
 // flushes the file. False when the file could not be written.
 bool WriteOptions(const std::string& iniPath, const Options& options, char decimalSeparator);
 
+// [Placement]: where the results window was last left. Each coordinate is
+// read on its own; one missing or not a number stays as it was.
+struct WindowPlacement {
+    int x = 0;
+    int y = 0;
+};
+WindowPlacement ReadPlacement(const std::string& iniPath, WindowPlacement current);
+// Writes X and Y and flushes the file.
+bool WritePlacement(const std::string& iniPath, WindowPlacement placement);
+
 // The user's decimal separator (GetLocaleInfo, LOCALE_SDECIMAL); '.' when
 // the locale gives none of one character.
 char UserDecimalSeparator();

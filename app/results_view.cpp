@@ -244,6 +244,16 @@ int ResultListBox::ItemIndex() const {
     return hwnd_ ? static_cast<int>(SendMessageA(hwnd_, LB_GETCARETINDEX, 0, 0)) : -1;
 }
 
+bool ResultListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
+    if (onDrawItem) onDrawItem(static_cast<int>(item.itemID), item.hDC, item.rcItem, item.itemState);
+    return true;
+}
+
+bool ResultListBox::OnMeasureItem(MEASUREITEMSTRUCT& item) {
+    item.itemHeight = static_cast<UINT>(itemHeight_);
+    return true;
+}
+
 void ResultListBox::SetItemIndex(int index) {
     if (hwnd_) SendMessageA(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
 }

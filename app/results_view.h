@@ -14,19 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/results/results_texts.h"
 #include "engine/result.h"
 #include "ui/form.h"
 
 namespace zq::app {
 
-inline constexpr char kShortQueryMessage[] = "Please, enter file name containing at least 2 symbols!";
-inline constexpr char kIndexingNowMessage[] =
-    "Zephyrquill is indexing your hard drives now. Please, let Zephyrquill finish indexing and then repeat your "
-    "query. You will be able to search files in several minutes.";
-inline constexpr char kNothingFoundTitle[] = "No matches found";
-inline constexpr char kNothingFoundText[] =
-    "There are no files with similar name in your system. Try to use less strict or more accurate query. Also "
-    "try to guess synonym and check spelling. Please refer help for query rules and samples.";
 
 inline constexpr COLORREF kMissingColor = RGB(204, 204, 204);
 inline constexpr COLORREF kHoverColor = RGB(204, 255, 255);
@@ -94,10 +87,14 @@ public:
     // The list window's own messages (pointer, keys, wheel) go here first;
     // true when handled, with the answer in `result`.
     std::function<bool(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)> onMessage;
+    // Draws item `index` (the list keeps no items of its own).
+    std::function<void(int index, HDC dc, const RECT& rect, UINT state)> onDrawItem;
 
 protected:
     void CreateWindows() override;
     bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnDrawItem(const DRAWITEMSTRUCT& item) override;
+    bool OnMeasureItem(MEASUREITEMSTRUCT& item) override;
 
 private:
     ResultSet* source_ = nullptr;

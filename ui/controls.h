@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ui/form.h"
+#include "ui/painted_control.h"
 #include "ui/image.h"
 
 #include <windows.h>
@@ -23,7 +24,7 @@ enum class Align { Left, Center, Right };
 // Static text drawn by us on the form's colour (so it is "transparent" on a
 // white form): colour, alignment, word wrap, and optionally a path shortened
 // with "..." to its width. Plain labels let the pointer through to the form.
-class Label : public Control {
+class Label : public PaintedControl {
 public:
     Label(Container& parent, Bounds bounds, std::string text = {});
 
@@ -45,10 +46,10 @@ public:
 
 protected:
     void CreateWindows() override;
-    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
     virtual COLORREF CurrentColor() const { return color_; }
     virtual bool Interactive() const { return false; }
-    void Paint(HDC dc);
+    void Paint(HDC dc) override;
 
     COLORREF color_ = RGB(0, 0, 0);
     Align align_ = Align::Left;
@@ -71,8 +72,8 @@ public:
     COLORREF NormalColor() const { return color_; }
     COLORREF HoverColor() const { return hover_; }
     // Whether the pointer is over it now, and the colour it is drawn in.
-    bool Hovered() const { return hovered_; }
-    COLORREF CurrentColor() const override { return hovered_ ? hover_ : color_; }
+    bool Hovered() const { return pointer_.Hovered(); }
+    COLORREF CurrentColor() const override { return Hovered() ? hover_ : color_; }
 
     // Runs onClick as a click would (when enabled).
     void Click();
@@ -80,11 +81,11 @@ public:
 
 protected:
     bool Interactive() const override { return true; }
-    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
     COLORREF hover_ = kHoverColor;
-    bool hovered_ = false;
+    HoverState pointer_;
 };
 
 // A push button. "&" in the caption makes Alt+letter (and the letter alone
@@ -242,7 +243,7 @@ enum class PictureMode {
 
 // A picture (JPEG, PNG, BMP through GDI+) from an embedded resource or a
 // file. Clickable.
-class Picture : public Control {
+class Picture : public PaintedControl {
 public:
     Picture(Container& parent, Bounds bounds, PictureMode mode = PictureMode::Stretch);
     ~Picture() override;
@@ -261,9 +262,9 @@ public:
 
 protected:
     void CreateWindows() override;
-    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
     virtual const Image* CurrentImage() const { return image_.get(); }
-    virtual void Paint(HDC dc);
+    void Paint(HDC dc) override;
     // The brush behind the picture (owned by the form or by the picture).
     HBRUSH BackBrush() const;
 
@@ -286,11 +287,11 @@ public:
     bool LoadResources(int normalId, int overId, const char* type = RT_RCDATA);
     void SetHint(const std::string& hint);
     const std::string& Hint() const { return hint_; }
-    bool Hovered() const { return hovered_; }
+    bool Hovered() const { return pointer_.Hovered(); }
 
 protected:
     void CreateWindows() override;
-    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
     const Image* CurrentImage() const override;
 
 private:
@@ -298,7 +299,7 @@ private:
     std::shared_ptr<const Image> over_;
     std::string hint_;
     HWND tooltip_ = nullptr;
-    bool hovered_ = false;
+    HoverState pointer_;
 };
 
 // A container without a window of its own: a page of a tour or wizard.

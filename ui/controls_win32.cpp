@@ -28,17 +28,13 @@ RECT ClientRect(HWND wnd) {
     return r;
 }
 
-void TrackLeave(HWND wnd) {
-    TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, wnd, 0};
-    TrackMouseEvent(&tme);
-}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Label
 
-Label::Label(Container& parent, Bounds bounds, std::string text) : Control(parent, bounds) {
+Label::Label(Container& parent, Bounds bounds, std::string text) : PaintedControl(parent, bounds) {
     text_ = std::move(text);
     Realize();
 }
@@ -92,29 +88,11 @@ void Label::Paint(HDC dc) {
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
 }
 
-bool Label::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
-    switch (msg) {
-    case WM_PAINT: {
-        PaintDc pd(child);
-        Paint(pd.Get());
-        result = 0;
-        return true;
-    }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wp));
-        result = 0;
-        return true;
-    case WM_ERASEBKGND:
-        result = 1;
-        return true;
-    case WM_NCHITTEST:
-        if (Interactive()) return false;
-        // Plain text lets the pointer through to the form.
-        result = HTTRANSPARENT;
-        return true;
-    default:
-        return false;
-    }
+bool Label::OnPaintedMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT& result) {
+    if (msg != WM_NCHITTEST || Interactive()) return false;
+    // Plain text lets the pointer through to the form.
+    result = HTTRANSPARENT;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -137,23 +115,15 @@ void LinkLabel::Click() {
     if (handler) handler();
 }
 
-bool LinkLabel::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+bool LinkLabel::OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
     case WM_SETCURSOR:
         SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
         result = TRUE;
         return true;
     case WM_MOUSEMOVE:
-        if (!hovered_) {
-            hovered_ = true;
-            TrackLeave(child);
-            Invalidate();
-        }
-        result = 0;
-        return true;
     case WM_MOUSELEAVE:
-        hovered_ = false;
-        Invalidate();
+        if (pointer_.Track(child, msg)) Invalidate();
         result = 0;
         return true;
     case WM_LBUTTONUP: {
@@ -164,7 +134,7 @@ bool LinkLabel::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESU
         return true;
     }
     default:
-        return Label::OnChildMessage(child, msg, wp, lp, result);
+        return Label::OnPaintedMessage(child, msg, wp, lp, result);
     }
 }
 
@@ -505,7 +475,7 @@ void ProgressBar::SetPosition(int position) {
 // ---------------------------------------------------------------------------
 // Picture
 
-Picture::Picture(Container& parent, Bounds bounds, PictureMode mode) : Control(parent, bounds), mode_(mode) {
+Picture::Picture(Container& parent, Bounds bounds, PictureMode mode) : PaintedControl(parent, bounds), mode_(mode) {
     Realize();
 }
 
@@ -571,21 +541,8 @@ void Picture::Paint(HDC dc) {
     image->Draw(dc, dest);
 }
 
-bool Picture::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+bool Picture::OnPaintedMessage(HWND child, UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     switch (msg) {
-    case WM_PAINT: {
-        PaintDc pd(child);
-        Paint(pd.Get());
-        result = 0;
-        return true;
-    }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wp));
-        result = 0;
-        return true;
-    case WM_ERASEBKGND:
-        result = 1;
-        return true;
     case WM_NCHITTEST:
         if (onClick) return false;
         // A picture nobody clicks is part of the form (a frame piece, say).
@@ -684,30 +641,22 @@ bool ImageButton::LoadResources(int normalId, int overId, const char* type) {
 }
 
 const Image* ImageButton::CurrentImage() const {
-    if ((hovered_ || pressed_) && over_) return over_.get();
+    if ((Hovered() || pressed_) && over_) return over_.get();
     return image_.get();
 }
 
-bool ImageButton::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+bool ImageButton::OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
     case WM_NCHITTEST:
         result = HTCLIENT;
         return true;
     case WM_MOUSEMOVE:
-        if (!hovered_) {
-            hovered_ = true;
-            TrackLeave(child);
-            Invalidate();
-        }
-        result = 0;
-        return true;
     case WM_MOUSELEAVE:
-        hovered_ = false;
-        Invalidate();
+        if (pointer_.Track(child, msg)) Invalidate();
         result = 0;
         return true;
     default:
-        return Picture::OnChildMessage(child, msg, wp, lp, result);
+        return Picture::OnPaintedMessage(child, msg, wp, lp, result);
     }
 }
 

@@ -199,6 +199,10 @@ protected:
     // handled.
     virtual bool OnCommand(int /*id*/, int /*code*/) { return false; }
     virtual bool OnNotify(NMHDR* /*hdr*/, LRESULT& /*result*/) { return false; }
+    // WM_DRAWITEM / WM_MEASUREITEM for an owner-drawn window of the control;
+    // true when handled.
+    virtual bool OnDrawItem(const DRAWITEMSTRUCT& /*item*/) { return false; }
+    virtual bool OnMeasureItem(MEASUREITEMSTRUCT& /*item*/) { return false; }
     // WM_CTLCOLOR* for one of its windows: the brush to paint with, or
     // nullptr for the system's choice.
     virtual HBRUSH OnCtlColor(HDC dc, HWND child);

@@ -645,6 +645,23 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return MAKELRESULT(defaultButton_->Id(), DC_HASDEFID);
         }
         return 0;
+    case WM_DRAWITEM: {
+        // Menus' items come without a window; those are the menu owner's.
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        if (item->CtlType == ODT_MENU) break;
+        if (Control* c = ControlForWindow(item->hwndItem)) {
+            if (c->OnDrawItem(*item)) return TRUE;
+        }
+        break;
+    }
+    case WM_MEASUREITEM: {
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+        if (item->CtlType == ODT_MENU) break;
+        if (Control* c = ControlForCommand(static_cast<int>(item->CtlID))) {
+            if (c->OnMeasureItem(*item)) return TRUE;
+        }
+        break;
+    }
     case WM_NOTIFY: {
         auto* hdr = reinterpret_cast<NMHDR*>(lp);
         if (Control* c = ControlForWindow(hdr->hwndFrom)) {

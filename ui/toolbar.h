@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ui/form.h"
+#include "ui/painted_control.h"
 #include "ui/image.h"
 
 #include <windows.h>
@@ -17,7 +18,7 @@
 
 namespace zq::ui {
 
-class ToolBar : public Control {
+class ToolBar : public PaintedControl {
 public:
     struct Item {
         std::shared_ptr<const Image> image;
@@ -58,11 +59,11 @@ public:
 
 protected:
     void CreateWindows() override;
-    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
     void Layout();
-    void Paint(HDC dc);
+    void Paint(HDC dc) override;
     void UpdateTooltips();
     void SetHot(int index);
 
@@ -72,6 +73,7 @@ private:
     COLORREF highlight_ = RGB(226, 220, 209);
     int hot_ = -1;
     int pressed_ = -1;
+    HoverState pointer_;
     HWND tooltip_ = nullptr;
 };
 

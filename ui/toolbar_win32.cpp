@@ -26,7 +26,7 @@ COLORREF Darker(COLORREF c) {
 
 }  // namespace
 
-ToolBar::ToolBar(Container& parent, Bounds bounds) : Control(parent, bounds) { Realize(); }
+ToolBar::ToolBar(Container& parent, Bounds bounds) : PaintedControl(parent, bounds) { Realize(); }
 
 ToolBar::~ToolBar() {
     if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
@@ -198,30 +198,16 @@ void ToolBar::Paint(HDC dc) {
     }
 }
 
-bool ToolBar::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+bool ToolBar::OnPaintedMessage(HWND child, UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     const POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
     switch (msg) {
-    case WM_PAINT: {
-        PaintDc pd(child);
-        Paint(pd.Get());
-        result = 0;
-        return true;
-    }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wp));
-        result = 0;
-        return true;
-    case WM_ERASEBKGND:
-        result = 1;
-        return true;
-    case WM_MOUSEMOVE: {
-        TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, child, 0};
-        TrackMouseEvent(&tme);
+    case WM_MOUSEMOVE:
+        pointer_.Track(child, msg);
         SetHot(ItemAt(p));
         result = 0;
         return true;
-    }
     case WM_MOUSELEAVE:
+        pointer_.Track(child, msg);
         SetHot(-1);
         result = 0;
         return true;

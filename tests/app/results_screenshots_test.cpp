@@ -1,6 +1,6 @@
 // Pictures of the results window for a person to look at, in
 // screenshots/results-*.png of the build folder: the three layouts over a
-// real query, the nothing-found panel and the two dialogs.
+// real query, the nothing-found panel, the tree view and the two dialogs.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -69,6 +69,21 @@ TEST_F(ResultsScreenshots, LayoutsPanelAndDialogs) {
     k.Go("zzqqxx", {}, "");
     ASSERT_TRUE(k.NothingFound.Visible());
     Shoot(k, "results-nothing-found");
+
+    // The tree view with two nodes selected.
+    k.TreeViewActionExecute();
+    k.Go("re", {}, "");
+    ASSERT_TRUE(k.ResultTreeView.Visible());
+    const auto top = k.ResultTreeView.Children(nullptr);
+    ASSERT_FALSE(top.empty());
+    const auto folders = k.ResultTreeView.Children(top[0]);
+    ASSERT_GE(folders.size(), 2u);
+    k.ResultTreeView.SelectOnly(folders[0]);
+    const RECT second = k.ResultTreeView.NodeRect(folders[1]);
+    SendMessageA(k.ResultTreeView.Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL,
+                 MAKELPARAM(second.left + 3, (second.top + second.bottom) / 2));
+    Shoot(k, "results-tree");
+    k.View1ActionExecute();
 
     k.Go("report", {}, "");
     k.SortingActionExecute();

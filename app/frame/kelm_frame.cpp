@@ -1,0 +1,177 @@
+// The results window's own frame and placement: the title buttons, the
+// frame pictures and the hit test over them, resizing, the pin and taskbar
+// switches, and where the window stands.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "app/kelm.h"
+#include "app/program.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+
+namespace zq::app {
+namespace {
+
+constexpr char kButtonsFolder[] = "graphics\\buttons\\";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Title buttons
+
+bool TitleButton::OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    if (msg == WM_NCHITTEST) {
+        POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        RECT form{};
+        GetWindowRect(OwnerForm().Handle(), &form);
+        if (p.y - form.top < 4) {
+            result = HTTRANSPARENT;  // the window's top edge
+            return true;
+        }
+    }
+    return ui::ImageButton::OnPaintedMessage(child, msg, wp, lp, result);
+}
+
+// ---------------------------------------------------------------------------
+// Frame and placement
+
+void TKelm::PaintFrame(HDC dc) {
+    const int w = ClientWidth(), h = ClientHeight();
+    for (int i : kFrameStacking) {
+        const auto& picture = framePictures_[static_cast<size_t>(i)];
+        if (!picture) continue;
+        const FramePiece& piece = kFramePieces[static_cast<size_t>(i)];
+        const ui::Bounds b = PieceBounds(piece, w, h);
+        // Pieces that do not stretch keep their size (and are clipped).
+        const int dw = piece.stretched ? b.width : picture->Width();
+        const int dh = piece.stretched ? b.height : picture->Height();
+        picture->Draw(dc, RECT{b.left, b.top, b.left + dw, b.top + dh});
+    }
+}
+
+bool TKelm::IsOverControl(POINT screen, const std::string& name) {
+    if (!Created()) return false;
+    RECT wr = WindowRect();
+    POINT p{screen.x - wr.left, screen.y - wr.top};
+    const int w = wr.right - wr.left, h = wr.bottom - wr.top;
+    if (p.x > w || p.y > h) return false;
+    // Child windows first (disabled ones count), then the pictures.
+    POINT client = screen;
+    ScreenToClient(Handle(), &client);
+    HWND child = ChildWindowFromPointEx(Handle(), client, CWP_SKIPINVISIBLE);
+    if (child && child != Handle() && child != StatusStrip.Handle()) {
+        for (const TitleButton* b : {&MenuButton, &BoxButton, &PinButton, &CloseButton}) {
+            if (b->Handle() == child) return b->Name() == name;
+        }
+        if (child == ToolBar1.Handle() || child == ResultList.Handle() || child == ResultTreeView.Handle() ||
+            child == NothingFound.Handle()) {
+            return name == "ResultsArea";
+        }
+        return false;
+    }
+    const int piece = FramePieceAt(p, w, h);
+    if (piece >= 0) return kFramePieces[static_cast<size_t>(piece)].name == name;
+    return child == StatusStrip.Handle() && child && name == "StatusStrip";
+}
+
+int TKelm::WMNCHitTest(POINT screen) {
+    if (!Created()) return HTNOWHERE;
+    LRESULT platform = DefWindowProcA(Handle(), WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    if (platform != HTCLIENT) return static_cast<int>(platform);
+    RECT wr = WindowRect();
+    POINT p{screen.x - wr.left, screen.y - wr.top};
+    return FrameHitTest(p, wr.right - wr.left, [&](const char* name) { return IsOverControl(screen, name); });
+}
+
+void TKelm::FormResize() {
+    if (!laidOut_) return;  // WM_SIZE of CreateWindowEx, before the controls exist
+    RECT r = WindowRect();
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int fixedW = std::max(w, kMinimumWidth);
+    const int fixedH = minHeight_ > 0 ? std::max(h, minHeight_) : h;
+    if (fixedW != w || fixedH != h) SetWindowSize(fixedW, fixedH);
+    if (NothingFound.Visible()) CentreNothingFound();
+    if (Created()) InvalidateRect(Handle(), nullptr, TRUE);
+    ResultList.Invalidate();
+}
+
+bool TKelm::LoadPinPictures(bool report) {
+    const std::string base = ProgramFolder() + kButtonsFolder + (Opts.KelmPinned == 1 ? "pin_in" : "pin_out");
+    if (PinButton.LoadFiles(base + ".jpg", base + "_over.jpg")) return true;
+    if (report) ui::CurrentDialogs().Inform(kCannotOpenFileBefore + base + ".jpg" + kCannotOpenFileAfter);
+    return false;
+}
+
+bool TKelm::LoadBoxPictures(bool report) {
+    const std::string base =
+        ProgramFolder() + kButtonsFolder + (Opts.BlockInTaskBar != 0 ? "taskbar_on" : "taskbar_off");
+    if (BoxButton.LoadFiles(base + ".jpg", base + "_over.jpg")) return true;
+    if (report) ui::CurrentDialogs().Inform(kCannotOpenFileBefore + base + ".jpg" + kCannotOpenFileAfter);
+    return false;
+}
+
+void TKelm::PinImageClick() {
+    const int previous = Opts.KelmPinned;
+    Opts.KelmPinned = 1 - Opts.KelmPinned;
+    SetTopMost(previous == 0);
+    if (!LoadPinPictures(true)) return;  // not saved, as after any failed switch
+    SaveOptions();
+}
+
+void TKelm::BoxImageClick() {
+    if (Opts.MinimizeWarning == 0) {
+        ui::CurrentDialogs().Inform(kTaskbarSwitchExplanation);
+        Opts.MinimizeWarning = 1;
+        SaveOptions();
+    }
+    const int previous = Opts.BlockInTaskBar;
+    Opts.BlockInTaskBar = 1 - Opts.BlockInTaskBar;
+    SetTaskbarButton(previous == 1);
+    TrayIcon.SetMinimizeToTray(previous != 1);
+    if (!LoadBoxPictures(true)) return;
+    SaveOptions();
+}
+
+void TKelm::CloseImageClick() { TrayIcon.HideMainForm(); }
+
+void TKelm::MenuButtonClick() {
+    if (!MenuButton.Handle()) return;
+    RECT r{};
+    GetWindowRect(MenuButton.Handle(), &r);
+    MainMenu.Popup(Handle(), POINT{r.left, r.bottom});
+}
+
+void TKelm::LoadPosition() {
+    if (!Created()) return;
+    const RECT r = WindowRect();
+    const WindowPlacement p = ReadPlacement(OptionsPath(), {r.left, r.top});
+    SetPosition(p.x, p.y);
+}
+
+void TKelm::SavePosition() {
+    if (!Created()) return;
+    const RECT r = WindowRect();
+    WritePlacement(OptionsPath(), {r.left, r.top});
+}
+
+// ---------------------------------------------------------------------------
+// Placement
+
+int TKelm::Left() const { return WindowRect().left; }
+int TKelm::Top() const { return WindowRect().top; }
+int TKelm::Width() const { RECT r = WindowRect(); return r.right - r.left; }
+int TKelm::Height() const { RECT r = WindowRect(); return r.bottom - r.top; }
+void TKelm::SetLeft(int left) { SetPosition(left, Top()); }
+void TKelm::SetTop(int top) { SetPosition(Left(), top); }
+void TKelm::SetBounds(int left, int top, int width, int height) {
+    SetPosition(left, top);
+    SetWindowSize(width, height);
+}
+void TKelm::RestoreShowAndForeground() {
+    if (!Created()) return;
+    Show();
+    ui::RestoreAndForeground(Handle());
+}
+
+}  // namespace zq::app

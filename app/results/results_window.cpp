@@ -1,0 +1,252 @@
+// The results window's results area: the tool bar, the result list (and
+// the tree in its place), the nothing-found panel, how items are drawn and
+// measured, the view commands, the window's keys, and running a query.
+#include <windows.h>
+
+#include "app/kelm.h"
+#include "app/program.h"
+#include "resources/resource_ids.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+#include "ui/handles.h"
+
+namespace zq::app {
+
+// ---------------------------------------------------------------------------
+// The nothing-found panel
+
+NothingFoundPanel::NothingFoundPanel(ui::Container& parent, ui::Bounds bounds) : PaintedControl(parent, bounds) {
+    visible_ = false;
+    Realize();
+}
+
+void NothingFoundPanel::CreateWindows() {
+    hwnd_ = CreateChild("STATIC", "", SS_OWNERDRAW, 0, FormBounds(), id_);
+    if (hwnd_) Subclass(hwnd_);
+}
+
+void NothingFoundPanel::Paint(HDC dc) {
+    RECT r{};
+    GetClientRect(hwnd_, &r);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    const ui::FontSpec verdana = ui::FontSpec{}.Face("Verdana").Bold();
+    {
+        ui::SelectScope font(dc, ui::GetFont(verdana.Size(10)));
+        SetTextColor(dc, RGB(255, 0, 0));
+        TextOutA(dc, 16, 40, kNothingFoundTitle, static_cast<int>(sizeof kNothingFoundTitle - 1));
+    }
+    ui::SelectScope font(dc, ui::GetFont(verdana.Size(8)));
+    SetTextColor(dc, RGB(0, 0, 0));
+    RECT box{16, 64, 16 + 257, 64 + 73};
+    DrawTextA(dc, kNothingFoundText, -1, &box, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT | DT_TOP);
+}
+
+// ---------------------------------------------------------------------------
+// The results area
+
+void TKelm::BuildResultsArea() {
+    ToolBar1.SetAnchors(ui::kAnchorLeft | ui::kAnchorTop | ui::kAnchorRight);
+    ToolBar1.SetColors(RGB(255, 255, 255), RGB(226, 220, 209));
+    struct Tool {
+        int image;
+        const char* caption;
+        int group;
+        void (TKelm::*run)();
+    } const tools[] = {
+        {ZQ_IDR_TOOL_VIEW1, "", 1, &TKelm::View1ActionExecute},
+        {ZQ_IDR_TOOL_VIEW2, "", 1, &TKelm::View2ActionExecute},
+        {ZQ_IDR_TOOL_VIEW3, "", 1, &TKelm::View3ActionExecute},
+        {ZQ_IDR_TOOL_TREE, "", 1, &TKelm::TreeViewActionExecute},
+        {0, nullptr, 0, nullptr},
+        {ZQ_IDR_TOOL_SORTING, kSortingCaption, 0, &TKelm::SortingActionExecute},
+        {ZQ_IDR_TOOL_DUPLICATES, kDuplicatesCaption, 0, &TKelm::DublicatesActionExecute},
+    };
+    size_t hint = 0;
+    for (const Tool& t : tools) {
+        if (!t.caption) {
+            ToolBar1.AddSeparator();
+            continue;
+        }
+        ui::ToolBar::Item item;
+        item.image = ui::Image::FromResource(t.image);
+        item.caption = t.caption;
+        item.hint = kToolHints[hint++];
+        item.group = t.group;
+        auto run = t.run;
+        item.onClick = [this, run] { (this->*run)(); };
+        ToolBar1.Add(std::move(item));
+    }
+    ToolBar1.SetChecked(kView1, true);
+
+    ResultList.SetAnchors(ui::kAnchorLeft | ui::kAnchorTop | ui::kAnchorRight | ui::kAnchorBottom);
+    ResultList.SetItemHeight(GetListBoxItemHeight());
+    ResultList.onMessage = [this](UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+        return ListBoxMessage(msg, wp, lp, result);
+    };
+    ResultList.onDrawItem = [this](int index, HDC dc, const RECT& rect, UINT state) {
+        ListBoxDrawItem(index, dc, rect, state);
+    };
+    ResultTreeView.SetAnchors(ui::kAnchorLeft | ui::kAnchorTop | ui::kAnchorRight | ui::kAnchorBottom);
+    ResultTreeView.Hide();
+    ResultTreeView.onMessage = [this](UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+        return TreeViewMessage(msg, wp, lp, result);
+    };
+    ResultTreeView.onExpanding = [this](ui::TreeView::Node node) { ResultTree.Expanding(node); };
+    StatusStrip.SetAnchors(ui::kAnchorLeft | ui::kAnchorRight | ui::kAnchorBottom);
+
+    MenuButton.SetHint(kMenuButtonHint);
+    BoxButton.SetHint(kBoxButtonHint);
+    PinButton.SetHint(kPinButtonHint);
+    CloseButton.SetHint(kCloseButtonHint);
+    for (TitleButton* b : {&BoxButton, &PinButton, &CloseButton}) b->SetAnchors(ui::kAnchorTop | ui::kAnchorRight);
+    MenuButton.LoadResources(ZQ_IDR_BUTTON_MENU, ZQ_IDR_BUTTON_MENU_OVER);
+    CloseButton.LoadResources(ZQ_IDR_BUTTON_CLOSE, ZQ_IDR_BUTTON_CLOSE_OVER);
+    MenuButton.onClick = [this] { MenuButtonClick(); };
+    BoxButton.onClick = [this] { BoxImageClick(); };
+    PinButton.onClick = [this] { PinImageClick(); };
+    CloseButton.onClick = [this] { CloseImageClick(); };
+
+    for (size_t i = 0; i < framePictures_.size(); ++i) {
+        framePictures_[i] = ui::Image::FromResource(ZQ_IDR_FRAME_FIRST + static_cast<int>(i));
+    }
+}
+
+ui::Bounds TKelm::ResultsArea() const {
+    // (6,21) to 6 pixels from the right and 30 from the bottom, as designed.
+    const int w = Created() ? ClientWidth() : Options().clientWidth;
+    const int h = Created() ? ClientHeight() : Options().clientHeight;
+    return {6, 21, w - 12, h - 51};
+}
+
+int TKelm::GetListBoxItemHeight() const { return ResultItemHeight(ViewMode, ui::LineHeight(ListFont())); }
+
+void TKelm::ListBoxDrawItem(int index, HDC dc, const RECT& rect, UINT state) {
+    if (!ResultList.Visible()) return;
+    if (TResult* r = ResultList.ResultAt(index)) {
+        ResultDrawing d;
+        d.regular = ui::GetFont(ListFont());
+        d.bold = ui::GetFont(ListFont().Bold());
+        d.viewMode = ViewMode;
+        DrawResultItem(dc, rect, *r, index == HoverIndex, d);
+    }
+    if (state & ODS_FOCUS) DrawFocusRect(dc, &rect);
+}
+
+void TKelm::HideNothingFound() {
+    NothingFound.Hide();
+    ResultList.SetVisible(ViewMode != QuerySettings::kTreeView);
+    ResultTreeView.SetVisible(ViewMode == QuerySettings::kTreeView);
+}
+
+void TKelm::ShowNothingFound() {
+    ResultList.Hide();
+    ResultTreeView.Hide();
+    NothingFound.Show();
+    CentreNothingFound();
+}
+
+void TKelm::CentreNothingFound() {
+    const ui::Bounds a = ResultsArea();
+    const int left = a.width / 2 - NothingFoundPanel::kWidth / 2;
+    const int top = a.height / 2 - NothingFoundPanel::kHeight / 2;
+    NothingFound.SetBounds({a.left + left, a.top + top, NothingFoundPanel::kWidth, NothingFoundPanel::kHeight});
+}
+
+void TKelm::ViewAction(int mode) {
+    ToolBar1.SetChecked(mode - 1, true);
+    ResultList.Show();
+    ResultTreeView.Hide();
+    ViewMode = mode;
+    SaveOptions();
+    ReRun();
+}
+
+void TKelm::SortingActionExecute() { program_.Sorting.Show(); }
+void TKelm::DublicatesActionExecute() { program_.Duplicates.Show(); }
+
+bool TKelm::OnKeyDown(UINT vk, bool alt) {
+    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (vk == VK_ESCAPE && !ctrl && !alt) {
+        CloseImageClick();
+        return true;
+    }
+    if (!ctrl || alt || shift) return false;
+    switch (vk) {
+    case 'S': ToolBar1.Click(kView1); return true;
+    case 'M': ToolBar1.Click(kView2); return true;
+    case 'L': ToolBar1.Click(kView3); return true;
+    case 'T': ToolBar1.Click(kTreeView); return true;
+    case 'O': ToolBar1.Click(kSorting); return true;
+    case 'D': ToolBar1.Click(kDuplicates); return true;
+    default: return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+void TKelm::Go(const std::string& queryArg, const std::vector<std::string>& masksArg, const std::string& folderArg) {
+    // Copies: a query arriving while messages run below may change the
+    // Last... fields these may refer to.
+    const std::string query = queryArg;
+    const std::vector<std::string> masks = masksArg;
+    const std::string folder = folderArg;
+    HideNothingFound();
+    if (query.size() < 2) {
+        ui::CurrentDialogs().Inform(kShortQueryMessage);
+        return;
+    }
+    if (IndexingNow) {
+        // The query showed the window beside its box; with nothing to show
+        // it would only cover the wizard.
+        if (IsVisible()) TrayIcon.HideMainForm();
+        ui::CurrentDialogs().Inform(kIndexingNowMessage);
+        return;
+    }
+    ui::ProcessMessages();
+    if (!Core) return;
+    LastQuery = query;
+    LastFolder = folder;
+    LastFilters = masks;
+
+    ResultList.Clear();  // before Search frees what the list and the tree show
+    ResultTree.Clear();
+    Core->Settings.ViewMode = ViewMode;
+    Core->Settings.DuplicatesMode = DuplicatesMode;
+    Core->Settings.SortAlgorithm = SortAlgorithm;
+    Core->Settings.SortKey = SortKey;
+    Core->Settings.SortOrder = SortOrder;
+    try {
+        Core->Search(query, folder);
+        if (!masks.empty()) Core->ApplyFilters(&masks);
+        ResultList.SetSource(&Core->Results);
+        ResultList.SetItemHeight(GetListBoxItemHeight());
+        Core->FillList(ResultList);
+    } catch (...) {
+        // Whatever was found so far is shown.
+    }
+    ResultList.EndUpdate();
+    if (ViewMode == QuerySettings::kTreeView) {
+        std::vector<TResult*> shown;
+        shown.reserve(static_cast<size_t>(ResultList.Count()));
+        for (int i = 0; i < ResultList.Count(); ++i) shown.push_back(ResultList.ResultAt(i));
+        ResultTree.Build(shown);
+    }
+
+    ResultList.SetVisible(ViewMode != QuerySettings::kTreeView);
+    ResultTreeView.SetVisible(ViewMode == QuerySettings::kTreeView);
+    if (ResultList.Visible() && ResultList.Count() > 0) {
+        ResultList.SetFocus();
+        HoverIndex = 0;
+    }
+    if (Core->ResultCount() == 0) ShowNothingFound();
+    if (Created()) ui::BringToForeground(Handle());
+}
+
+void TKelm::ReRun() {
+    if (!LastQuery.empty()) Go(LastQuery, LastFilters, LastFolder);
+}
+
+}  // namespace zq::app

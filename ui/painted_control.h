@@ -1,0 +1,38 @@
+// Controls that draw their windows themselves, and the pointer over them.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/form.h"
+
+namespace zq::ui {
+
+// A control that draws its window itself. WM_PAINT, WM_PRINTCLIENT (what
+// screenshots and fades ask for) and WM_ERASEBKGND take one path: Paint,
+// which covers the whole client area, background included.
+class PaintedControl : public Control {
+public:
+    using Control::Control;
+
+protected:
+    virtual void Paint(HDC dc) = 0;
+    // The window's other messages; true when handled.
+    virtual bool OnPaintedMessage(HWND /*child*/, UINT /*msg*/, WPARAM, LPARAM, LRESULT& /*result*/) {
+        return false;
+    }
+    bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) final;
+};
+
+// Whether the pointer is over a window: set by its first mouse move, which
+// asks the system for the leave notice, and cleared by that notice.
+class HoverState {
+public:
+    // Feeds WM_MOUSEMOVE and WM_MOUSELEAVE of `wnd`; true when the state changed.
+    bool Track(HWND wnd, UINT msg);
+    bool Hovered() const { return hovered_; }
+
+private:
+    bool hovered_ = false;
+};
+
+}  // namespace zq::ui
