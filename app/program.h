@@ -16,6 +16,7 @@
 #include "app/registry.h"
 #include "app/sorting_form.h"
 #include "app/tutorial.h"
+#include "app/viewer/viewer.h"
 
 namespace zq::app {
 

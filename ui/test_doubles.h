@@ -81,7 +81,7 @@ private:
 
 class RecordingShell : public Shell {
 public:
-    enum class Kind { Open, StartHidden, BrowseForFolder };
+    enum class Kind { Open, StartHidden, Start, BrowseForFolder };
     struct Call {
         Kind kind;
         std::string target;  // document, program, or the browser's title
@@ -105,6 +105,10 @@ public:
     }
     bool StartHidden(const std::string& program, const std::string& parameters) override {
         calls_.push_back({Kind::StartHidden, program, parameters});
+        return true;
+    }
+    bool Start(const std::string& program, const std::string& parameters) override {
+        calls_.push_back({Kind::Start, program, parameters});
         return true;
     }
     std::string BrowseForFolder(HWND, const std::string& title, const std::string& initial) override {
