@@ -60,8 +60,9 @@ void DeleteItem(HWND owner, const std::string& path) {
         return;
     }
     const std::string folder = path.substr(0, path.size() - 1);
-    // A folder with nothing in it has no contents to delete first: the
-    // pattern would match nothing, which the shell reports as a failure.
+    // A folder with nothing in it has no contents to delete first; shells
+    // differ in how they answer a pattern that matches nothing, so the
+    // folder goes at once.
     if (FolderHasEntries(path) && !ShellFileOperation(owner, FO_DELETE, {folder + "\\*.*"})) return;
     ShellFileOperation(owner, FO_DELETE, {folder});
 }

@@ -403,13 +403,16 @@ TEST_F(ViewerTest, DeleteArmsOnTheFirstClickInRedAndReopeningDisarms) {
 }
 
 // The shell asks before each of its deletes: once for a file, twice for a
-// folder (its contents, then the folder). Where the items go is the shell's
+// folder (its contents, then the folder), once for an empty folder. Where the items go is the shell's
 // matter: this Wine asks and then deletes them for good (no trash appears
 // under XDG_DATA_HOME, which the test points into the build folder so that
 // a trash could never be the user's own).
 TEST_F(ViewerTest, DeleteGoesThroughTheShellForAFileAndInTwoStepsForAFolder) {
     drive.MakeFile("Archive\\Customer Correspondence 2006\\letter.txt", 5);
-    ShowResults("re");
+    drive.MakeFolder("Archive\\Empty reports\\");
+    app::TKelm& k = ShowResults("re");
+    k.Core->AddNode(drive.Root() + "Archive\\Empty reports\\");
+    k.Go("re", {}, "");
     struct Case {
         const char* name;
         const char* relative;
@@ -417,6 +420,8 @@ TEST_F(ViewerTest, DeleteGoesThroughTheShellForAFileAndInTwoStepsForAFolder) {
     } const cases[] = {
         {"report small.txt", "Documents\\report small.txt", 1},
         {"Customer Correspondence 2006", "Archive\\Customer Correspondence 2006", 2},
+        // Nothing inside to delete first: the folder at once.
+        {"Empty reports", "Archive\\Empty reports", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
