@@ -444,7 +444,7 @@ void TKelm::WMDeviceChange(WPARAM event, LPARAM record) {
 
 void TKelm::ShortcutTimerTimer() {
     if (ViewerOffset == 0) return;
-    // No details popup yet; PlaceDetailsPopup places it once there is one.
+    FollowWithViewer();
 }
 
 // ---------------------------------------------------------------------------

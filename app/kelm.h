@@ -214,8 +214,6 @@ public:
     void DragSelectedResults();
     bool ViewerVisible() const;
     void HideViewer();
-    bool OpenViewer(const TResult& result, POINT pointer, bool fade);
-    void ShowFilesMenu(POINT screen);
 
     // --- The results tree (results/tree_pointer.cpp) ---------------------------------
     void TreeViewActionExecute();
@@ -230,6 +228,29 @@ public:
     // Puts the paths on the clipboard for a paste (copy) or a move (cut);
     // false when there were none.
     bool FilesToClipboard(const std::vector<std::string>& paths, bool cut);
+
+    // --- The details popup and the files menu (app/viewer/kelm_viewer.cpp) ---------
+    // Fills, places and shows the popup for `result` beside the window,
+    // centred on `pointer` (screen); `fade` starts it translucent. Shown only
+    // while this window is active, which then takes the focus back. False
+    // when the item could not be listed (the popup is not shown then).
+    bool OpenViewer(const TResult& result, POINT pointer, bool fade);
+    // ShortcutTimer's step: the popup beside the window, ViewerOffset below
+    // its top, kept 20 pixels above the desktop's bottom.
+    void FollowWithViewer();
+    // The results window takes the focus (failures ignored).
+    void FocusResults();
+    // The files menu: "Cut all selected", "Copy all selected", "Delete all
+    // selected", shown at a screen point.
+    ui::PopupMenu& FilesMenu();
+    void ShowFilesMenu(POINT screen);
+    void Cut1Click();
+    void Copy1Click();
+    void Delete1Click();
+    // The current view's selection as the files menu takes it: in a list
+    // every selected item not Missing, its Path as stored (a folder keeps its
+    // trailing backslash); in the tree every selected node that exists.
+    std::vector<std::string> FilesMenuPaths() const;
 
     // --- Frame and placement ------------------------------------------------------
     int WMNCHitTest(POINT screen);
@@ -387,6 +408,7 @@ private:
     int minHeight_ = 0;
     bool laidOut_ = false;
     std::array<std::shared_ptr<ui::Image>, 12> framePictures_;
+    ui::PopupMenu filesMenu_;
 };
 
 }  // namespace zq::app

@@ -68,6 +68,7 @@ Environment ProcessEnvironment() {
 Program::Program(Environment e)
     : env(std::move(e)),
       Kelm(*this),
+      Viewer(Kelm),
       Generator(*this),
       About(*this),
       IndexingArea(*this),

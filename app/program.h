@@ -17,6 +17,7 @@
 #include "app/sorting_form.h"
 #include "app/transfer/ole_session.h"
 #include "app/tutorial.h"
+#include "app/viewer/viewer.h"
 
 namespace zq::app {
 

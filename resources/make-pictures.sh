@@ -257,6 +257,30 @@ edge down_tile 317x6 -draw "rectangle 0,0 316,0" -draw "rectangle 0,5 316,5"
 edge down_right 26x6 -draw "rectangle 0,0 20,0" -draw "rectangle 0,5 25,5" -draw "rectangle 25,0 25,5" \
   -draw "rectangle 20,0 20,5" -fill "$light" -draw "rectangle 8,2 9,3" -draw "rectangle 12,2 13,3" -draw "rectangle 16,2 17,3"
 
+# --- File details popup, 16x16 with transparency (drawn at 64x64): scissors,
+# two sheets, a bin, an open folder, a clipboard, a small sheet for the name
+# and path buttons, and the two pin states.
+viewer() {  # $1 name, then draw arguments
+  local name=$1
+  shift
+  png -size 64x64 xc:none "$@" -resize 16x16 "$out/viewer_$name.png"
+}
+viewer cut -fill none -stroke "$navy" -strokewidth 6 -draw "circle 16,48 16,38" -draw "circle 48,48 48,38" \
+  -stroke "$grey" -strokewidth 6 -draw "line 22,40 46,6" -draw "line 42,40 18,6"
+viewer copy -fill white -stroke "$blue" -strokewidth 4 -draw "rectangle 22,4 56,46" -draw "rectangle 8,18 42,60"
+viewer delete -fill "$grey" -stroke "$navy" -strokewidth 3 -draw "rectangle 6,10 58,16" -draw "rectangle 24,4 40,10" \
+  -fill "$light" -draw "polygon 12,18 52,18 48,60 16,60" -stroke "$grey" -draw "line 24,26 26,52" -draw "line 40,26 38,52"
+viewer folder -fill "$amber" -stroke "$navy" -strokewidth 3 -draw "polygon 4,14 24,14 30,20 56,20 56,54 4,54" \
+  -fill "#f7c948" -draw "polygon 12,28 62,28 54,54 4,54"
+viewer paste -fill "$light" -stroke "$navy" -strokewidth 3 -draw "roundrectangle 8,8 48,60 4,4" \
+  -fill "$grey" -draw "rectangle 18,4 38,14" -fill white -stroke "$blue" -draw "rectangle 28,26 58,60"
+viewer text -fill white -stroke "$blue" -strokewidth 4 -draw "polygon 12,4 40,4 52,16 52,60 12,60" \
+  -stroke "$grey" -strokewidth 3 -draw "line 20,26 44,26" -draw "line 20,36 44,36" -draw "line 20,46 36,46"
+viewer pin_out -fill "$grey" -stroke "$navy" -strokewidth 2 -draw "polygon 14,22 40,12 46,30 22,40" \
+  -draw "polygon 10,40 34,48 36,42 12,34" -fill none -stroke "$navy" -strokewidth 5 -draw "line 20,44 8,58"
+viewer pin_in -fill "$amber" -stroke "$navy" -strokewidth 2 -draw "rectangle 22,8 42,34" -draw "rectangle 14,34 50,40" \
+  -fill none -stroke "$navy" -strokewidth 5 -draw "line 32,40 32,60"
+
 # --- Results tool bar, 24x24 with transparency (drawn at 96x96): the three
 # list layouts as they look, the tree (and its disabled grey), sorting and
 # duplicates.

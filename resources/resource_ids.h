@@ -47,6 +47,18 @@
 #define ZQ_IDR_TOOL_SORTING 165
 #define ZQ_IDR_TOOL_DUPLICATES 166
 
+// File details popup pictures, 16x16 PNG with transparency (RCDATA): the
+// Cut, Copy, Delete, Open parent folder and Paste into folder buttons, the
+// copy-name and copy-path buttons, and the unpinned and pinned pictures.
+#define ZQ_IDR_VIEWER_CUT 170
+#define ZQ_IDR_VIEWER_COPY 171
+#define ZQ_IDR_VIEWER_DELETE 172
+#define ZQ_IDR_VIEWER_FOLDER 173
+#define ZQ_IDR_VIEWER_PASTE 174
+#define ZQ_IDR_VIEWER_TEXT 175
+#define ZQ_IDR_VIEWER_PIN_OUT 176
+#define ZQ_IDR_VIEWER_PIN_IN 177
+
 // Files of the program folder made by the build (not resources):
 //   Help\Help.chm
 //   graphics\buttons\pin_in.jpg pin_in_over.jpg pin_out.jpg pin_out_over.jpg

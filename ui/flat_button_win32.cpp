@@ -1,9 +1,16 @@
 #include "ui/flat_button.h"
 
+#include "ui/handles.h"
+
 namespace zq::ui {
 
 FlatButton::FlatButton(Container& parent, Bounds bounds, bool arrow) : ImageButton(parent, bounds), arrow_(arrow) {
     SetMode(PictureMode::Center);
+}
+
+void FlatButton::SetCaption(std::string caption) {
+    caption_ = std::move(caption);
+    Invalidate();
 }
 
 void FlatButton::Paint(HDC dc) {
@@ -16,10 +23,20 @@ void FlatButton::Paint(HDC dc) {
 
     const int shift = down ? 1 : 0;
     const int arrowWidth = arrow_ ? 11 : 0;
+    int textLeft = 2 + shift;
     if (const Image* image = CurrentImage()) {
-        int x = (r.right - arrowWidth - image->Width()) / 2 + shift;
+        int x = caption_.empty() ? (r.right - arrowWidth - image->Width()) / 2 + shift : textLeft;
         int y = (r.bottom - image->Height()) / 2 + shift;
         image->Draw(dc, {x, y, x + image->Width(), y + image->Height()});
+        textLeft = x + image->Width() + 3;
+    }
+    if (!caption_.empty()) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(enabled_ ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        SelectScope font(dc, GetFont(Font()));
+        RECT text{textLeft, r.top + shift, r.right, r.bottom + shift};
+        DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
     }
     if (arrow_) {
         // A 5-pixel-wide down arrow, centred in the right part.

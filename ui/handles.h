@@ -67,6 +67,31 @@ private:
     PAINTSTRUCT ps_{};
 };
 
+// The one paint path of a window we draw ourselves: WM_PAINT and
+// WM_PRINTCLIENT both call paint(HDC), and WM_ERASEBKGND is answered (the
+// painter fills the background). True when `msg` was one of the three;
+// `result` then holds the answer.
+template <class Paint>
+bool HandlePaintMessages(HWND wnd, UINT msg, WPARAM wp, LRESULT& result, Paint&& paint) {
+    switch (msg) {
+    case WM_PAINT: {
+        PaintDc pd(wnd);
+        paint(pd.Get());
+        result = 0;
+        return true;
+    }
+    case WM_PRINTCLIENT:
+        paint(reinterpret_cast<HDC>(wp));
+        result = 0;
+        return true;
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Selects an object into a DC and puts the previous one back at scope end.
 class SelectScope {
 public:

@@ -5,23 +5,8 @@
 namespace zq::ui {
 
 bool PaintedControl::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-    switch (msg) {
-    case WM_PAINT: {
-        PaintDc pd(child);
-        Paint(pd.Get());
-        result = 0;
-        return true;
-    }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wp));
-        result = 0;
-        return true;
-    case WM_ERASEBKGND:
-        result = 1;  // Paint covers everything
-        return true;
-    default:
-        return OnPaintedMessage(child, msg, wp, lp, result);
-    }
+    if (HandlePaintMessages(child, msg, wp, result, [this](HDC dc) { Paint(dc); })) return true;
+    return OnPaintedMessage(child, msg, wp, lp, result);
 }
 
 bool HoverState::Track(HWND wnd, UINT msg) {

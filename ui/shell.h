@@ -20,6 +20,9 @@ public:
     // Starts `program` with `parameters`, hidden, without a working folder,
     // without waiting (ShellExecuteA with SW_HIDE).
     virtual bool StartHidden(const std::string& program, const std::string& parameters) = 0;
+    // Starts `program` with `parameters` in a normal window, without waiting
+    // (ShellExecuteA with SW_SHOWNORMAL).
+    virtual bool Start(const std::string& program, const std::string& parameters) = 0;
     // The folder browser: `title` above the tree, rooted at My Computer,
     // starting at `initialFolder`. The chosen path, or "" when cancelled.
     virtual std::string BrowseForFolder(HWND owner, const std::string& title,
@@ -39,6 +42,7 @@ void SetShell(Shell* shell);
 // The real calls, for code that wants them whatever is installed.
 bool ShellOpen(const std::string& target, const std::string& verb = {});
 bool StartHiddenProcess(const std::string& program, const std::string& parameters);
+bool StartProcess(const std::string& program, const std::string& parameters);
 std::string BrowseForFolder(HWND owner, const std::string& title,
                             const std::string& initialFolder = "C:\\");
 bool ShellOpenWith(HWND owner, const std::string& file);

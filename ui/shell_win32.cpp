@@ -15,6 +15,9 @@ public:
     bool StartHidden(const std::string& program, const std::string& parameters) override {
         return StartHiddenProcess(program, parameters);
     }
+    bool Start(const std::string& program, const std::string& parameters) override {
+        return StartProcess(program, parameters);
+    }
     std::string BrowseForFolder(HWND owner, const std::string& title, const std::string& initial) override {
         return ui::BrowseForFolder(owner, title, initial);
     }
@@ -50,10 +53,22 @@ bool ShellOpen(const std::string& target, const std::string& verb) {
     return reinterpret_cast<INT_PTR>(r) > 32;
 }
 
-bool StartHiddenProcess(const std::string& program, const std::string& parameters) {
+namespace {
+
+bool StartWith(const std::string& program, const std::string& parameters, int show) {
     HINSTANCE r = ShellExecuteA(nullptr, "open", program.c_str(), parameters.empty() ? nullptr : parameters.c_str(),
-                                nullptr, SW_HIDE);
+                                nullptr, show);
     return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
+}  // namespace
+
+bool StartHiddenProcess(const std::string& program, const std::string& parameters) {
+    return StartWith(program, parameters, SW_HIDE);
+}
+
+bool StartProcess(const std::string& program, const std::string& parameters) {
+    return StartWith(program, parameters, SW_SHOWNORMAL);
 }
 
 std::string BrowseForFolder(HWND owner, const std::string& title, const std::string& initialFolder) {

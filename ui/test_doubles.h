@@ -81,7 +81,7 @@ private:
 
 class RecordingShell : public Shell {
 public:
-    enum class Kind { Open, StartHidden, BrowseForFolder, OpenWith, ContextMenu };
+    enum class Kind { Open, StartHidden, Start, BrowseForFolder, OpenWith, ContextMenu };
     struct Call {
         Kind kind;
         std::string target;  // document, program, item, or the browser's title
@@ -105,6 +105,10 @@ public:
     }
     bool StartHidden(const std::string& program, const std::string& parameters) override {
         calls_.push_back({Kind::StartHidden, program, parameters});
+        return true;
+    }
+    bool Start(const std::string& program, const std::string& parameters) override {
+        calls_.push_back({Kind::Start, program, parameters});
         return true;
     }
     bool OpenWith(HWND, const std::string& file) override {

@@ -7,8 +7,8 @@
 
 #include "app/kelm.h"
 #include "app/program.h"
-#include "app/results/pending_parts.h"
 #include "app/results/result_actions.h"
+#include "app/transfer/clipboard_files.h"
 #include "app/transfer/file_drop.h"
 #include "platform/platform.h"
 #include "ui/dialogs.h"
@@ -270,16 +270,15 @@ bool TKelm::ListBoxKeyDown(UINT vk) {
 }
 
 bool TKelm::FilesToClipboard(const std::vector<std::string>& paths, bool cut) {
-    const std::string text = NulSeparated(paths);
+    const std::string text = JoinPaths(paths);
     if (text.empty()) return false;
-    try {
-        if (cut) CutFilesToClipboard(text);
-        else CopyFilesToClipboard(text);
-    } catch (const std::exception& e) {
-        ui::CurrentDialogs().Inform(e.what());
-    }
+    PutFilesOnClipboard(text, cut);
     return true;
 }
+
+bool TKelm::ViewerVisible() const { return program_.Viewer.Created() && program_.Viewer.IsVisible(); }
+
+void TKelm::HideViewer() { program_.Viewer.Hide(); }
 
 void TKelm::FormMouseWheel(int delta) {
     ViewerTimer.Stop();

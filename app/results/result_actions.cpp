@@ -42,14 +42,5 @@ bool OnlyCtrlHeld() {
     return (GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000);
 }
 
-std::string NulSeparated(const std::vector<std::string>& paths) {
-    std::string text;
-    for (const std::string& p : paths) {
-        text += p;
-        text.push_back('\0');
-    }
-    if (!text.empty()) text.pop_back();
-    return text;
-}
 
 }  // namespace zq::app

@@ -27,8 +27,4 @@ POINT MenuRequestPoint(HWND window, LPARAM lp, const RECT& caret);
 // Ctrl is held, Shift and Alt are not: the clipboard keys' condition.
 bool OnlyCtrlHeld();
 
-// The clipboard writers' text: each path followed by a NUL, the last NUL
-// dropped; empty for no paths.
-std::string NulSeparated(const std::vector<std::string>& paths);
-
 }  // namespace zq::app

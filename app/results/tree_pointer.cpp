@@ -5,7 +5,6 @@
 #include <windowsx.h>
 
 #include "app/kelm.h"
-#include "app/results/pending_parts.h"
 #include "app/results/result_actions.h"
 #include "app/transfer/file_drop.h"
 #include "ui/failure_log.h"

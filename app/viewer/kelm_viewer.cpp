@@ -1,0 +1,89 @@
+// The results window's side of the details popup and of the files menu:
+// opening and placing the popup, keeping it beside the window, and the
+// menu's three commands over the selection.
+#include "engine/result.h"
+
+#include "app/kelm.h"
+
+#include "app/program.h"
+#include "app/transfer/clipboard_files.h"
+#include "app/transfer/file_operations.h"
+#include "platform/platform.h"
+
+namespace zq::app {
+namespace {
+
+// The desktop of all monitors.
+SIZE DesktopSize() { return {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)}; }
+
+}  // namespace
+
+bool TKelm::OpenViewer(const TResult& result, POINT pointer, bool fade) {
+    TViewer& viewer = program_.Viewer;
+    if (!Created() || !viewer.Created()) return false;
+    try {
+        viewer.ShowFile(result);
+    } catch (...) {
+        return false;
+    }
+    if (fade) viewer.SetAlpha(100);
+    const SIZE desktop = DesktopSize();
+    const RECT window = WindowRect();
+    const int left = PlaceDetailsPopup(window, TViewer::kWidth, TViewer::kHeight, 0, desktop.cx, desktop.cy).left;
+    const int top = pointer.y - TViewer::kHeight / 2;
+    ViewerOffset = top - window.top;
+    viewer.SetPosition(left, top);
+    if (GetActiveWindow() == Handle()) viewer.ShowInactive();
+    FocusResults();
+    return true;
+}
+
+void TKelm::FollowWithViewer() {
+    try {
+        TViewer& viewer = program_.Viewer;
+        if (!Created() || !viewer.Created()) return;
+        const SIZE desktop = DesktopSize();
+        const PopupPlacement p =
+            PlaceDetailsPopup(WindowRect(), TViewer::kWidth, TViewer::kHeight, ViewerOffset, desktop.cx, desktop.cy);
+        const RECT now = viewer.WindowRect();
+        if (now.left != p.left || now.top != p.top) viewer.SetPosition(p.left, p.top);
+    } catch (...) {
+        // A tick that fails leaves the popup where it is.
+    }
+}
+
+void TKelm::FocusResults() {
+    if (!Created() || !IsVisible()) return;
+    SetForegroundWindow(Handle());
+    if (ResultList.Visible()) ResultList.SetFocus();
+}
+
+// ---------------------------------------------------------------------------
+// The files menu
+
+ui::PopupMenu& TKelm::FilesMenu() {
+    if (filesMenu_.Count() == 0) {
+        filesMenu_.Add("Cut all selected", [this] { Cut1Click(); });
+        filesMenu_.Add("Copy all selected", [this] { Copy1Click(); });
+        filesMenu_.Add("Delete all selected", [this] { Delete1Click(); });
+    }
+    return filesMenu_;
+}
+
+void TKelm::ShowFilesMenu(POINT screen) {
+    if (Created()) FilesMenu().Popup(Handle(), screen);
+}
+
+std::vector<std::string> TKelm::FilesMenuPaths() const {
+    return ViewMode == QuerySettings::kTreeView ? SelectedTreePaths() : SelectedResultPaths(true);
+}
+
+void TKelm::Cut1Click() { FilesToClipboard(FilesMenuPaths(), true); }
+
+void TKelm::Copy1Click() { FilesToClipboard(FilesMenuPaths(), false); }
+
+void TKelm::Delete1Click() {
+    for (const std::string& path : FilesMenuPaths()) DeleteItem(Handle(), path);
+}
+
+}  // namespace zq::app
