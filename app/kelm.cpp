@@ -10,7 +10,7 @@
 
 #include "app/config.h"
 #include "app/program.h"
-#include "app/registry.h"
+#include "app/settings/registry.h"
 #include "platform/thread.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"

@@ -1,7 +1,7 @@
 // TKelm: the main window. It owns the settings, the index engine (TCore),
 // the tray icon with the main menu and the main window's timers, and it runs
 // start-up, the first run and shutdown. It is also the results window: a
-// frame of its own (app/frame.h) around the tool bar, the result list and
+// frame of its own (app/frame/frame.h) around the tool bar, the result list and
 // the nothing-found panel.
 #pragma once
 
@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "app/debug_log.h"
-#include "app/frame.h"
+#include "app/frame/frame.h"
 #include "app/results/result_tree.h"
 #include "app/results/results_texts.h"
-#include "app/results_view.h"
+#include "app/results/results_view.h"
 #include "app/message_handling.h"
 #include "app/search_box.h"
-#include "app/options.h"
-#include "app/switches.h"
+#include "app/settings/options.h"
+#include "app/settings/switches.h"
 #include "engine/core.h"
 #include "engine/host.h"
 #include "ui/controls.h"

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "app/about.h"
-#include "app/generator.h"
-#include "app/indexing_area.h"
-#include "app/instructions.h"
+#include "app/firstrun/generator.h"
+#include "app/firstrun/indexing_area.h"
+#include "app/firstrun/instructions.h"
 #include "app/kelm.h"
 #include "app/later_forms.h"
-#include "app/registry.h"
-#include "app/sorting_form.h"
+#include "app/settings/registry.h"
+#include "app/results/sorting_form.h"
 #include "app/transfer/ole_session.h"
-#include "app/tutorial.h"
+#include "app/firstrun/tutorial.h"
 #include "app/viewer/viewer.h"
 
 namespace zq::app {

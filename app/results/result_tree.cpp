@@ -41,15 +41,28 @@ void ResultTree::Build(const std::vector<TResult*>& results) {
     for (TResult* r : results) {
         if (!r || r->Path.empty()) continue;
         std::string item = r->Path;
-        if (item.size() > 1 && item.back() == '\\') item.pop_back();  // a folder result
+        const bool folderResult = item.size() > 1 && item.back() == '\\';
+        if (folderResult) item.pop_back();
+        const std::string lowerItem = platform::LowerCase(item);
+        if (folderResult) {
+            // A folder found is also the place of what was found inside it:
+            // one node for both.
+            auto known = locations_.find(lowerItem);
+            if (known != locations_.end()) {
+                if (!places_[known->second].result) places_[known->second].result = r;
+                continue;
+            }
+        }
         const size_t slash = item.rfind('\\');
         const std::string folder = slash == std::string::npos ? std::string() : item.substr(0, slash);
-        const uint32_t parent = LocationFor(platform::LowerCase(folder), folder);
+        const uint32_t parent = LocationFor(lowerItem.substr(0, folder.size()), folder);
         Place place;
         place.text = r->Name;
         place.result = r;
         places_.push_back(std::move(place));
-        places_[parent].children.push_back(static_cast<uint32_t>(places_.size() - 1));
+        const auto index = static_cast<uint32_t>(places_.size() - 1);
+        places_[parent].children.push_back(index);
+        if (folderResult) locations_.emplace(lowerItem, index);
     }
     // The top level: no expansion reaches it, so its icons are fetched here.
     places_[0].childrenShown = true;

@@ -1,6 +1,7 @@
 // The tree view of the results: each drive and folder that holds a result is
 // a location node, and each result hangs under the folder that holds it,
-// shown by its name. Locations and results keep the order of the list (the
+// shown by its name; a folder that is a result itself is one node, the
+// result's, that also holds what was found inside it. Locations and results keep the order of the list (the
 // best result's folders first). A node's children reach the tree control
 // only when the node is first expanded, so a large result set costs the
 // tree control what the user opens, and icons are fetched on expansion.

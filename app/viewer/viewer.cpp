@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "app/kelm.h"
-#include "app/results_view.h"
+#include "app/results/results_view.h"
 #include "app/transfer/clipboard_files.h"
 #include "app/transfer/file_operations.h"
 #include "platform/platform.h"

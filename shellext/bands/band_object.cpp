@@ -1,6 +1,7 @@
 #include "shellext/bands/band_object.h"
 
 #include "shellext/bands/band_form.h"
+#include "platform/win32/handles.h"
 #include "shellext/common/com_server.h"
 
 #include <commctrl.h>
@@ -14,29 +15,6 @@
 namespace zq::shellext {
 
 namespace {
-
-// Releases what it holds; for the interfaces the band keeps of its site.
-template <typename T>
-class Held {
-public:
-    Held() = default;
-    ~Held() { Reset(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    T* Get() const { return p_; }
-    T** Put() {
-        Reset();
-        return &p_;
-    }
-    void Reset() {
-        if (p_) std::exchange(p_, nullptr)->Release();
-    }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
-};
 
 class BandObject : public IDeskBand, public IObjectWithSite, public IInputObject, public IPersistStream,
                    public ComObjectBase {
@@ -110,7 +88,7 @@ public:
             site->AddRef();
             site_ = site;
             HWND parent = nullptr;
-            Held<IOleWindow> window;
+            win32::ComPtr<IOleWindow> window;
             if (FAILED(site->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(window.Put()))) ||
                 FAILED(window->GetWindow(&parent)) || !parent) {
                 return E_FAIL;
@@ -118,7 +96,7 @@ public:
             site->QueryInterface(IID_IInputObjectSite, reinterpret_cast<void**>(inputSite_.Put()));
             site->QueryInterface(IID_IBandSite, reinterpret_cast<void**>(bandSite_.Put()));
             if (design_.sendsFolder) {
-                Held<IServiceProvider> services;
+                win32::ComPtr<IServiceProvider> services;
                 if (SUCCEEDED(site->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(services.Put())))) {
                     services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2,
                                            reinterpret_cast<void**>(browser_.Put()));
@@ -180,7 +158,7 @@ private:
             if (inputSite_) inputSite_->OnFocusChangeIS(static_cast<IInputObject*>(this), focused);
         };
         host.constraintsChanged = [this] {
-            Held<IOleCommandTarget> target;
+            win32::ComPtr<IOleCommandTarget> target;
             if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleCommandTarget, reinterpret_cast<void**>(target.Put())))) {
                 target->Exec(&CGID_DeskBand, DBID_BANDINFOCHANGED, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
             }
@@ -219,9 +197,9 @@ private:
     const BandDesign& design_;
     const CLSID clsid_;
     IUnknown* site_ = nullptr;
-    Held<IInputObjectSite> inputSite_;
-    Held<IBandSite> bandSite_;
-    Held<IWebBrowser2> browser_;
+    win32::ComPtr<IInputObjectSite> inputSite_;
+    win32::ComPtr<IBandSite> bandSite_;
+    win32::ComPtr<IWebBrowser2> browser_;
     DWORD bandId_ = static_cast<DWORD>(-1);
     std::unique_ptr<TBandForm> form_;
 };

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "app/config.h"
-#include "app/registry.h"
+#include "app/settings/registry.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/test_util.h"
 

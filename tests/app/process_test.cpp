@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/options.h"
+#include "app/settings/options.h"
 #include "engine/core.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/program_process.h"

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/options.h"
+#include "app/settings/options.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/test_util.h"
 #include "upkeep/upkeep.h"

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/results_fixture.h"
+#include "tests/app/results/results_fixture.h"
 #include "platform/win32/handles.h"
+#include "tests/app/transfer/clipboard_reader.h"
 #include "tests/support/test_util.h"
 
 namespace zq::test {
@@ -202,6 +203,95 @@ TEST_F(ListPointerTest, APressOnASelectedItemKeepsTheSelectionUntilReleasedWitho
     Send(k, WM_LBUTTONUP, 0, ItemPoint(k, 2));
     EXPECT_EQ(k.ResultList.SelectedIndices(), std::vector<int>{2});
     EXPECT_FALSE(k.ListDragging);
+}
+
+// The popup: resting opens it (FileDetails on, pointer over the results),
+// reaching another item hides it unless pinned, which shows the new one.
+class PopupFromTheListTest : public ListPointerTest {
+protected:
+    app::TKelm& ShowResults(const std::string& query) {
+        app::TKelm& k = StartWithDrive().Kelm;
+        k.Show();
+        k.Go(query, {}, "");
+        return k;
+    }
+    // The pointer at item `index` (also the real cursor), as a move brings it.
+    void MoveTo(app::TKelm& k, int index) {
+        POINT screen = ItemPoint(k, index);
+        ClientToScreen(k.ResultList.Handle(), &screen);
+        SetCursorPos(screen.x, screen.y);
+        Send(k, WM_MOUSEMOVE, 0, ItemPoint(k, index));
+    }
+};
+
+TEST_F(PopupFromTheListTest, RestingOpensThePopupOnlyWithDetailsOnAndThePointerOverTheResults) {
+    app::TKelm& k = ShowResults("report");
+    struct Case {
+        const char* what;
+        int fileDetails;
+        bool cursorOverList;
+        bool opens;
+    } const cases[] = {
+        {"details off", 0, true, false},
+        {"the pointer left for the tool bar", 1, false, false},
+        {"resting on an item", 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        k.HideViewer();
+        k.Opts.FileDetails = c.fileDetails;
+        MoveTo(k, 1);
+        ASSERT_TRUE(k.ViewerTimer.Enabled());
+        if (!c.cursorOverList) {
+            RECT bar{};
+            GetWindowRect(k.ToolBar1.Handle(), &bar);
+            SetCursorPos(bar.right - 5, (bar.top + bar.bottom) / 2);
+        }
+        k.ViewerTimerTimer();  // 750 ms later
+        EXPECT_FALSE(k.ViewerTimer.Enabled());
+        EXPECT_EQ(k.ViewerVisible(), c.opens);
+    }
+    EXPECT_EQ(program->Viewer.Shown().path, k.ResultList.ResultAt(1)->Path);
+}
+
+TEST_F(PopupFromTheListTest, AnotherItemHidesAnUnpinnedPopupAndAPinnedOneShowsItAtOnce) {
+    app::TKelm& k = ShowResults("report");
+    MoveTo(k, 0);
+    k.ViewerTimerTimer();
+    ASSERT_TRUE(k.ViewerVisible());
+    MoveTo(k, 2);
+    EXPECT_FALSE(k.ViewerVisible());
+
+    k.Opts.Pinned = 1;
+    MoveTo(k, 0);
+    k.ViewerTimerTimer();
+    ASSERT_TRUE(k.ViewerVisible());
+    MoveTo(k, 3);
+    EXPECT_TRUE(k.ViewerVisible());
+    EXPECT_EQ(program->Viewer.Shown().path, k.ResultList.ResultAt(3)->Path);
+}
+
+TEST_F(ListPointerTest, CtrlCPutsTheSelectedPathsButTheMissingOnesOnTheClipboard) {
+    app::TKelm& k = Start("report");
+    ASSERT_EQ(k.ResultList.Count(), 4);
+    const int gone = IndexOf("report small.txt");
+    ASSERT_TRUE(platform::DeleteFileAt(k.ResultList.ResultAt(gone)->Path));
+    Send(k, WM_MOUSEMOVE, 0, ItemPoint(k, gone));
+    ASSERT_TRUE(k.ResultList.ResultAt(gone)->Missing);
+    Select(k, {0, 1, 2, 3});
+    std::string expected;
+    for (int i = 0; i < 4; ++i) {
+        if (i != gone) expected += k.ResultList.ResultAt(i)->Path + '\0';
+    }
+
+    PressWithCtrl(k.ResultList.Handle(), 'C');
+
+    const auto block = ClipboardBytes(CF_HDROP);
+    ASSERT_TRUE(block.has_value());
+    ASSERT_GE(block->size(), 20u);
+    // The list after the 20-byte header: the paths, each with its NUL, and one more.
+    EXPECT_EQ(block->substr(20), expected + '\0');
+    EXPECT_FALSE(ClipboardBytes(DropEffectFormat()).has_value());
 }
 
 }  // namespace

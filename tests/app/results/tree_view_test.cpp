@@ -7,10 +7,12 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/app/results_fixture.h"
+#include "tests/app/results/results_fixture.h"
+#include "tests/app/transfer/clipboard_reader.h"
 #include "tests/support/test_util.h"
 
 namespace zq::test {
@@ -109,6 +111,42 @@ TEST_F(ResultTreeTest, ResultsHangUnderTheirFoldersInListOrderAndTheViewReplaces
     EXPECT_FALSE(k.ResultTreeView.Visible());
 }
 
+TEST_F(ResultTreeTest, AFolderFoundIsOneNodeThatAlsoHoldsWhatWasFoundInsideIt) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.TreeViewActionExecute();
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;  // in list order
+        std::vector<std::string> outline;
+    } const cases[] = {
+        {"the folder first", {"T:\\A\\", "T:\\A\\x.txt"}, {"T:/", "  A", "    x.txt"}},
+        {"the folder after its contents", {"T:\\A\\x.txt", "T:\\A\\"}, {"T:/", "  A", "    x.txt"}},
+        {"the drive itself", {"T:\\", "T:\\y.txt"}, {"T:", "  y.txt"}},
+        {"two folders of one name", {"T:\\A\\", "T:\\B\\A\\"}, {"T:/", "  A", "  B/", "    A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<TResult>> owned;
+        std::vector<TResult*> results;
+        for (const std::string& path : c.paths) {
+            auto r = std::make_unique<TResult>(k.Core.get());
+            r->Path = path;
+            std::string item = path.size() > 3 ? path.substr(0, path.size() - (path.back() == '\\')) : path.substr(0, 2);
+            r->Name = item.substr(item.rfind('\\') == std::string::npos ? 0 : item.rfind('\\') + 1);
+            results.push_back(r.get());
+            owned.push_back(std::move(r));
+        }
+        k.ResultTree.Build(results);
+        EXPECT_EQ(Outline(k), c.outline);
+        for (TResult* r : results) {
+            Node n = Find(k, r->Path);
+            ASSERT_NE(n, nullptr) << r->Path;
+            EXPECT_EQ(k.ResultTree.ResultOf(n), r);
+        }
+        k.ResultTree.Clear();
+    }
+}
+
 TEST_F(ResultTreeTest, ExpandingADriveGivesEachChildFolderAnIconOfItsOwn) {
     app::TKelm& k = StartWithDrive().Kelm;
     k.TreeViewActionExecute();
@@ -177,6 +215,31 @@ TEST_F(ResultTreeTest, DoubleClickingAResultOpensItAndALocationOnlyOpensTheBranc
     Send(k, WM_LBUTTONDBLCLK, MK_LBUTTON, NodePoint(k, docs));
     EXPECT_TRUE(shell.Calls().empty());
     EXPECT_FALSE(k.ResultTreeView.Expanded(docs));  // the tree closed it
+}
+
+TEST_F(ResultTreeTest, SwitchingToTheTreeHidesThePopupAndRunsTheQueryAgain) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.Show();
+    k.Go("summary", {}, "");
+    const RECT r = k.WindowRect();
+    ASSERT_TRUE(k.OpenViewer(*k.ResultList.ResultAt(0), POINT{r.left + 100, r.top + 150}, false));
+    ASSERT_TRUE(k.ViewerVisible());
+    k.TreeViewActionExecute();
+    EXPECT_FALSE(k.ViewerVisible());
+    EXPECT_EQ(k.ViewMode, 4);
+    EXPECT_NE(Find(k, T("Archive\\summary.xls")), nullptr);  // the query ran again, into the tree
+}
+
+TEST_F(ResultTreeTest, CtrlCOnAFolderNodePutsTheFolderWithoutItsBackslashOnTheClipboard) {
+    app::TKelm& k = StartTree("report");
+    Node docs = Find(k, T("Documents"));
+    ASSERT_NE(docs, nullptr);
+    Send(k, WM_LBUTTONDOWN, MK_LBUTTON, NodePoint(k, docs));
+    Send(k, WM_LBUTTONUP, 0, NodePoint(k, docs));
+    PressWithCtrl(k.ResultTreeView.Handle(), 'C');
+    const auto block = ClipboardBytes(CF_HDROP);
+    ASSERT_TRUE(block.has_value());
+    EXPECT_EQ(block->substr(20), T("Documents") + std::string(2, '\0'));
 }
 
 }  // namespace

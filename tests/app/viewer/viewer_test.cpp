@@ -12,11 +12,11 @@
 #include <mutex>
 #include <thread>
 
-#include "app/results_view.h"
+#include "app/results/results_view.h"
 #include "app/transfer/clipboard_files.h"
 #include "app/viewer/viewer.h"
 #include "platform/platform.h"
-#include "tests/app/results_fixture.h"
+#include "tests/app/results/results_fixture.h"
 #include "tests/app/transfer/clipboard_reader.h"
 #include "ui/application.h"
 #include "ui/screenshot.h"

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "app/frame.h"
-#include "app/results_view.h"
-#include "tests/app/results_fixture.h"
+#include "app/frame/frame.h"
+#include "app/results/results_view.h"
+#include "tests/app/results/results_fixture.h"
 #include "tests/support/test_util.h"
 #include "ui/font.h"
 #include "ui/handles.h"
@@ -110,7 +110,9 @@ TEST_F(ResultsTest, LayoutsHaveTheirItemHeights) {
         (k.*c.view)();
         EXPECT_EQ(k.ViewMode, c.mode);
         EXPECT_EQ(k.GetListBoxItemHeight(), c.height);
-        if (h == 13) EXPECT_EQ(c.height, c.height8pt);
+        if (h == 13) {
+            EXPECT_EQ(c.height, c.height8pt);
+        }
         EXPECT_EQ(SendMessageA(k.ResultList.Handle(), LB_GETITEMHEIGHT, 0, 0), c.height);
         EXPECT_EQ(k.ResultList.Count(), 4);  // the view command ran the query again
     }

@@ -1,7 +1,7 @@
 // First, before <windows.h> makes LoadIcon a macro: TResult::LoadIcon is meant.
 #include "engine/result.h"
 
-#include "app/results_view.h"
+#include "app/results/results_view.h"
 
 #include <oleauto.h>
 

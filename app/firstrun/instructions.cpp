@@ -1,4 +1,4 @@
-#include "app/instructions.h"
+#include "app/firstrun/instructions.h"
 
 #include "resources/resource_ids.h"
 #include "ui/font.h"

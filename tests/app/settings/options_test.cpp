@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/config.h"
-#include "app/options.h"
+#include "app/settings/options.h"
 #include "tests/support/test_util.h"
 
 namespace zq::app {

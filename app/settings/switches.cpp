@@ -1,4 +1,4 @@
-#include "app/switches.h"
+#include "app/settings/switches.h"
 
 #include "app/config.h"
 

@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "app/settings/options.h"
 
 #include <windows.h>
 

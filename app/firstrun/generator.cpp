@@ -1,8 +1,8 @@
-#include "app/generator.h"
+#include "app/firstrun/generator.h"
 
 #include <random>
 
-#include "app/aphorisms.h"
+#include "app/firstrun/aphorisms.h"
 #include "app/kelm.h"
 #include "app/program.h"
 #include "resources/resource_ids.h"

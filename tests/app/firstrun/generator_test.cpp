@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/aphorisms.h"
+#include "app/firstrun/aphorisms.h"
 #include "ui/application.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/test_util.h"

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "tests/app/results_fixture.h"
+#include "tests/app/results/results_fixture.h"
 #include "ui/application.h"
 #include "ui/screenshot.h"
 

@@ -1,4 +1,4 @@
-#include "tests/app/results_fixture.h"
+#include "tests/app/results/results_fixture.h"
 
 #include <windows.h>
 
@@ -41,6 +41,16 @@ RegisteredExtension::RegisteredExtension(std::string extension)
 
 RegisteredExtension::~RegisteredExtension() {
     if (made_) RegDeleteKeyA(HKEY_CLASSES_ROOT, key_.c_str());
+}
+
+void PressWithCtrl(HWND window, UINT vk) {
+    BYTE keyboard[256] = {};
+    GetKeyboardState(keyboard);
+    keyboard[VK_CONTROL] = 0x80;
+    SetKeyboardState(keyboard);
+    SendMessageA(window, WM_KEYDOWN, vk, 1);
+    keyboard[VK_CONTROL] = 0;
+    SetKeyboardState(keyboard);
 }
 
 ResultsTest::ResultsTest() {

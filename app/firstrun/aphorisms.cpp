@@ -1,4 +1,4 @@
-#include "app/aphorisms.h"
+#include "app/firstrun/aphorisms.h"
 
 namespace zq::app {
 

@@ -1,4 +1,4 @@
-#include "app/tutorial.h"
+#include "app/firstrun/tutorial.h"
 
 #include "resources/resource_ids.h"
 #include "ui/dialogs.h"

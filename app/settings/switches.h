@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "app/options.h"
+#include "app/settings/options.h"
 #include "ui/dialogs.h"
 
 namespace zq::app {

@@ -1,4 +1,4 @@
-#include "app/registry.h"
+#include "app/settings/registry.h"
 
 namespace zq::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/indexing_area.h"
+#include "app/firstrun/indexing_area.h"
 
 #include "app/kelm.h"
 #include "app/program.h"

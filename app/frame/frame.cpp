@@ -1,4 +1,4 @@
-#include "app/frame.h"
+#include "app/frame/frame.h"
 
 #include <cstdlib>
 

@@ -25,6 +25,9 @@ private:
     bool made_ = false;
 };
 
+// `vk` pressed on `window` while Ctrl is held (as the thread's key state says).
+void PressWithCtrl(HWND window, UINT vk);
+
 class ResultsTest : public AppTest {
 protected:
     ResultsTest();

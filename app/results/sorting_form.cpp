@@ -1,4 +1,4 @@
-#include "app/sorting_form.h"
+#include "app/results/sorting_form.h"
 
 #include "app/kelm.h"
 #include "resources/resource_ids.h"
