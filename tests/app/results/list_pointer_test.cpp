@@ -189,10 +189,19 @@ TEST_F(ListPointerTest, TheShellMenuOpensForASingleSelectionOnlyAtTheItemClicked
     EXPECT_EQ(k.ResultList.SelectedIndices(), std::vector<int>{1});
     EXPECT_TRUE(k.ViewerTimer.Enabled());
 
+    // Several selected: no shell menu; the files menu instead.
     shell.Clear();
     Select(k, {0, 3});
+    bool filesMenuShown = false;
+    k.FilesMenu().onPopup = [&] { filesMenuShown = true; };
+    ui::Timer closer(300, [&] {
+        closer.Stop();
+        EndMenu();
+    });
+    closer.Start();
     rightClick(3);
     EXPECT_TRUE(ShellCalls(ShellKind::ContextMenu).empty());
+    EXPECT_TRUE(filesMenuShown);
 }
 
 TEST_F(ListPointerTest, APressOnASelectedItemKeepsTheSelectionUntilReleasedWithoutADrag) {
