@@ -69,7 +69,7 @@ public:
         // straight from the file.
         out.resize(size);
         const size_t held = data_.size() - pos_;
-        std::memcpy(out.data(), data_.data() + pos_, held);
+        if (held > 0) std::memcpy(out.data(), data_.data() + pos_, held);
         base_ += data_.size();
         data_ = {};
         pos_ = 0;
@@ -97,7 +97,8 @@ private:
     void Refill(size_t need) {
         if (!file_ || need > windowSize_) throw FormatError("truncated");
         const size_t held = data_.size() - pos_;
-        std::memmove(window_.get(), data_.data() + pos_, held);
+        // Nothing held yet: data_ may be empty, with no buffer behind it.
+        if (held > 0) std::memmove(window_.get(), data_.data() + pos_, held);
         base_ += pos_;
         pos_ = 0;
         size_t have = held;
