@@ -9,6 +9,15 @@
 
 namespace zq::test {
 
+std::string ScreenshotPath(const std::string& unixDir, const std::string& name) {
+    std::string dir = "\\\\?\\unix" + unixDir;
+    for (char& c : dir) {
+        if (c == '/') c = '\\';
+    }
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir + "\\" + name + ".png";
+}
+
 std::vector<std::string> IniKeysInOrder(const std::string& text) {
     std::vector<std::string> keys;
     std::istringstream in(text);

@@ -43,6 +43,10 @@ void SetDword(const std::string& path, const char* name, DWORD value);
 std::optional<std::string> GetText(const std::string& path, const char* name);
 std::optional<DWORD> GetDword(const std::string& path, const char* name);
 
+// `name`.png in the screenshot folder `unixDir` of the build (a host path
+// reached through Wine's \\?\unix), the folder made when missing.
+std::string ScreenshotPath(const std::string& unixDir, const std::string& name);
+
 class AppTest : public ::testing::Test {
 protected:
     AppTest();

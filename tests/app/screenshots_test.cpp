@@ -14,15 +14,7 @@ namespace zq::test {
 namespace {
 
 // The build folder as Wine sees it without a Z: drive.
-std::string ShotPath(const std::string& name) {
-    std::string unix = ZQ_SCREENSHOT_DIR_UNIX;
-    for (char& c : unix) {
-        if (c == '/') c = '\\';
-    }
-    std::string dir = "\\\\?\\unix" + unix;
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir + "\\" + name + ".png";
-}
+std::string ShotPath(const std::string& name) { return ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, name); }
 
 void Shoot(ui::Form& form, const std::string& name) {
     ui::PumpMessagesFor(300);  // let it paint

@@ -218,12 +218,6 @@ TEST_F(ListPointerTest, APressOnASelectedItemKeepsTheSelectionUntilReleasedWitho
 // reaching another item hides it unless pinned, which shows the new one.
 class PopupFromTheListTest : public ListPointerTest {
 protected:
-    app::TKelm& ShowResults(const std::string& query) {
-        app::TKelm& k = StartWithDrive().Kelm;
-        k.Show();
-        k.Go(query, {}, "");
-        return k;
-    }
     // The pointer at item `index` (also the real cursor), as a move brings it.
     void MoveTo(app::TKelm& k, int index) {
         POINT screen = ItemPoint(k, index);

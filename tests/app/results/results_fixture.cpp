@@ -73,6 +73,13 @@ app::Program& ResultsTest::StartWithDrive() {
     return p;
 }
 
+app::TKelm& ResultsTest::ShowResults(const std::string& query) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.Show();
+    k.Go(query, {}, "");
+    return k;
+}
+
 std::vector<std::string> ResultsTest::ListedNames() const {
     std::vector<std::string> names;
     const app::ResultListBox& list = program->Kelm.ResultList;

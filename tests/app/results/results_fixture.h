@@ -33,6 +33,8 @@ protected:
     ResultsTest();
     // StartInTray, then T:\ is added to its index.
     app::Program& StartWithDrive();
+    // StartWithDrive, the results window shown (and so active) and `query` run.
+    app::TKelm& ShowResults(const std::string& query);
     // Names of the listed results, in list order.
     std::vector<std::string> ListedNames() const;
 

@@ -12,15 +12,7 @@
 namespace zq::test {
 namespace {
 
-std::string ShotPath(const std::string& name) {
-    std::string unix = ZQ_SCREENSHOT_DIR_UNIX;
-    for (char& c : unix) {
-        if (c == '/') c = '\\';
-    }
-    std::string dir = "\\\\?\\unix" + unix;
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir + "\\" + name + ".png";
-}
+std::string ShotPath(const std::string& name) { return ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, name); }
 
 void Shoot(ui::Form& form, const std::string& name) {
     ui::PumpMessagesFor(400);

@@ -27,13 +27,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string UnixPath(const char* unix) {
-    std::string path = std::string("\\\\?\\unix") + unix;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
-}
 
 // Answers the shell's own windows (confirmations, error reports) the way a
 // user who says yes would, from a thread of its own while the shell's modal
@@ -109,11 +102,7 @@ void ClickOn(HWND wnd) {
     SendMessageA(wnd, WM_LBUTTONUP, 0, at);
 }
 
-std::string ShotPath(const std::string& name) {
-    const std::string dir = UnixPath(ZQ_SCREENSHOT_DIR_UNIX);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir + "\\" + name + ".png";
-}
+std::string ShotPath(const std::string& name) { return ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, name); }
 
 // A local date-time at the given day and time, as the file system keeps it.
 FILETIME LocalFileTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
@@ -133,14 +122,6 @@ std::string ShortDate(WORD year, WORD month, WORD day) {
 
 class ViewerTest : public ResultsTest {
 protected:
-    // The program with T:\ indexed, its results window shown and active,
-    // and `query` run.
-    app::TKelm& ShowResults(const std::string& query) {
-        app::Program& p = StartWithDrive();
-        p.Kelm.Show();
-        p.Kelm.Go(query, {}, "");
-        return p.Kelm;
-    }
     app::TViewer& Viewer() { return program->Viewer; }
     // The listed result of that name.
     int IndexOf(const std::string& name) {
