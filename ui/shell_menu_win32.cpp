@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "ui/handles.h"
 #include "ui/shell.h"
 
@@ -55,12 +56,10 @@ HWND MakeMenuOwner(HWND parent, MenuOwner* owner) {
     return wnd;
 }
 
+// The path as the wide-character shell calls take it.
 std::wstring Wide(const std::string& text) {
-    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), n);
-    out.resize(out.size() - 1);
-    return out;
+    const std::u16string wide = platform::ToUtf16(text);
+    return std::wstring(wide.begin(), wide.end());
 }
 
 }  // namespace
