@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -146,6 +147,38 @@ void IndexTree::AppendName(NodeId id, std::string& out) const {
         default:
             out.append(p, n.nameLen);
     }
+}
+
+std::string_view IndexTree::CasedName(NodeId id, std::string& scratch) const {
+    const TDBTRecord& n = Node(id);
+    const char* p = NameBytes(n.nameRef);
+    switch (n.flags & TDBTRecord::kCaseMask) {
+        case TDBTRecord::kCaseAsciiBits:
+            scratch.clear();
+            AppendName(id, scratch);
+            return scratch;
+        case TDBTRecord::kCaseVerbatim:
+            return {p + n.nameLen, n.nameLen};
+        default:
+            return {p, n.nameLen};
+    }
+}
+
+uint32_t IndexTree::NameByteSum(NodeId id) const {
+    const TDBTRecord& n = Node(id);
+    const auto* p = reinterpret_cast<const unsigned char*>(NameBytes(n.nameRef));
+    const uint8_t caseKind = n.flags & TDBTRecord::kCaseMask;
+    const unsigned char* spelt = caseKind == TDBTRecord::kCaseVerbatim ? p + n.nameLen : p;
+    uint32_t sum = 0;
+    for (size_t i = 0; i < n.nameLen; ++i) sum += spelt[i];
+    if (caseKind == TDBTRecord::kCaseAsciiBits) {
+        // Each upper-case ASCII letter is 32 below its lower case.
+        const unsigned char* bits = p + n.nameLen;
+        uint32_t upper = 0;
+        for (size_t b = 0; b < (n.nameLen + 7u) / 8; ++b) upper += static_cast<uint32_t>(std::popcount(bits[b]));
+        sum -= 32 * upper;
+    }
+    return sum;
 }
 
 void IndexTree::SetName(NodeId id, std::string_view name) {

@@ -111,6 +111,12 @@ public:
     // Appends the name as the file system spells it (no allocation when
     // `out` has room).
     void AppendName(NodeId id, std::string& out) const;
+    // The name as spelt, without a copy where the pool holds it so (all
+    // lower case, or kept verbatim); else decoded into `scratch`. Valid
+    // until `scratch` or the tree changes.
+    std::string_view CasedName(NodeId id, std::string& scratch) const;
+    // The sum of the bytes of the name as spelt (modulo 2^32).
+    uint32_t NameByteSum(NodeId id) const;
     std::string_view LowerName(NodeId id) const {
         const TDBTRecord& n = Node(id);
         return {NameBytes(n.nameRef), n.nameLen};

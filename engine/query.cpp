@@ -21,11 +21,10 @@ namespace {
 
 constexpr std::ptrdiff_t kPrefetchAhead = 8;
 
-// Sum of the name's bytes times the size, in 32 bits: the duplicate key.
-int32_t DuplicateHash(std::string_view name, int32_t size) {
-    uint32_t sum = 0;
-    for (unsigned char c : name) sum += c;
-    return static_cast<int32_t>(sum * static_cast<uint32_t>(size));
+// Sum of the name's bytes as spelt times the size, in 32 bits: the
+// duplicate key.
+int32_t DuplicateHash(const IndexTree& tree, NodeId node, int32_t size) {
+    return static_cast<int32_t>(tree.NameByteSum(node) * static_cast<uint32_t>(size));
 }
 
 bool EqualsIgnoringCase(std::string_view lowerWord, const std::string& keyword) {
@@ -508,16 +507,7 @@ void TCore::MatchChildren(NodeId node) {
                 if (rec.Size != 0 && rec.Size != -1) present[keyOf(added)].push_back(added);
             }
         } else {
-            int32_t hash = 0;
-            if (wantHash) {
-                if ((rec.flags & TDBTRecord::kCaseMask) == TDBTRecord::kCaseLower) {
-                    hash = DuplicateHash(Tree.LowerName(child), rec.Size);
-                } else {
-                    lookupKey.clear();
-                    Tree.AppendName(child, lookupKey);
-                    hash = DuplicateHash(lookupKey, rec.Size);
-                }
-            }
+            const int32_t hash = wantHash ? DuplicateHash(Tree, child, rec.Size) : 0;
             const uint8_t number = Results.KeywordNumber(matched);
             Results.Add(MakeRecord(child, pathPoints(child, rec), number, hash, scoring));
             if (number == ResultSet::kKeywordMade) Results.back()->MatchedKeyword = matched;
@@ -554,7 +544,7 @@ void TCore::MatchChildren(NodeId node) {
         if (rec.Kind != kKindFile && rec.childList != TDBTRecord::kNoList && (!only || only->Above(child))) {
             auto grandKids = childrenOf(child, stack.size());
             if (!grandKids.empty()) {
-                stack.push_back({child, next, end, 0});
+                stack.push_back({child, next, end, 0, 0, false});
                 next = grandKids.data();
                 end = grandKids.data() + grandKids.size();
             }
@@ -574,12 +564,12 @@ ResultRecord TCore::MakeRecord(NodeId node, int pathPoints, uint8_t keyword, int
     // The name's parts from its lower case; the name as spelt is read only
     // where case decides.
     const std::string_view lower = Tree.LowerName(node);
-    thread_local std::string cased;
+    thread_local std::string scratch;
+    std::string_view cased;
     bool casedRead = false;
     auto casedName = [&]() -> std::string_view {
         if (!casedRead) {
-            cased.clear();
-            Tree.AppendName(node, cased);
+            cased = Tree.CasedName(node, scratch);
             casedRead = true;
         }
         return cased;

@@ -73,20 +73,31 @@ std::string SortText(const QuerySettings& s, const TResult& r) {
     return {};
 }
 
-// Stable order of `keys` from the lowest up, by passes over their bytes.
-std::vector<uint32_t> RadixOrder(const std::vector<uint32_t>& keys) {
-    const size_t n = keys.size();
-    std::vector<uint32_t> order(n), next(n);
-    std::iota(order.begin(), order.end(), uint32_t{0});
-    for (unsigned shift = 0; shift < 32; shift += 8) {
+// Sorts `items` by their upper halves, lowest first, keeping the order of
+// equal ones: a pass over each byte of the upper half. The lower halves
+// ride along (positions, for the callers).
+void SortByUpperHalf(std::vector<uint64_t>& items) {
+    std::vector<uint64_t> next(items.size());
+    for (unsigned shift = 32; shift < 64; shift += 8) {
         size_t counts[257] = {};
-        for (uint32_t k : keys) ++counts[((k >> shift) & 0xFF) + 1];
-        if (std::find(counts + 1, counts + 257, n) != counts + 257) continue;  // one value: orders nothing
+        for (uint64_t v : items) ++counts[((v >> shift) & 0xFF) + 1];
+        if (std::find(counts + 1, counts + 257, items.size()) != counts + 257) continue;  // one value: orders nothing
         for (size_t b = 1; b <= 256; ++b) counts[b] += counts[b - 1];
-        for (uint32_t i : order) next[counts[(keys[i] >> shift) & 0xFF]++] = i;
-        order.swap(next);
+        for (uint64_t v : items) next[counts[(v >> shift) & 0xFF]++] = v;
+        items.swap(next);
     }
-    return order;
+}
+
+// Each result's key (higher first once flipped) above its position.
+template <class Key>
+std::vector<uint64_t> KeyedPositions(const ResultSet& results, Key key) {
+    std::vector<uint64_t> items(results.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const uint32_t flipped = ~(static_cast<uint32_t>(key(results.Record(i))) ^ 0x80000000u);
+        items[i] = uint64_t{flipped} << 32 | i;
+    }
+    SortByUpperHalf(items);
+    return items;
 }
 
 // The order of results by score, higher first, search order among equals:
@@ -109,9 +120,9 @@ std::vector<uint32_t> OrderByScore(const ResultSet& results) {
         }
         return order;
     }
-    std::vector<uint32_t> keys(n);
-    for (size_t i = 0; i < n; ++i) keys[i] = ~(static_cast<uint32_t>(results.Record(i).score) ^ 0x80000000u);
-    return RadixOrder(keys);
+    const std::vector<uint64_t> items = KeyedPositions(results, [](const ResultRecord& r) { return r.score; });
+    for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(items[k]);
+    return order;
 }
 
 }  // namespace
@@ -244,24 +255,29 @@ void TCore::MergeDuplicates() {
     // Higher hash first, search order among equal ones: the stable sort by
     // hash, by passes over the hashes' bytes.
     const size_t n = Results.size();
-    std::vector<uint32_t> keys(n);
-    for (size_t i = 0; i < n; ++i) keys[i] = ~(static_cast<uint32_t>(Results.Record(i).hash) ^ 0x80000000u);
-    const std::vector<uint32_t> byHash = RadixOrder(keys);
+    const std::vector<uint64_t> byHash = KeyedPositions(Results, [](const ResultRecord& r) { return r.hash; });
     // One pass instead of removing in place: the survivor of each run is
     // the later-used one, the later one on equal times.
     // Files only: folders of one name (bin\, src\) are different places,
     // and they neither merge nor part a run of equal files.
-    // Names are read only where two files share a hash and a size: most
-    // hashes are unique, and reading a name means visiting its node.
+    // A result alone with its hash is kept without a look at it; names are
+    // read only where two files share a hash and a size: most hashes are
+    // unique, and reading a result means visiting its node.
     std::vector<uint32_t> kept;
     kept.reserve(n);
     constexpr size_t kNone = static_cast<size_t>(-1);
     size_t lastFile = kNone;  // in `kept`: the current run's last file
     std::string lastName, name;
     bool lastNameRead = false;
+    auto hashAt = [&](size_t k) { return byHash[k] >> 32; };
     for (size_t k = 0; k < n; ++k) {
-        const uint32_t i = byHash[k];
-        if (k == 0 || keys[byHash[k - 1]] != keys[i]) lastFile = kNone;
+        const auto i = static_cast<uint32_t>(byHash[k]);
+        const bool runStarts = k == 0 || hashAt(k - 1) != hashAt(k);
+        if (runStarts && (k + 1 == n || hashAt(k + 1) != hashAt(k))) {
+            kept.push_back(i);
+            continue;
+        }
+        if (runStarts) lastFile = kNone;
         if (!Results.IsFolder(i)) {
             if (lastFile != kNone) {
                 const uint32_t last = kept[lastFile];

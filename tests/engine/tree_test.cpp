@@ -80,10 +80,15 @@ TEST_F(TreeTest, FindNodeTakesTheFirstOfTwoNamesThatDifferOnlyInCase) {
 TEST_F(TreeTest, NamesKeepTheirSpellingWhateverTheirCharacters) {
     const std::string names[] = {"plain.txt", "Readme.TXT", "MiXeD 123_x", "\xc3\x9c" "n\xc3\xaf" "code Doc.doc",
                                  "a", "ALLCAPS", "x\xe2\x82\xac.pdf", std::string(255, 'Q')};
+    std::string scratch;
     for (const std::string& name : names) {
         NodeId n = Add(data, name, File(0));
         EXPECT_EQ(core.Tree.Name(n), name);
         EXPECT_EQ(core.Tree.LowerName(n), platform::LowerCase(name));
+        EXPECT_EQ(core.Tree.CasedName(n, scratch), name);
+        uint32_t sum = 0;
+        for (unsigned char byte : name) sum += byte;
+        EXPECT_EQ(core.Tree.NameByteSum(n), sum) << name;  // the duplicate key's sum, of the name as spelt
     }
 }
 
