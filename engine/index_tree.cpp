@@ -174,8 +174,13 @@ uint32_t IndexTree::NameByteSum(NodeId id) const {
     if (caseKind == TDBTRecord::kCaseAsciiBits) {
         // Each upper-case ASCII letter is 32 below its lower case.
         const unsigned char* bits = p + n.nameLen;
+        size_t left = (n.nameLen + 7u) / 8;
         uint32_t upper = 0;
-        for (size_t b = 0; b < (n.nameLen + 7u) / 8; ++b) upper += static_cast<uint32_t>(std::popcount(bits[b]));
+        for (; left > 0; left -= std::min<size_t>(left, 8), bits += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, bits, std::min<size_t>(left, 8));
+            upper += static_cast<uint32_t>(std::popcount(word));
+        }
         sum -= 32 * upper;
     }
     return sum;

@@ -204,6 +204,78 @@ bool NodesNamedWith(const IndexTree& tree, const BlockSearcher& needle, size_t l
     return true;
 }
 
+// The results of a mask query by name and size, for merging duplicates as
+// the walk goes. Keys share one buffer and positions one list, so tens of
+// thousands of results cost no allocation each.
+class PresentResults {
+public:
+    // Calls visit(position) for each result added under `key`, in the order
+    // added; false when there is none.
+    template <class Visit>
+    bool ForEach(std::string_view key, Visit visit) const {
+        const Slot* slot = Find(key, std::hash<std::string_view>()(key));
+        if (!slot->used) return false;
+        for (uint32_t at = slot->first; at != kEnd; at = positions_[at].next) visit(positions_[at].position);
+        return true;
+    }
+
+    void Add(std::string_view key, size_t position) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        const size_t hash = std::hash<std::string_view>()(key);
+        Slot* slot = Find(key, hash);
+        const auto entry = static_cast<uint32_t>(positions_.size());
+        positions_.push_back({position, kEnd});
+        if (slot->used) {
+            positions_[slot->last].next = entry;
+            slot->last = entry;
+            return;
+        }
+        *slot = {hash, keys_.size(), key.size(), entry, entry, true};
+        keys_.append(key);
+        ++count_;
+    }
+
+private:
+    static constexpr uint32_t kEnd = UINT32_MAX;
+    struct Slot {
+        size_t hash;
+        size_t keyAt, keyLen;
+        uint32_t first, last;  // in positions_
+        bool used;
+    };
+    struct Position {
+        size_t position;
+        uint32_t next;
+    };
+
+    // The slot holding `key`, or the free slot where it would go.
+    Slot* Find(std::string_view key, size_t hash) const {
+        if (slots_.empty()) return &empty_;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (!s.used || (s.hash == hash && std::string_view(keys_).substr(s.keyAt, s.keyLen) == key)) return &s;
+        }
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (!s.used) continue;
+            size_t i = s.hash & mask;
+            while (slots_[i].used) i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+
+    mutable std::vector<Slot> slots_;  // a power of two, at most half used
+    mutable Slot empty_{};
+    std::string keys_;
+    std::vector<Position> positions_;
+    size_t count_ = 0;
+};
+
 // How a query can be answered without walking the whole tree.
 struct ScanPlan {
     enum Kind { kWalk, kNothing, kScan } kind = kWalk;
@@ -344,7 +416,7 @@ void TCore::MatchChildren(NodeId node) {
     const bool maskMerge = MaskMode && wantHash;
 
     // Mask mode: results already present, by name and size.
-    std::unordered_map<std::string, std::vector<size_t>> present;
+    PresentResults present;
     std::string lookupKey;
     auto keyOf = [&](size_t index) -> const std::string& {
         lookupKey.clear();
@@ -355,7 +427,7 @@ void TCore::MatchChildren(NodeId node) {
     };
     if (maskMerge) {
         for (size_t i = 0; i < Results.size(); ++i) {
-            if (Results.Size(i) != 0 && Results.Size(i) != -1) present[keyOf(i)].push_back(i);
+            if (Results.Size(i) != 0 && Results.Size(i) != -1) present.Add(keyOf(i), i);
         }
     }
     const scoring::ScoreContext scoring(*this);
@@ -491,20 +563,14 @@ void TCore::MatchChildren(NodeId node) {
                 lookupKey.clear();
                 Tree.AppendName(child, lookupKey);
                 lookupKey.append(reinterpret_cast<const char*>(&rec.Size), sizeof rec.Size);
-                auto it = present.find(lookupKey);
-                if (it != present.end()) {
-                    already = true;
-                    for (size_t index : it->second) {
-                        if (Results.UsedTime(index) < rec.UsedTime) {
-                            ReplaceResultWith(index, child, scoring);
-                        }
-                    }
-                }
+                already = present.ForEach(lookupKey, [&](size_t index) {
+                    if (Results.UsedTime(index) < rec.UsedTime) ReplaceResultWith(index, child, scoring);
+                });
             }
             if (!already) {
                 Results.Add(MakeRecord(child, pathPoints(child, rec), 0, 0, scoring));
                 const size_t added = Results.size() - 1;
-                if (rec.Size != 0 && rec.Size != -1) present[keyOf(added)].push_back(added);
+                if (rec.Size != 0 && rec.Size != -1) present.Add(keyOf(added), added);
             }
         } else {
             const int32_t hash = wantHash ? DuplicateHash(Tree, child, rec.Size) : 0;

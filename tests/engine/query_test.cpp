@@ -209,6 +209,29 @@ TEST_F(QueryTest, MaskDuplicatesMergeOnlyWhereMergingIsChosen) {
     EXPECT_EQ(core.Results[0]->UsedTime, 20.0);
 }
 
+TEST_F(QueryTest, MaskDuplicatesMergeAcrossManyNames) {
+    // Three folders of the same 300 names: the newer copies of equal size
+    // replace the older ones where they first stood; another size is
+    // another file.
+    const NodeId drive = Drive("E:");
+    const NodeId older = Add(drive, "Older", kKindFolder), newer = Add(drive, "Newer", kKindFolder),
+                 resized = Add(drive, "Resized", kKindFolder);
+    constexpr int kNames = 300;
+    auto shot = [](int i) { return "Shot" + std::to_string(i) + ".png"; };
+    for (int i = 0; i < kNames; ++i) Add(older, shot(i).c_str(), kKindFile, 50, 1.0);
+    for (int i = 0; i < kNames; ++i) Add(newer, shot(i).c_str(), kKindFile, 50, 2.0);
+    for (int i = 0; i < kNames; i += 100) Add(resized, shot(i).c_str(), kKindFile, 51, 3.0);
+    core.Settings.DuplicatesMode = QuerySettings::kMerge;
+    core.Search("shot*.png", "E:");
+    std::vector<std::string> expected;
+    for (int i = 0; i < kNames; ++i) expected.push_back("E:\\Newer\\" + shot(i));
+    for (int i = 0; i < kNames; i += 100) expected.push_back("E:\\Resized\\" + shot(i));
+    std::vector<std::string> found = Found();
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+}
+
 TEST_F(QueryTest, MaskDuplicatesLeaveFoldersAlone) {
     // Folders have size 0: every matching folder is its own result.
     NodeId e = Add(core.FindNode("C:\\A\\"), "Logs.txt", kKindFolder);
