@@ -149,18 +149,23 @@ void IndexTree::AppendName(NodeId id, std::string& out) const {
     }
 }
 
-std::string_view IndexTree::CasedName(NodeId id, std::string& scratch) const {
+std::string_view IndexTree::CasedPrefix(NodeId id, size_t length, std::string& scratch) const {
     const TDBTRecord& n = Node(id);
     const char* p = NameBytes(n.nameRef);
+    const size_t count = std::min<size_t>(length, n.nameLen);
     switch (n.flags & TDBTRecord::kCaseMask) {
-        case TDBTRecord::kCaseAsciiBits:
-            scratch.clear();
-            AppendName(id, scratch);
+        case TDBTRecord::kCaseAsciiBits: {
+            scratch.assign(p, count);
+            const unsigned char* bits = reinterpret_cast<const unsigned char*>(p + n.nameLen);
+            for (size_t i = 0; i < count; ++i) {
+                if (bits[i / 8] & (1u << (i % 8))) scratch[i] = static_cast<char>(scratch[i] - 32);
+            }
             return scratch;
+        }
         case TDBTRecord::kCaseVerbatim:
-            return {p + n.nameLen, n.nameLen};
+            return {p + n.nameLen, count};
         default:
-            return {p, n.nameLen};
+            return {p, count};
     }
 }
 

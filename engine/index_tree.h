@@ -114,7 +114,11 @@ public:
     // The name as spelt, without a copy where the pool holds it so (all
     // lower case, or kept verbatim); else decoded into `scratch`. Valid
     // until `scratch` or the tree changes.
-    std::string_view CasedName(NodeId id, std::string& scratch) const;
+    std::string_view CasedName(NodeId id, std::string& scratch) const {
+        return CasedPrefix(id, SIZE_MAX, scratch);
+    }
+    // The same for the first `length` bytes (or fewer, if the name is shorter).
+    std::string_view CasedPrefix(NodeId id, size_t length, std::string& scratch) const;
     // The sum of the bytes of the name as spelt (modulo 2^32).
     uint32_t NameByteSum(NodeId id) const;
     std::string_view LowerName(NodeId id) const {

@@ -631,20 +631,12 @@ ResultRecord TCore::MakeRecord(NodeId node, int pathPoints, uint8_t keyword, int
     // where case decides.
     const std::string_view lower = Tree.LowerName(node);
     thread_local std::string scratch;
-    std::string_view cased;
-    bool casedRead = false;
-    auto casedName = [&]() -> std::string_view {
-        if (!casedRead) {
-            cased = Tree.CasedName(node, scratch);
-            casedRead = true;
-        }
-        return cased;
-    };
     size_t shownSize = lower.size();
-    if (lower.ends_with(".lnk") && casedName().ends_with(".lnk")) shownSize -= 4;  // shown without it
+    if (lower.ends_with(".lnk") && Tree.CasedName(node, scratch).ends_with(".lnk")) shownSize -= 4;  // shown without it
     const std::string_view shown = lower.substr(0, shownSize);
+    auto casedPrefix = [&](size_t length) { return Tree.CasedPrefix(node, std::min(length, shownSize), scratch); };
     const int points = scoring.LowerExtensionBonus(ExtensionOf(shown)) + rec.ScoreBias +
-                       scoring::NamePointsLower(Results.Query(), shown, [&] { return casedName().substr(0, shownSize); }) +
+                       scoring::NamePointsLower(Results.Query(), shown, casedPrefix) +
                        (keyword != 0 ? 5 : 0) + pathPoints;
     r.points = static_cast<int16_t>(points);
     return r;

@@ -59,14 +59,14 @@ inline int RecencyPoints(DateTime now, DateTime used) {
 }
 
 // NamePoints for a query in lower case, from the name's lower case
-// (lower-casing keeps the length); `cased()` gives the name as spelt, read
-// only where case decides.
+// (lower-casing keeps the length); `cased(k)` gives the first k bytes of the
+// name as spelt, read only where case decides and only as far as it does.
 template <class Cased>
 int NamePointsLower(std::string_view q, std::string_view lower, Cased cased) {
     if (q.empty()) return 0;  // an empty query occurs nowhere
     if (lower.size() < q.size()) return 0;
     if (lower.compare(0, q.size(), q) == 0) {
-        if (lower.size() == q.size() && cased() == q) return 4;
+        if (lower.size() == q.size() && cased(q.size()) == q) return 4;
         return 3;
     }
     size_t p = lower.find(q);
@@ -78,7 +78,7 @@ int NamePointsLower(std::string_view q, std::string_view lower, Cased cased) {
         !platform::IsLowerChar(static_cast<unsigned char>(lower[p]))) {
         return 0;
     }
-    const std::string_view name = cased();
+    const std::string_view name = cased(p + 1);
     const auto before = static_cast<unsigned char>(name[p - 1]);
     const auto at = static_cast<unsigned char>(name[p]);
     return platform::IsLowerChar(before) && platform::IsUpperChar(at) ? 2 : 0;

@@ -86,6 +86,9 @@ TEST_F(TreeTest, NamesKeepTheirSpellingWhateverTheirCharacters) {
         EXPECT_EQ(core.Tree.Name(n), name);
         EXPECT_EQ(core.Tree.LowerName(n), platform::LowerCase(name));
         EXPECT_EQ(core.Tree.CasedName(n, scratch), name);
+        for (size_t length : {size_t{0}, size_t{3}, name.size()}) {
+            EXPECT_EQ(core.Tree.CasedPrefix(n, length, scratch), name.substr(0, length)) << name;
+        }
         uint32_t sum = 0;
         for (unsigned char byte : name) sum += byte;
         EXPECT_EQ(core.Tree.NameByteSum(n), sum) << name;  // the duplicate key's sum, of the name as spelt
