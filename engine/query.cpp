@@ -1,17 +1,12 @@
 // Query parsing and matching: Search, MatchChildren, the word and mask
 // rules, AddResult, ReplaceResult and ApplyFilters.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/core.h"
+#include "engine/name_scan.h"
 #include "engine/scoring.h"
 #include "engine/text_rules.h"
 #include "engine/wildcard.h"
@@ -114,95 +109,6 @@ private:
     bool hasEmptyWord_ = false;
     std::string exactName_;
 };
-
-// Finds a needle in a long run of bytes, a whole name block at a time: the
-// first and last bytes are tested sixteen places at once, the rest only
-// where both fit.
-class BlockSearcher {
-public:
-    explicit BlockSearcher(std::string_view needle) : n_(needle) {}
-    size_t Size() const { return n_.size(); }
-
-    // The first occurrence that starts in [p, end - Size()], or nullptr.
-    const char* Find(const char* p, const char* end) const {
-        const size_t m = n_.size();
-        if (m == 0 || static_cast<size_t>(end - p) < m) return nullptr;
-        if (m == 1) return static_cast<const char*>(std::memchr(p, n_[0], static_cast<size_t>(end - p)));
-        const char* const last = end - m;
-        const char first = n_[0], lastByte = n_[m - 1];
-        const char* const middle = n_.data() + 1;
-        const size_t middleLen = m - 2;
-#if defined(__SSE2__)
-        const __m128i wantFirst = _mm_set1_epi8(first), wantLast = _mm_set1_epi8(lastByte);
-        while (last - p >= 15) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
-            auto bits = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast))));
-            while (bits != 0) {
-                const char* at = p + std::countr_zero(bits);
-                if (std::memcmp(at + 1, middle, middleLen) == 0) return at;
-                bits &= bits - 1;
-            }
-            p += 16;
-        }
-#endif
-        for (; p <= last; ++p) {
-            if (p[0] == first && p[m - 1] == lastByte && std::memcmp(p + 1, middle, middleLen) == 0) return p;
-        }
-        return nullptr;
-    }
-
-private:
-    std::string_view n_;
-};
-
-// Appends every node whose current name contains the needle, each once,
-// from a scan of the name pool instead of a walk. Gives up (false) past
-// `limit` nodes, or when every fourth block, read first, already promises
-// half as many again: a needle that common is met sooner by the walk.
-bool NodesNamedWith(const IndexTree& tree, const BlockSearcher& needle, size_t limit, std::vector<NodeId>& out) {
-    using Entry = IndexTree::NameEntry;
-    const size_t m = needle.Size();
-    auto scanBlock = [&](size_t b) {
-        const IndexTree::NameBlockView block = tree.NameBlock(b);
-        const char* const begin = block.bytes.data();
-        const char* const end = begin + block.bytes.size();
-        const Entry* entry = block.entries.data();
-        const Entry* const entriesEnd = entry + block.entries.size();
-        if (entry == entriesEnd) return true;
-        const char* p = begin + entry->start;
-        while (const char* hit = needle.Find(p, end)) {
-            const auto at = static_cast<uint32_t>(hit - begin);
-            // The entry holding the hit is the last one starting at or before it.
-            if (entry + 1 < entriesEnd && entry[1].start <= at) {
-                entry = std::upper_bound(entry + 1, entriesEnd, at,
-                                         [](uint32_t o, const Entry& e) { return o < e.start; }) - 1;
-            }
-            // Hits in the case tail, across into the next name, or in a name
-            // given up since, do not count.
-            if (tree.EntryIsCurrent(block.base, *entry) && at + m <= entry->start + tree.Node(entry->owner).nameLen) {
-                if (out.size() >= limit) return false;
-                out.push_back(entry->owner);
-            }
-            // The first hit in an entry decides it: any later one ends later.
-            if (++entry == entriesEnd) break;
-            p = begin + entry->start;
-        }
-        return true;
-    };
-    constexpr size_t kStride = 4;
-    const size_t blocks = tree.NameBlockCount();
-    for (size_t b = 0; b < blocks; b += kStride) {
-        if (!scanBlock(b)) return false;
-    }
-    const size_t sampled = (blocks + kStride - 1) / kStride;
-    if (out.size() * blocks > limit * 3 / 2 * sampled) return false;
-    for (size_t b = 0; b < blocks; ++b) {
-        if (b % kStride != 0 && !scanBlock(b)) return false;
-    }
-    return true;
-}
 
 // The results of a mask query by name and size, for merging duplicates as
 // the walk goes. Keys share one buffer and positions one list, so tens of
@@ -319,38 +225,6 @@ ScanPlan PlanScan(const TCore& core, const WildcardMask* mask) {
     return plan;
 }
 
-// The nodes a walk must visit once the matches are known: the matches,
-// and the folders above them. The walk then reads only the lists of those
-// folders, and tests only the matches, in its own order.
-class WalkMarks {
-public:
-    // One slot past the last id stays unmarked: ids out of range, kNoNode
-    // among them, are tested there without a branch.
-    explicit WalkMarks(NodeId limit) : limit_(limit), bits_(limit / 32 + 1) {}
-
-    void Want(const IndexTree& tree, NodeId node, NodeId start) {
-        if (node >= limit_) return;
-        Set(node, kWanted);
-        // Up the chain until it meets a folder marked already.
-        for (NodeId p = tree.Node(node).Parent; p < limit_ && !Has(p, kAbove); p = tree.Node(p).Parent) {
-            Set(p, kAbove);
-            if (p == start) break;
-        }
-    }
-    // Two bits a node, side by side, so the walk's skip over unmarked
-    // siblings reads one word.
-    bool Any(NodeId id) const { return Has(std::min(id, limit_), kWanted | kAbove); }
-    bool Wanted(NodeId id) const { return id < limit_ && Has(id, kWanted); }
-    bool Above(NodeId id) const { return id < limit_ && Has(id, kAbove); }
-
-private:
-    static constexpr unsigned kWanted = 1, kAbove = 2;
-    void Set(NodeId id, unsigned mark) { bits_[id >> 5] |= uint64_t{mark} << ((id & 31) * 2); }
-    bool Has(NodeId id, unsigned mark) const { return (bits_[id >> 5] >> ((id & 31) * 2) & mark) != 0; }
-
-    NodeId limit_;
-    std::vector<uint64_t> bits_;
-};
 
 }  // namespace
 
@@ -452,7 +326,7 @@ void TCore::MatchChildren(NodeId node) {
     auto markByNames = [&](const ScanPlan& plan) {
         const size_t limit = std::max<size_t>(4096, Tree.LiveNodes() / 48);
         std::vector<NodeId> found;
-        if (!plan.needle.empty() && !NodesNamedWith(Tree, BlockSearcher(plan.needle), limit, found)) return false;
+        if (!plan.needle.empty() && !NodesNamedWith(Tree, plan.needle, limit, found)) return false;
         if (plan.keywordNodes) {
             const std::vector<NodeId> more = Tree.KeywordNodes();
             found.insert(found.end(), more.begin(), more.end());

@@ -1,0 +1,101 @@
+#include "engine/name_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zq {
+namespace {
+
+// Finds a needle in a long run of bytes, a whole name block at a time: the
+// first and last bytes are tested sixteen places at once, the rest only
+// where both fit.
+class BlockSearcher {
+public:
+    explicit BlockSearcher(std::string_view needle) : n_(needle) {}
+    size_t Size() const { return n_.size(); }
+
+    // The first occurrence that starts in [p, end - Size()], or nullptr.
+    const char* Find(const char* p, const char* end) const {
+        const size_t m = n_.size();
+        if (m == 0 || static_cast<size_t>(end - p) < m) return nullptr;
+        if (m == 1) return static_cast<const char*>(std::memchr(p, n_[0], static_cast<size_t>(end - p)));
+        const char* const last = end - m;
+        const char first = n_[0], lastByte = n_[m - 1];
+        const char* const middle = n_.data() + 1;
+        const size_t middleLen = m - 2;
+#if defined(__SSE2__)
+        const __m128i wantFirst = _mm_set1_epi8(first), wantLast = _mm_set1_epi8(lastByte);
+        while (last - p >= 15) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+            auto bits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast))));
+            while (bits != 0) {
+                const char* at = p + std::countr_zero(bits);
+                if (std::memcmp(at + 1, middle, middleLen) == 0) return at;
+                bits &= bits - 1;
+            }
+            p += 16;
+        }
+#endif
+        for (; p <= last; ++p) {
+            if (p[0] == first && p[m - 1] == lastByte && std::memcmp(p + 1, middle, middleLen) == 0) return p;
+        }
+        return nullptr;
+    }
+
+private:
+    std::string_view n_;
+};
+
+}  // namespace
+
+bool NodesNamedWith(const IndexTree& tree, std::string_view text, size_t limit, std::vector<NodeId>& out) {
+    const BlockSearcher needle(text);
+    using Entry = IndexTree::NameEntry;
+    const size_t m = needle.Size();
+    auto scanBlock = [&](size_t b) {
+        const IndexTree::NameBlockView block = tree.NameBlock(b);
+        const char* const begin = block.bytes.data();
+        const char* const end = begin + block.bytes.size();
+        const Entry* entry = block.entries.data();
+        const Entry* const entriesEnd = entry + block.entries.size();
+        if (entry == entriesEnd) return true;
+        const char* p = begin + entry->start;
+        while (const char* hit = needle.Find(p, end)) {
+            const auto at = static_cast<uint32_t>(hit - begin);
+            // The entry holding the hit is the last one starting at or before it.
+            if (entry + 1 < entriesEnd && entry[1].start <= at) {
+                entry = std::upper_bound(entry + 1, entriesEnd, at,
+                                         [](uint32_t o, const Entry& e) { return o < e.start; }) - 1;
+            }
+            // Hits in the case tail, across into the next name, or in a name
+            // given up since, do not count.
+            if (tree.EntryIsCurrent(block.base, *entry) && at + m <= entry->start + tree.Node(entry->owner).nameLen) {
+                if (out.size() >= limit) return false;
+                out.push_back(entry->owner);
+            }
+            // The first hit in an entry decides it: any later one ends later.
+            if (++entry == entriesEnd) break;
+            p = begin + entry->start;
+        }
+        return true;
+    };
+    constexpr size_t kStride = 4;
+    const size_t blocks = tree.NameBlockCount();
+    for (size_t b = 0; b < blocks; b += kStride) {
+        if (!scanBlock(b)) return false;
+    }
+    const size_t sampled = (blocks + kStride - 1) / kStride;
+    if (out.size() * blocks > limit * 3 / 2 * sampled) return false;
+    for (size_t b = 0; b < blocks; ++b) {
+        if (b % kStride != 0 && !scanBlock(b)) return false;
+    }
+    return true;
+}
+
+}  // namespace zq
