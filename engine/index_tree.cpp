@@ -127,18 +127,27 @@ std::string IndexTree::Name(NodeId id) const {
     return name;
 }
 
+namespace {
+
+// Gives the first `count` letters of a lower-cased ASCII name back their
+// upper case where the name's case bits say so.
+void RestoreUpperCase(char* name, size_t count, const char* caseBits) {
+    const auto* bits = reinterpret_cast<const unsigned char*>(caseBits);
+    for (size_t i = 0; i < count; ++i) {
+        if (bits[i / 8] & (1u << (i % 8))) name[i] = static_cast<char>(name[i] - 32);
+    }
+}
+
+}  // namespace
+
 void IndexTree::AppendName(NodeId id, std::string& out) const {
     const TDBTRecord& n = Node(id);
     const char* p = NameBytes(n.nameRef);
     switch (n.flags & TDBTRecord::kCaseMask) {
         case TDBTRecord::kCaseAsciiBits: {
-            size_t start = out.size();
+            const size_t start = out.size();
             out.append(p, n.nameLen);
-            char* name = out.data() + start;
-            const unsigned char* bits = reinterpret_cast<const unsigned char*>(p + n.nameLen);
-            for (size_t i = 0; i < n.nameLen; ++i) {
-                if (bits[i / 8] & (1u << (i % 8))) name[i] = static_cast<char>(name[i] - 32);
-            }
+            RestoreUpperCase(out.data() + start, n.nameLen, p + n.nameLen);
             return;
         }
         case TDBTRecord::kCaseVerbatim:
@@ -154,14 +163,10 @@ std::string_view IndexTree::CasedPrefix(NodeId id, size_t length, std::string& s
     const char* p = NameBytes(n.nameRef);
     const size_t count = std::min<size_t>(length, n.nameLen);
     switch (n.flags & TDBTRecord::kCaseMask) {
-        case TDBTRecord::kCaseAsciiBits: {
+        case TDBTRecord::kCaseAsciiBits:
             scratch.assign(p, count);
-            const unsigned char* bits = reinterpret_cast<const unsigned char*>(p + n.nameLen);
-            for (size_t i = 0; i < count; ++i) {
-                if (bits[i / 8] & (1u << (i % 8))) scratch[i] = static_cast<char>(scratch[i] - 32);
-            }
+            RestoreUpperCase(scratch.data(), count, p + n.nameLen);
             return scratch;
-        }
         case TDBTRecord::kCaseVerbatim:
             return {p + n.nameLen, count};
         default:

@@ -1,6 +1,7 @@
 #include "engine/name_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)

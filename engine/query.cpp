@@ -119,24 +119,24 @@ public:
     // added; false when there is none.
     template <class Visit>
     bool ForEach(std::string_view key, Visit visit) const {
-        const Slot* slot = Find(key, std::hash<std::string_view>()(key));
-        if (!slot->used) return false;
-        for (uint32_t at = slot->first; at != kEnd; at = positions_[at].next) visit(positions_[at].position);
+        const Slot& slot = slots_[Find(key, std::hash<std::string_view>()(key))];
+        if (!slot.used) return false;
+        for (uint32_t at = slot.first; at != kEnd; at = positions_[at].next) visit(positions_[at].position);
         return true;
     }
 
     void Add(std::string_view key, size_t position) {
         if ((count_ + 1) * 2 > slots_.size()) Grow();
         const size_t hash = std::hash<std::string_view>()(key);
-        Slot* slot = Find(key, hash);
+        Slot& slot = slots_[Find(key, hash)];
         const auto entry = static_cast<uint32_t>(positions_.size());
         positions_.push_back({position, kEnd});
-        if (slot->used) {
-            positions_[slot->last].next = entry;
-            slot->last = entry;
+        if (slot.used) {
+            positions_[slot.last].next = entry;
+            slot.last = entry;
             return;
         }
-        *slot = {hash, keys_.size(), key.size(), entry, entry, true};
+        slot = {hash, keys_.size(), key.size(), entry, entry, true};
         keys_.append(key);
         ++count_;
     }
@@ -155,17 +155,16 @@ private:
     };
 
     // The slot holding `key`, or the free slot where it would go.
-    Slot* Find(std::string_view key, size_t hash) const {
-        if (slots_.empty()) return &empty_;
+    size_t Find(std::string_view key, size_t hash) const {
         const size_t mask = slots_.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot& s = slots_[i];
-            if (!s.used || (s.hash == hash && std::string_view(keys_).substr(s.keyAt, s.keyLen) == key)) return &s;
+            const Slot& s = slots_[i];
+            if (!s.used || (s.hash == hash && std::string_view(keys_).substr(s.keyAt, s.keyLen) == key)) return i;
         }
     }
     void Grow() {
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+        slots_.assign(old.size() * 2, Slot{});
         const size_t mask = slots_.size() - 1;
         for (const Slot& s : old) {
             if (!s.used) continue;
@@ -175,8 +174,7 @@ private:
         }
     }
 
-    mutable std::vector<Slot> slots_;  // a power of two, at most half used
-    mutable Slot empty_{};
+    std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two, at most half used
     std::string keys_;
     std::vector<Position> positions_;
     size_t count_ = 0;
@@ -289,8 +287,10 @@ void TCore::MatchChildren(NodeId node) {
     // settings as every other query's merging.
     const bool maskMerge = MaskMode && wantHash;
 
-    // Mask mode: results already present, by name and size.
-    PresentResults present;
+    // Mask mode: results already present, by name and size (made only
+    // where mask duplicates merge).
+    std::optional<PresentResults> present;
+    if (maskMerge) present.emplace();
     std::string lookupKey;
     auto keyOf = [&](size_t index) -> const std::string& {
         lookupKey.clear();
@@ -301,7 +301,7 @@ void TCore::MatchChildren(NodeId node) {
     };
     if (maskMerge) {
         for (size_t i = 0; i < Results.size(); ++i) {
-            if (Results.Size(i) != 0 && Results.Size(i) != -1) present.Add(keyOf(i), i);
+            if (Results.Size(i) != 0 && Results.Size(i) != -1) present->Add(keyOf(i), i);
         }
     }
     const scoring::ScoreContext scoring(*this);
@@ -437,14 +437,14 @@ void TCore::MatchChildren(NodeId node) {
                 lookupKey.clear();
                 Tree.AppendName(child, lookupKey);
                 lookupKey.append(reinterpret_cast<const char*>(&rec.Size), sizeof rec.Size);
-                already = present.ForEach(lookupKey, [&](size_t index) {
+                already = present->ForEach(lookupKey, [&](size_t index) {
                     if (Results.UsedTime(index) < rec.UsedTime) ReplaceResultWith(index, child, scoring);
                 });
             }
             if (!already) {
                 Results.Add(MakeRecord(child, pathPoints(child, rec), 0, 0, scoring));
                 const size_t added = Results.size() - 1;
-                if (rec.Size != 0 && rec.Size != -1) present.Add(keyOf(added), added);
+                if (rec.Size != 0 && rec.Size != -1) present->Add(keyOf(added), added);
             }
         } else {
             const int32_t hash = wantHash ? DuplicateHash(Tree, child, rec.Size) : 0;

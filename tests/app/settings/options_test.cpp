@@ -3,40 +3,13 @@
 
 #include <windows.h>
 
-#include <sstream>
-
 #include "app/config.h"
 #include "app/settings/options.h"
+#include "tests/app/app_fixture.h"
 #include "tests/support/test_util.h"
 
 namespace zq::app {
 namespace {
-
-// Key names of an INI text, in file order, as "Section/Key".
-std::vector<std::string> KeysInOrder(const std::string& text) {
-    std::vector<std::string> keys;
-    std::istringstream in(text);
-    std::string line, section;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > 1 && line.front() == '[') {
-            section = line.substr(1, line.find(']') - 1);
-        } else if (auto eq = line.find('='); eq != std::string::npos) {
-            keys.push_back(section + "/" + line.substr(0, eq));
-        }
-    }
-    return keys;
-}
-
-std::string ValueOf(const std::string& text, const std::string& key) {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-    }
-    return "<missing>";
-}
 
 class OptionsFile : public ::testing::Test {
 protected:
@@ -54,7 +27,7 @@ TEST_F(OptionsFile, FreshFileHasTheKeysInTableOrder) {
         "Troubleshooting/DisableAutosaving", "Troubleshooting/DisableSavingOnExit",
         "Troubleshooting/DisableContextMenu", "IndexingArea/AreaAll", "IndexingArea/Count",
         "SearchBox/Hotkey", "SearchBox/HotkeyClash"};
-    EXPECT_EQ(KeysInOrder(test::ReadFile(ini)), want);
+    EXPECT_EQ(test::IniKeysInOrder(test::ReadFile(ini)), want);
 }
 
 TEST_F(OptionsFile, TheSearchBoxHotkeyIsTheDefaultOnlyWhenTheKeyIsMissing) {
@@ -162,7 +135,7 @@ TEST_F(OptionsFile, LastReindexUsesTheGivenDecimalSeparator) {
     o.LastReindex = 39448.5;
     for (char sep : {',', '.'}) {
         WriteOptions(ini, o, sep);
-        EXPECT_EQ(ValueOf(test::ReadFile(ini), "LastReindex"), std::string("39448") + sep + "5");
+        EXPECT_EQ(test::IniValue(test::ReadFile(ini), "LastReindex"), std::string("39448") + sep + "5");
         EXPECT_EQ(ReadOptions(ini, sep).LastReindex, 39448.5);
     }
     struct Case {
