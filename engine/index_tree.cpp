@@ -8,6 +8,10 @@
 #include <new>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zq {
 
 namespace {
@@ -39,7 +43,7 @@ NodeId IndexTree::AllocNode() {
 char* IndexTree::ReserveName(size_t most) {
     if (nameBlocks_.empty() || nameUsed_ + most > kNameBlock) {
         if (nameBlocks_.size() >= UINT32_MAX / kNameBlock) throw std::bad_alloc();
-        auto block = std::make_unique_for_overwrite<char[]>(kNameBlock);
+        auto block = std::make_unique_for_overwrite<char[]>(kNameBlock + kNamePad);
         nameBlocks_.reserve(nameBlocks_.size() + 1);
         nameIndex_.reserve(nameIndex_.size() + 1);
         if (!nameIndex_.empty()) {
@@ -138,6 +142,31 @@ void RestoreUpperCase(char* name, size_t count, const char* caseBits) {
     }
 }
 
+// The sum of `len` bytes. Reads whole 16-byte chunks, so up to 15 bytes
+// past the end: the pool pads its blocks for it.
+uint32_t PaddedByteSum(const char* p, size_t len) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    size_t i = 0;
+    for (; i + 16 <= len; i += 16) {
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), zero));
+    }
+    if (i < len) {
+        // The first len - i bytes of the last chunk count.
+        static constexpr signed char kKeep[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - (len - i)));
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_and_si128(chunk, keep), zero));
+    }
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(acc, acc)));
+#else
+    uint32_t sum = 0;
+    for (size_t i = 0; i < len; ++i) sum += static_cast<unsigned char>(p[i]);
+    return sum;
+#endif
+}
+
 }  // namespace
 
 void IndexTree::AppendName(NodeId id, std::string& out) const {
@@ -176,14 +205,12 @@ std::string_view IndexTree::CasedPrefix(NodeId id, size_t length, std::string& s
 
 uint32_t IndexTree::NameByteSum(NodeId id) const {
     const TDBTRecord& n = Node(id);
-    const auto* p = reinterpret_cast<const unsigned char*>(NameBytes(n.nameRef));
+    const char* p = NameBytes(n.nameRef);
     const uint8_t caseKind = n.flags & TDBTRecord::kCaseMask;
-    const unsigned char* spelt = caseKind == TDBTRecord::kCaseVerbatim ? p + n.nameLen : p;
-    uint32_t sum = 0;
-    for (size_t i = 0; i < n.nameLen; ++i) sum += spelt[i];
+    uint32_t sum = PaddedByteSum(caseKind == TDBTRecord::kCaseVerbatim ? p + n.nameLen : p, n.nameLen);
     if (caseKind == TDBTRecord::kCaseAsciiBits) {
         // Each upper-case ASCII letter is 32 below its lower case.
-        const unsigned char* bits = p + n.nameLen;
+        const unsigned char* bits = reinterpret_cast<const unsigned char*>(p) + n.nameLen;
         size_t left = (n.nameLen + 7u) / 8;
         uint32_t upper = 0;
         for (; left > 0; left -= std::min<size_t>(left, 8), bits += 8) {
@@ -194,6 +221,20 @@ uint32_t IndexTree::NameByteSum(NodeId id) const {
         sum -= 32 * upper;
     }
     return sum;
+}
+
+char IndexTree::SpeltByte(NodeId id, size_t i) const {
+    const TDBTRecord& n = Node(id);
+    const char* p = NameBytes(n.nameRef);
+    switch (n.flags & TDBTRecord::kCaseMask) {
+        case TDBTRecord::kCaseAsciiBits:
+            return (static_cast<unsigned char>(p[n.nameLen + i / 8]) >> (i % 8) & 1) ? static_cast<char>(p[i] - 32)
+                                                                                       : p[i];
+        case TDBTRecord::kCaseVerbatim:
+            return p[n.nameLen + i];
+        default:
+            return p[i];
+    }
 }
 
 void IndexTree::SetName(NodeId id, std::string_view name) {
@@ -468,7 +509,7 @@ bool IndexTree::FreeDetached(std::vector<NodeId>& pending, size_t budget) {
 
 size_t IndexTree::BytesUsed() const {
     size_t bytes = chunks_.size() * (sizeof(TDBTRecord) << kChunkBits);
-    bytes += nameBlocks_.size() * kNameBlock;
+    bytes += nameBlocks_.size() * (kNameBlock + kNamePad);
     bytes += nameIndex_.capacity() * sizeof(BlockIndex);
     for (const BlockIndex& index : nameIndex_) bytes += index.entries.capacity() * sizeof(NameEntry);
     bytes += lists_.capacity() * sizeof(std::vector<NodeId>);

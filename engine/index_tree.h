@@ -121,6 +121,8 @@ public:
     std::string_view CasedPrefix(NodeId id, size_t length, std::string& scratch) const;
     // The sum of the bytes of the name as spelt (modulo 2^32).
     uint32_t NameByteSum(NodeId id) const;
+    // Byte `i` (below the name's length) of the name as spelt.
+    char SpeltByte(NodeId id, size_t i) const;
     std::string_view LowerName(NodeId id) const {
         const TDBTRecord& n = Node(id);
         return {NameBytes(n.nameRef), n.nameLen};
@@ -208,6 +210,7 @@ private:
     static constexpr unsigned kChunkBits = 16;
     static constexpr NodeId kChunkMask = (1u << kChunkBits) - 1;
     static constexpr size_t kNameBlock = 1u << 20;
+    static constexpr size_t kNamePad = 16;  // after each block, for whole-chunk reads of its last name
 
     const char* NameBytes(uint32_t ref) const {
         return nameBlocks_[ref / kNameBlock].get() + ref % kNameBlock;

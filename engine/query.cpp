@@ -15,6 +15,11 @@ namespace zq {
 namespace {
 
 constexpr std::ptrdiff_t kPrefetchAhead = 8;
+constexpr std::string_view kPrefetch = "prefetch";  // paths with it score lower
+
+// Where a match of `length` bytes that ends past `end` can start at the
+// earliest: the text before it was looked at with what ends there.
+size_t TailStart(size_t end, size_t length) { return end - std::min(end, length == 0 ? 0 : length - 1); }
 
 // Sum of the name's bytes as spelt times the size, in 32 bits: the
 // duplicate key.
@@ -389,7 +394,7 @@ void TCore::MatchChildren(NodeId node) {
     const std::string_view q = Query;
     auto kids = childrenOf(node, 0);
     stack.push_back({node, nullptr, nullptr, path.size(), scoring::Occurrences(q, path, 5),
-                     path.find("prefetch") != std::string::npos});
+                     path.find(kPrefetch) != std::string::npos});
     const NodeId* next = kids.data();
     const NodeId* end = kids.data() + kids.size();
 
@@ -400,30 +405,39 @@ void TCore::MatchChildren(NodeId node) {
     auto pathPoints = [&](NodeId child, const TDBTRecord& rec) {
         const size_t top = stack.size() - 1;
         for (; built <= top; ++built) {
-            path.resize(stack[built - 1].pathEnd);
-            path += Tree.LowerName(stack[built].folder);
+            // What the folder above holds already counts; only matches that
+            // end in the new part are looked for.
+            const Frame& above = stack[built - 1];
+            Frame& f = stack[built];
+            path.resize(above.pathEnd);
+            path += Tree.LowerName(f.folder);
             path.push_back('\\');
-            stack[built].pathEnd = path.size();
-            stack[built].repeats = scoring::Occurrences(q, path, 5);
-            stack[built].prefetch = path.find("prefetch") != std::string::npos;
+            f.pathEnd = path.size();
+            f.repeats = above.repeats;
+            if (f.repeats < 5) {
+                const std::string_view tail = std::string_view(path).substr(TailStart(above.pathEnd, q.size()));
+                f.repeats += scoring::Occurrences(q, tail, 5 - f.repeats);
+            }
+            f.prefetch = above.prefetch || path.find(kPrefetch, TailStart(above.pathEnd, kPrefetch.size())) !=
+                                               std::string::npos;
         }
         const Frame& at = stack[top];
         const std::string_view name = Tree.LowerName(child);
         const bool folder = rec.Kind != kKindFile && rec.Kind != kKindRoot;
         int points = folder ? 1 : 0;
-        if (at.prefetch || name.find("prefetch") != std::string_view::npos) points -= 5;
+        if (at.prefetch || name.find(kPrefetch) != std::string_view::npos) points -= 5;
         // Matches that end inside the folder's path are counted; the rest
         // start at most q.size() - 1 bytes before its end.
         int repeats = at.repeats;
         const bool opened = !scoring.openedPaths.empty();
         if ((repeats < 5 && !q.empty()) || opened) {
-            const size_t from = opened ? 0 : at.pathEnd - std::min(at.pathEnd, q.size() - 1);
+            const size_t from = opened ? 0 : TailStart(at.pathEnd, q.size());
             full.assign(path, from, at.pathEnd - from);
             full += name;
             if (folder) full.push_back('\\');
             if (opened && scoring.openedPaths.count(full)) points += 3;
             if (repeats < 5 && !q.empty()) {
-                const size_t skip = opened ? at.pathEnd - std::min(at.pathEnd, q.size() - 1) : 0;
+                const size_t skip = opened ? TailStart(at.pathEnd, q.size()) : 0;
                 repeats += scoring::Occurrences(q, std::string_view(full).substr(skip), 5 - repeats);
             }
         }
@@ -504,13 +518,16 @@ ResultRecord TCore::MakeRecord(NodeId node, int pathPoints, uint8_t keyword, int
     // The name's parts from its lower case; the name as spelt is read only
     // where case decides.
     const std::string_view lower = Tree.LowerName(node);
-    thread_local std::string scratch;
+    auto spelt = [&](size_t i) { return Tree.SpeltByte(node, i); };
     size_t shownSize = lower.size();
-    if (lower.ends_with(".lnk") && Tree.CasedName(node, scratch).ends_with(".lnk")) shownSize -= 4;  // shown without it
+    // A name spelt with ".lnk" in lower case is shown without it.
+    if (lower.ends_with(".lnk") && spelt(shownSize - 3) == 'l' && spelt(shownSize - 2) == 'n' &&
+        spelt(shownSize - 1) == 'k') {
+        shownSize -= 4;
+    }
     const std::string_view shown = lower.substr(0, shownSize);
-    auto casedPrefix = [&](size_t length) { return Tree.CasedPrefix(node, std::min(length, shownSize), scratch); };
     const int points = scoring.LowerExtensionBonus(ExtensionOf(shown)) + rec.ScoreBias +
-                       scoring::NamePointsLower(Results.Query(), shown, casedPrefix) +
+                       scoring::NamePointsLower(Results.Query(), shown, spelt) +
                        (keyword != 0 ? 5 : 0) + pathPoints;
     r.points = static_cast<int16_t>(points);
     return r;

@@ -59,15 +59,18 @@ inline int RecencyPoints(DateTime now, DateTime used) {
 }
 
 // NamePoints for a query in lower case, from the name's lower case
-// (lower-casing keeps the length); `cased(k)` gives the first k bytes of the
-// name as spelt, read only where case decides and only as far as it does.
-template <class Cased>
-int NamePointsLower(std::string_view q, std::string_view lower, Cased cased) {
+// (lower-casing keeps the length); `spelt(i)` gives byte i of the name as
+// spelt, read only where case decides.
+template <class Spelt>
+int NamePointsLower(std::string_view q, std::string_view lower, Spelt spelt) {
     if (q.empty()) return 0;  // an empty query occurs nowhere
     if (lower.size() < q.size()) return 0;
     if (lower.compare(0, q.size(), q) == 0) {
-        if (lower.size() == q.size() && cased(q.size()) == q) return 4;
-        return 3;
+        if (lower.size() != q.size()) return 3;
+        for (size_t i = 0; i < q.size(); ++i) {
+            if (spelt(i) != q[i]) return 3;
+        }
+        return 4;
     }
     size_t p = lower.find(q);
     if (p == std::string::npos || p == 0) return 0;
@@ -78,10 +81,10 @@ int NamePointsLower(std::string_view q, std::string_view lower, Cased cased) {
         !platform::IsLowerChar(static_cast<unsigned char>(lower[p]))) {
         return 0;
     }
-    const std::string_view name = cased(p + 1);
-    const auto before = static_cast<unsigned char>(name[p - 1]);
-    const auto at = static_cast<unsigned char>(name[p]);
-    return platform::IsLowerChar(before) && platform::IsUpperChar(at) ? 2 : 0;
+    return platform::IsLowerChar(static_cast<unsigned char>(spelt(p - 1))) &&
+                   platform::IsUpperChar(static_cast<unsigned char>(spelt(p)))
+               ? 2
+               : 0;
 }
 
 inline int NamePoints(std::string_view q, std::string_view name) {
