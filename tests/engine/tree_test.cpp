@@ -79,7 +79,9 @@ TEST_F(TreeTest, FindNodeTakesTheFirstOfTwoNamesThatDifferOnlyInCase) {
 
 TEST_F(TreeTest, NamesKeepTheirSpellingWhateverTheirCharacters) {
     const std::string names[] = {"plain.txt", "Readme.TXT", "MiXeD 123_x", "\xc3\x9c" "n\xc3\xaf" "code Doc.doc",
-                                 "a", "ALLCAPS", "x\xe2\x82\xac.pdf", std::string(255, 'Q')};
+                                 "a", "ALLCAPS", "x\xe2\x82\xac.pdf", std::string(255, 'Q'),
+                                 // whole 16-byte chunks and one byte more
+                                 "ExactlySixteen.b", "ThirtyTwoCharactersLong_Name.TXT", "ThirtyTwoCharactersLong_Name.TXT2"};
     std::string scratch;
     for (const std::string& name : names) {
         NodeId n = Add(data, name, File(0));
@@ -89,6 +91,7 @@ TEST_F(TreeTest, NamesKeepTheirSpellingWhateverTheirCharacters) {
         for (size_t length : {size_t{0}, size_t{3}, name.size()}) {
             EXPECT_EQ(core.Tree.CasedPrefix(n, length, scratch), name.substr(0, length)) << name;
         }
+        for (size_t i = 0; i < name.size(); ++i) EXPECT_EQ(core.Tree.SpeltByte(n, i), name[i]) << name << " at " << i;
         uint32_t sum = 0;
         for (unsigned char byte : name) sum += byte;
         EXPECT_EQ(core.Tree.NameByteSum(n), sum) << name;  // the duplicate key's sum, of the name as spelt
