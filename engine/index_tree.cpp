@@ -277,6 +277,7 @@ std::vector<NodeId>* IndexTree::MutableChildren(NodeId id) {
     uint32_t list = Node(id).childList;
     if (list == TDBTRecord::kNoList) return nullptr;
     childIndex_.erase(list);
+    listInIdOrder_[list] = false;  // whatever the caller does to it
     return &lists_[list];
 }
 
@@ -343,15 +344,26 @@ std::vector<NodeId>& IndexTree::EnsureList(NodeId node) {
             p.childList = freeLists_.back();
             freeLists_.pop_back();
         } else {
+            listInIdOrder_.reserve(lists_.size() + 1);
             lists_.emplace_back();
+            listInIdOrder_.push_back(true);
             p.childList = static_cast<uint32_t>(lists_.size() - 1);
         }
+        listInIdOrder_[p.childList] = true;  // empty
     }
     return lists_[p.childList];
 }
 
+void IndexTree::PushChild(uint32_t list, NodeId child) {
+    std::vector<NodeId>& kids = lists_[list];
+    // An emptied last slot (kNoNode) hides the last id: order is no longer known.
+    if (!kids.empty() && kids.back() >= child) listInIdOrder_[list] = false;
+    kids.push_back(child);
+}
+
 void IndexTree::AppendChild(NodeId parent, NodeId child) {
-    EnsureList(parent).push_back(child);
+    EnsureList(parent);
+    PushChild(Node(parent).childList, child);
     Node(child).Parent = parent;
 }
 
@@ -360,7 +372,8 @@ void IndexTree::ReserveChildren(NodeId node, size_t count) {
 }
 
 void IndexTree::ShrinkChildren(NodeId node) {
-    if (auto* list = MutableChildren(node)) list->shrink_to_fit();
+    const uint32_t list = Node(node).childList;
+    if (list != TDBTRecord::kNoList) lists_[list].shrink_to_fit();
 }
 
 void IndexTree::ReleaseList(uint32_t list) {
@@ -473,13 +486,13 @@ bool IndexTree::ContinueCopy(const IndexTree& from, CopyProgress& progress, size
         auto kids = from.Children(src);
         size_t live = static_cast<size_t>(std::count_if(kids.begin(), kids.end(), [](NodeId k) { return k != kNoNode; }));
         if (live == 0) continue;
-        std::vector<NodeId>& list = EnsureList(dst);  // nothing below adds lists
-        list.reserve(live);
+        EnsureList(dst).reserve(live);
+        const uint32_t list = Node(dst).childList;
         for (NodeId child : kids) {
             if (child == kNoNode) continue;
             NodeId copy = CopyNode(from, child);
             Node(copy).Parent = dst;
-            list.push_back(copy);
+            PushChild(list, copy);
             if (from.Node(child).childList != TDBTRecord::kNoList) progress.pending.emplace_back(child, copy);
         }
         copied += live;
@@ -514,6 +527,7 @@ size_t IndexTree::BytesUsed() const {
     for (const BlockIndex& index : nameIndex_) bytes += index.entries.capacity() * sizeof(NameEntry);
     bytes += lists_.capacity() * sizeof(std::vector<NodeId>);
     for (const auto& list : lists_) bytes += list.capacity() * sizeof(NodeId);
+    bytes += listInIdOrder_.capacity() / 8;
     bytes += freeNodes_.capacity() * sizeof(NodeId) + freeLists_.capacity() * sizeof(uint32_t);
     for (const auto& [list, index] : childIndex_) {
         // Buckets, and a node per entry (hash, position, link).

@@ -132,6 +132,14 @@ public:
 
     // Children, in order; kNoNode marks an empty element.
     std::span<const NodeId> Children(NodeId id) const;
+    // True when the ids along the node's children list rise, so that the
+    // order of any of its children is the order of their ids. Ids are handed
+    // out in the order a scan, a load or a copy adds nodes, so it holds for
+    // most lists; reused ids and raw changes end it.
+    bool ChildrenInIdOrder(NodeId id) const {
+        const uint32_t list = Node(id).childList;
+        return list == TDBTRecord::kNoList || listInIdOrder_[list];
+    }
     // Raw access to a children list; a change made through it is not seen
     // by FindChild's lookup index, which is therefore dropped.
     std::vector<NodeId>* MutableChildren(NodeId id);
@@ -223,6 +231,7 @@ private:
     NodeId AllocNode();
     void ReleaseList(uint32_t list);
     std::vector<NodeId>& EnsureList(NodeId node);
+    void PushChild(uint32_t list, NodeId child);  // at the end, keeping listInIdOrder_
 
     std::vector<std::unique_ptr<TDBTRecord[]>> chunks_;
     uint32_t nodeCount_ = 0;  // slots handed out so far
@@ -238,6 +247,7 @@ private:
     bool entriesComplete_ = true;
 
     std::vector<std::vector<NodeId>> lists_;
+    std::vector<bool> listInIdOrder_;  // by list: see ChildrenInIdOrder
     std::vector<uint32_t> freeLists_;
 
     std::unordered_map<NodeId, TStringsArray> keywords_;

@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/radix_sort.h"
+
 namespace zq {
 namespace {
 
@@ -97,6 +99,53 @@ bool NodesNamedWith(const IndexTree& tree, std::string_view text, size_t limit, 
         if (b % kStride != 0 && !scanBlock(b)) return false;
     }
     return true;
+}
+
+void MarkedTree::Finish(const IndexTree& tree, NodeId start) {
+    // By parent, then by id: each folder's marked children in a row, in
+    // the order of a list in id order.
+    SortByHighBytes(edges_, 0);
+    const size_t n = edges_.size();
+    kids_.resize(n);
+    for (size_t k = 0; k < n; ++k) kids_[k] = static_cast<NodeId>(edges_[k]);
+    auto parentAt = [&](size_t k) { return static_cast<NodeId>(edges_[k] >> 32); };
+    auto groupEnd = [&](size_t first) {
+        size_t last = first + 1;
+        while (last < n && parentAt(last) == parentAt(first)) ++last;
+        return last;
+    };
+
+    // Folders whose lists are in another order: their marked children as
+    // the list has them. In a consistent tree the list holds just the
+    // children that name it as their parent; should it not, the group
+    // keeps the order of ids.
+    std::vector<NodeId> listed;
+    for (size_t first = 0, last; first < n; first = last) {
+        last = groupEnd(first);
+        const NodeId parent = parentAt(first);
+        if (last - first < 2 || !tree.IsNodeId(parent) || tree.ChildrenInIdOrder(parent)) continue;
+        listed.clear();
+        for (NodeId id : tree.Children(parent)) {
+            if (id < limit_ && Any(id) && tree.Node(id).Parent == parent) listed.push_back(id);
+        }
+        if (listed.size() == last - first) std::copy(listed.begin(), listed.end(), kids_.begin() + first);
+    }
+
+    // Each element's own group, by a merge of the elements ordered by id
+    // with the groups, which come ordered by parent.
+    std::vector<uint64_t> byId(n);
+    for (size_t k = 0; k < n; ++k) byId[k] = uint64_t{kids_[k]} << 32 | k;
+    SortByUpperHalf(byId);
+    ranges_.assign(n, Span{0, 0});
+    size_t at = 0;
+    for (size_t first = 0, last; first < n; first = last) {
+        last = groupEnd(first);
+        const NodeId parent = parentAt(first);
+        const Span group{static_cast<uint32_t>(first), static_cast<uint32_t>(last)};
+        if (parent == start) top_ = group;
+        while (at < n && (byId[at] >> 32) < parent) ++at;
+        if (at < n && (byId[at] >> 32) == parent) ranges_[static_cast<uint32_t>(byId[at])] = group;
+    }
 }
 
 }  // namespace zq

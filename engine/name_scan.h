@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -19,37 +21,58 @@ namespace zq {
 // sooner by the walk.
 bool NodesNamedWith(const IndexTree& tree, std::string_view needle, size_t limit, std::vector<NodeId>& out);
 
-// The nodes a walk must visit once the matches are known: the matches,
-// and the folders above them. The walk then reads only the lists of those
-// folders, and tests only the matches, in its own order.
-class WalkMarks {
+// The part of the tree a walk must visit once the matches are known: the
+// matches, the folders above them, and for each such folder its marked
+// children in the order of its list, so the walk comes out in its own
+// order without reading the rest. A folder whose list is in id order (most
+// are) is not read at all; the others are read once.
+class MarkedTree {
 public:
-    // One slot past the last id stays unmarked: ids out of range, kNoNode
-    // among them, are tested there without a branch.
-    explicit WalkMarks(NodeId limit) : limit_(limit), bits_(limit / 32 + 1) {}
+    explicit MarkedTree(NodeId limit) : limit_(limit), bits_(limit / 32 + 1) {}
 
+    // Marks a match and the folders above it, up to `start`.
     void Want(const IndexTree& tree, NodeId node, NodeId start) {
         if (node >= limit_) return;
+        if (!Any(node)) edges_.push_back(Edge(tree, node));
         Set(node, kWanted);
         // Up the chain until it meets a folder marked already.
         for (NodeId p = tree.Node(node).Parent; p < limit_ && !Has(p, kAbove); p = tree.Node(p).Parent) {
+            if (!Any(p)) edges_.push_back(Edge(tree, p));
             Set(p, kAbove);
             if (p == start) break;
         }
     }
-    // Two bits a node, side by side, so the walk's skip over unmarked
-    // siblings reads one word.
-    bool Any(NodeId id) const { return Has(std::min(id, limit_), kWanted | kAbove); }
+    // Puts every folder's marked children in order; once, after the last Want.
+    void Finish(const IndexTree& tree, NodeId start);
+
+    // The marked children of `start`, in order.
+    std::span<const NodeId> Top() const { return Range(top_); }
+    // The marked children, in order, of the node at `at`: an element of
+    // Top() or of an earlier KidsAt().
+    std::span<const NodeId> KidsAt(const NodeId* at) const {
+        return Range(ranges_[static_cast<size_t>(at - kids_.data())]);
+    }
     bool Wanted(NodeId id) const { return id < limit_ && Has(id, kWanted); }
-    bool Above(NodeId id) const { return id < limit_ && Has(id, kAbove); }
 
 private:
     static constexpr unsigned kWanted = 1, kAbove = 2;
+    using Span = std::pair<uint32_t, uint32_t>;  // [first, last) in kids_
+
+    static uint64_t Edge(const IndexTree& tree, NodeId child) {
+        return uint64_t{tree.Node(child).Parent} << 32 | child;
+    }
+    // Two bits a node, side by side.
     void Set(NodeId id, unsigned mark) { bits_[id >> 5] |= uint64_t{mark} << ((id & 31) * 2); }
     bool Has(NodeId id, unsigned mark) const { return (bits_[id >> 5] >> ((id & 31) * 2) & mark) != 0; }
+    bool Any(NodeId id) const { return Has(id, kWanted | kAbove); }
+    std::span<const NodeId> Range(Span s) const { return {kids_.data() + s.first, kids_.data() + s.second}; }
 
     NodeId limit_;
     std::vector<uint64_t> bits_;
+    std::vector<uint64_t> edges_;  // parent << 32 | child, one per marked node
+    std::vector<NodeId> kids_;     // the marked nodes, grouped by parent
+    std::vector<Span> ranges_;     // by element of kids_: its own marked children
+    Span top_{0, 0};
 };
 
 }  // namespace zq

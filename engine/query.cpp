@@ -327,7 +327,7 @@ void TCore::MatchChildren(NodeId node) {
     // above them, so the order and paths come out as ever. Past about 2%
     // of the tree the marked folders are most folders, and the plain walk
     // is as quick.
-    std::optional<WalkMarks> marks;
+    std::optional<MarkedTree> marks;
     auto markByNames = [&](const ScanPlan& plan) {
         const size_t limit = std::max<size_t>(4096, Tree.LiveNodes() / 48);
         std::vector<NodeId> found;
@@ -346,6 +346,7 @@ void TCore::MatchChildren(NodeId node) {
             }
             if (test(found[i], Tree.Node(found[i]), keyword)) marks->Want(Tree, found[i], node);
         }
+        marks->Finish(Tree, node);
         return true;
     };
     if (NamePrefilter && Tree.NameEntriesComplete()) {
@@ -353,7 +354,7 @@ void TCore::MatchChildren(NodeId node) {
         if (plan.kind == ScanPlan::kNothing) return;
         if (plan.kind == ScanPlan::kScan) markByNames(plan);
     }
-    const WalkMarks* const only = marks ? &*marks : nullptr;
+    const MarkedTree* const only = marks ? &*marks : nullptr;
 
     // Depth first without recursion; the current folder's cursor stays in
     // locals, the stack holds the folders above it. Paths are built only for
@@ -371,28 +372,14 @@ void TCore::MatchChildren(NodeId node) {
     // The lower-cased path of the folder being walked, as far as built.
     std::string path = platform::LowerCase(GetPath(node));
     size_t built = 1;  // frames whose path is in `path`
-    // With marks, each folder's list is first cut down to its marked
-    // children, whose records are then fetched together rather than one
-    // wait at a time. One buffer per depth keeps the pointers of the
-    // folders above valid.
-    std::vector<std::vector<NodeId>> markedKids;
-    auto childrenOf = [&](NodeId folder, size_t depth) -> std::span<const NodeId> {
-        const std::span<const NodeId> all = Tree.Children(folder);
-        if (!only) return all;
-        if (markedKids.size() <= depth) markedKids.resize(depth + 1);
-        std::vector<NodeId>& out = markedKids[depth];
-        out.resize(all.size());
-        NodeId* kept = out.data();
-        for (NodeId id : all) {
-            *kept = id;
-            kept += only->Any(id);
-        }
-        out.resize(static_cast<size_t>(kept - out.data()));
-        for (NodeId id : out) __builtin_prefetch(&Tree.Node(id));
-        return out;
+    // The children of the folder at `at` (the element of its own parent's
+    // span; nullptr for the walk's start): with marks, only the marked ones.
+    auto childrenOf = [&](NodeId folder, const NodeId* at) -> std::span<const NodeId> {
+        if (!only) return Tree.Children(folder);
+        return at ? only->KidsAt(at) : only->Top();
     };
     const std::string_view q = Query;
-    auto kids = childrenOf(node, 0);
+    auto kids = childrenOf(node, nullptr);
     stack.push_back({node, nullptr, nullptr, path.size(), scoring::Occurrences(q, path, 5),
                      path.find(kPrefetch) != std::string::npos});
     const NodeId* next = kids.data();
@@ -479,7 +466,7 @@ void TCore::MatchChildren(NodeId node) {
         }
         // The records of the coming siblings are fetched ahead: the walk
         // otherwise waits on memory at every node.
-        if (!only && end - next > kPrefetchAhead && next[kPrefetchAhead] != kNoNode) {
+        if (end - next > kPrefetchAhead && next[kPrefetchAhead] != kNoNode) {
             __builtin_prefetch(&Tree.Node(next[kPrefetchAhead]));
         }
         const NodeId child = *next++;
@@ -495,8 +482,8 @@ void TCore::MatchChildren(NodeId node) {
         }
         if (taken) take(child, rec, keyword);
 
-        if (rec.Kind != kKindFile && rec.childList != TDBTRecord::kNoList && (!only || only->Above(child))) {
-            auto grandKids = childrenOf(child, stack.size());
+        if (rec.Kind != kKindFile && rec.childList != TDBTRecord::kNoList) {
+            auto grandKids = childrenOf(child, next - 1);
             if (!grandKids.empty()) {
                 stack.push_back({child, next, end, 0, 0, false});
                 next = grandKids.data();

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/core.h"
+#include "engine/radix_sort.h"
 #include "engine/scoring.h"
 #include "engine/text_rules.h"
 #include "platform/shell.h"
@@ -71,21 +72,6 @@ std::string SortText(const QuerySettings& s, const TResult& r) {
     if (s.SortKey == 0) return platform::LowerCase(r.Name);
     if (s.SortKey == 2) return TypeOf(r);
     return {};
-}
-
-// Sorts `items` by their upper halves, lowest first, keeping the order of
-// equal ones: a pass over each byte of the upper half. The lower halves
-// ride along (positions, for the callers).
-void SortByUpperHalf(std::vector<uint64_t>& items) {
-    std::vector<uint64_t> next(items.size());
-    for (unsigned shift = 32; shift < 64; shift += 8) {
-        size_t counts[257] = {};
-        for (uint64_t v : items) ++counts[((v >> shift) & 0xFF) + 1];
-        if (std::find(counts + 1, counts + 257, items.size()) != counts + 257) continue;  // one value: orders nothing
-        for (size_t b = 1; b <= 256; ++b) counts[b] += counts[b - 1];
-        for (uint64_t v : items) next[counts[(v >> shift) & 0xFF]++] = v;
-        items.swap(next);
-    }
 }
 
 // Each result's key (higher first once flipped) above its position.
