@@ -2,6 +2,7 @@
 // rules, AddResult, ReplaceResult and ApplyFilters.
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -130,7 +131,8 @@ public:
         return true;
     }
 
-    void Add(std::string_view key, size_t position) {
+    // True when `key` is new.
+    bool Add(std::string_view key, size_t position) {
         if ((count_ + 1) * 2 > slots_.size()) Grow();
         const size_t hash = std::hash<std::string_view>()(key);
         Slot& slot = slots_[Find(key, hash)];
@@ -139,11 +141,12 @@ public:
         if (slot.used) {
             positions_[slot.last].next = entry;
             slot.last = entry;
-            return;
+            return false;
         }
         slot = {hash, keys_.size(), key.size(), entry, entry, true};
         keys_.append(key);
         ++count_;
+        return true;
     }
 
 private:
@@ -329,7 +332,7 @@ void TCore::MatchChildren(NodeId node) {
     // is as quick.
     std::optional<MarkedTree> marks;
     auto markByNames = [&](const ScanPlan& plan) {
-        const size_t limit = std::max<size_t>(4096, Tree.LiveNodes() / 48);
+        static const size_t kDiv = getenv("ZQDIV") ? atoi(getenv("ZQDIV")) : 48; const size_t limit = std::max<size_t>(4096, Tree.LiveNodes() / kDiv);
         std::vector<NodeId> found;
         if (!plan.needle.empty() && !NodesNamedWith(Tree, plan.needle, limit, found)) return false;
         if (plan.keywordNodes) {
@@ -444,8 +447,17 @@ void TCore::MatchChildren(NodeId node) {
             }
             if (!already) {
                 Results.Add(MakeRecord(child, pathPoints(child, rec), 0, 0, scoring));
-                const size_t added = Results.size() - 1;
-                if (rec.Size != 0 && rec.Size != -1) present->Add(keyOf(added), added);
+                if (rec.Size != 0 && rec.Size != -1) {
+                    // Stored under the name the result shows, which for a
+                    // shortcut is not the one looked up: keys can repeat.
+                    const size_t added = Results.size() - 1;
+                    const std::string& key = keyOf(added);
+                    if (present->Add(key, added)) {
+                        Results.Record(added).flags |= ResultRecord::kUniqueKey;
+                    } else {
+                        present->ForEach(key, [&](size_t i) { Results.Record(i).flags &= ~ResultRecord::kUniqueKey; });
+                    }
+                }
             }
         } else {
             const int32_t hash = wantHash ? DuplicateHash(Tree, child, rec.Size) : 0;

@@ -267,7 +267,11 @@ void TCore::MergeDuplicates() {
         if (!Results.IsFolder(i)) {
             if (lastFile != kNone) {
                 const uint32_t last = kept[lastFile];
-                if (Results.Size(last) == Results.Size(i)) {
+                // A name and size that the search kept unique has no
+                // duplicate, and shares no size with one of size 0 or -1.
+                const bool unique =
+                    ((Results.Record(last).flags | Results.Record(i).flags) & ResultRecord::kUniqueKey) != 0;
+                if (!unique && Results.Size(last) == Results.Size(i)) {
                     if (!lastNameRead) {
                         lastName.clear();
                         Results.AppendName(last, lastName);

@@ -73,6 +73,7 @@ struct ResultRecord {
 
     static constexpr uint8_t kFolder = 1;      // IsFolder
     static constexpr uint8_t kStoredName = 2;  // Name as stored: ".lnk" kept (ReplaceResult)
+    static constexpr uint8_t kUniqueKey = 4;   // no other result has its name and size (mask merging saw to it)
 };
 static_assert(sizeof(ResultRecord) == 24);
 

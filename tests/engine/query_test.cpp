@@ -232,6 +232,24 @@ TEST_F(QueryTest, MaskDuplicatesMergeAcrossManyNames) {
     EXPECT_EQ(found, expected);
 }
 
+TEST_F(QueryTest, MaskDuplicatesTheWalkMissesMergeAfterIt) {
+    // Results are looked up by the node's name but kept under the name
+    // they show: two copies of Go.lnk both stay through the walk, and
+    // merge afterwards like the empty files, which the walk never merges.
+    const NodeId drive = Drive("F:");
+    const NodeId one = Add(drive, "One", kKindFolder), two = Add(drive, "Two", kKindFolder),
+                 three = Add(drive, "Three", kKindFolder);
+    Add(one, "Go.lnk", kKindFile, 7, 1.0);
+    Add(two, "Go.lnk", kKindFile, 7, 2.0);
+    Add(two, "e.txt", kKindFile, 0, 1.0);
+    Add(three, "e.txt", kKindFile, 0, 2.0);
+    Add(three, "Pic.png", kKindFile, 9, 1.0);
+    core.Settings.DuplicatesMode = QuerySettings::kMerge;
+    core.Search("*", "F:");
+    EXPECT_EQ(Found(), (std::vector<std::string>{"F:\\One\\", "F:\\Two\\Go.lnk", "F:\\Two\\", "F:\\Three\\e.txt",
+                                                 "F:\\Three\\", "F:\\Three\\Pic.png"}));
+}
+
 TEST_F(QueryTest, MaskDuplicatesLeaveFoldersAlone) {
     // Folders have size 0: every matching folder is its own result.
     NodeId e = Add(core.FindNode("C:\\A\\"), "Logs.txt", kKindFolder);
