@@ -2,7 +2,6 @@
 // rules, AddResult, ReplaceResult and ApplyFilters.
 #include <algorithm>
 #include <cstring>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -327,12 +326,12 @@ void TCore::MatchChildren(NodeId node) {
     // Most queries name a piece of text that every match contains: a scan
     // of the name pool finds the few candidates far sooner than the walk
     // tests every node, and the walk then visits only them and the folders
-    // above them, so the order and paths come out as ever. Past about 2%
-    // of the tree the marked folders are most folders, and the plain walk
-    // is as quick.
+    // above them, so the order and paths come out as ever. Past about a
+    // twelfth of the tree, ordering the marked part costs what the plain
+    // walk does.
     std::optional<MarkedTree> marks;
     auto markByNames = [&](const ScanPlan& plan) {
-        static const size_t kDiv = getenv("ZQDIV") ? atoi(getenv("ZQDIV")) : 48; const size_t limit = std::max<size_t>(4096, Tree.LiveNodes() / kDiv);
+        const size_t limit = std::max<size_t>(4096, Tree.LiveNodes() / 12);
         std::vector<NodeId> found;
         if (!plan.needle.empty() && !NodesNamedWith(Tree, plan.needle, limit, found)) return false;
         if (plan.keywordNodes) {

@@ -77,8 +77,14 @@ WildcardMask::WildcardMask(std::string_view mask) {
 
 size_t WildcardMask::Consume(const Token& token, std::string_view rest) const {
     switch (token.kind) {
-        case Kind::kLiteral:
-            return rest.substr(0, token.text.size()) == token.text ? token.text.size() : 0;
+        case Kind::kLiteral: {
+            // Tried at every place a star can stretch to: the first byte
+            // turns most places down without a call.
+            const std::string& text = token.text;
+            const bool here = rest.size() >= text.size() && !text.empty() && rest[0] == text[0] &&
+                              std::memcmp(rest.data() + 1, text.data() + 1, text.size() - 1) == 0;
+            return here ? text.size() : 0;
+        }
         case Kind::kAny:
             return platform::CharLength(rest);
         case Kind::kSet: {
