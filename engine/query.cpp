@@ -359,14 +359,14 @@ void TCore::MatchChildren(NodeId node) {
     const MarkedTree* const only = marks ? &*marks : nullptr;
 
     // Depth first without recursion; the current folder's cursor stays in
-    // locals, the stack holds the folders above it. Paths are built only for
-    // results: each folder's path is made when the first result inside it
-    // needs it.
+    // locals, the stack holds the folders above it. What a folder's path
+    // gives the score is worked out only for results: when the first result
+    // inside the folder needs it.
     struct Frame {
         NodeId folder;
         const NodeId* next;  // where the folder's walk resumes
         const NodeId* end;
-        size_t pathEnd;      // of the folder's path in `path`, once built
+        size_t pathEnd;      // of the folder's path in `path`, once built (where needed)
         int repeats;         // of the query in that path, up to 5
         bool prefetch;       // the path holds "prefetch"
     };
@@ -391,6 +391,11 @@ void TCore::MatchChildren(NodeId node) {
     // (scoring::PathPoints), from what is known of the folder's path and
     // the part of the path that follows it.
     std::string full;
+    // Without a backslash in the query no match spans two names, so each
+    // name's matches add up, and "prefetch" has none: the path itself is
+    // built only to be looked up among the opened files.
+    const bool opened = !scoring.openedPaths.empty();
+    const bool pathNeeded = opened || q.find('\\') != std::string_view::npos;
     auto pathPoints = [&](NodeId child, const TDBTRecord& rec) {
         const size_t top = stack.size() - 1;
         for (; built <= top; ++built) {
@@ -398,28 +403,33 @@ void TCore::MatchChildren(NodeId node) {
             // end in the new part are looked for.
             const Frame& above = stack[built - 1];
             Frame& f = stack[built];
-            path.resize(above.pathEnd);
-            path += Tree.LowerName(f.folder);
-            path.push_back('\\');
-            f.pathEnd = path.size();
+            const std::string_view folderName = Tree.LowerName(f.folder);
             f.repeats = above.repeats;
-            if (f.repeats < 5) {
-                const std::string_view tail = std::string_view(path).substr(TailStart(above.pathEnd, q.size()));
-                f.repeats += scoring::Occurrences(q, tail, 5 - f.repeats);
+            if (pathNeeded) {
+                path.resize(above.pathEnd);
+                path += folderName;
+                path.push_back('\\');
+                f.pathEnd = path.size();
+                if (f.repeats < 5) {
+                    const std::string_view tail = std::string_view(path).substr(TailStart(above.pathEnd, q.size()));
+                    f.repeats += scoring::Occurrences(q, tail, 5 - f.repeats);
+                }
+            } else if (f.repeats < 5) {
+                f.repeats += scoring::Occurrences(q, folderName, 5 - f.repeats);
             }
-            f.prefetch = above.prefetch || path.find(kPrefetch, TailStart(above.pathEnd, kPrefetch.size())) !=
-                                               std::string::npos;
+            f.prefetch = above.prefetch || folderName.find(kPrefetch) != std::string::npos;
         }
         const Frame& at = stack[top];
         const std::string_view name = Tree.LowerName(child);
         const bool folder = rec.Kind != kKindFile && rec.Kind != kKindRoot;
         int points = folder ? 1 : 0;
         if (at.prefetch || name.find(kPrefetch) != std::string_view::npos) points -= 5;
-        // Matches that end inside the folder's path are counted; the rest
-        // start at most q.size() - 1 bytes before its end.
         int repeats = at.repeats;
-        const bool opened = !scoring.openedPaths.empty();
-        if ((repeats < 5 && !q.empty()) || opened) {
+        if (!pathNeeded) {
+            if (repeats < 5) repeats += scoring::Occurrences(q, name, 5 - repeats);
+        } else if ((repeats < 5 && !q.empty()) || opened) {
+            // Matches that end inside the folder's path are counted; the
+            // rest start at most q.size() - 1 bytes before its end.
             const size_t from = opened ? 0 : TailStart(at.pathEnd, q.size());
             full.assign(path, from, at.pathEnd - from);
             full += name;

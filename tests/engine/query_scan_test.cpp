@@ -22,7 +22,9 @@ const char* const kStems[] = {"Report", "report", "Annual Report", "Budget", "ph
                               "na\xc3\xafve", "x", "a", "my photos", ".hidden", "Work", "TAXES", "plan",
                               "Prefetch", "MyPort", "setup.exe"};
 const char* const kExts[] = {"", "", "", ".doc", ".txt", ".jpg", ".lnk", ".LNK", ".final copy", ".reports", ".DOC"};
-const TStringsArray kKeywordSets[] = {{"Work"}, {"My Photos", "trip"}, {"taxes"}, {"work", "Garden"}, {"annual report"}};
+// "x\\a" is a keyword query whose text runs across folder names in paths.
+const TStringsArray kKeywordSets[] = {{"Work"}, {"My Photos", "trip"}, {"taxes"}, {"work", "Garden"}, {"annual report"},
+                                      {"x\\a"}};
 
 class Fuzz {
 public:
@@ -332,6 +334,27 @@ TEST_F(QueryScanTest, SameResultsAsTheWalk) {
     }
     EXPECT_GT(hits, 1000u);  // the queries found things to compare
     EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(QueryScanTest, AQueryWithABackslashCountsItsRepeatsAcrossFolderNames) {
+    // Below C:\x\a\x\a\ the query x\a occurs twice in every path, each
+    // time across two names: both found by their keyword, scored as the
+    // plain rule scores their whole paths, by the scan and by the walk.
+    NodeId at = Add(TCore::Root, "C:", kKindFixedDrive);
+    for (const char* name : {"x", "a", "x", "a"}) at = Add(at, name, kKindFolder);
+    const NodeId found[] = {Add(at, "f.txt", kKindFile), Add(at, "x", kKindFolder)};
+    for (NodeId n : found) core.Tree.SetKeywords(n, {"x\\a"});
+    for (const bool scan : {false, true}) {
+        SCOPED_TRACE(scan ? "scan" : "walk");
+        core.NamePrefilter = scan;
+        core.Search("x\\a", "");
+        const std::vector<std::string> searched = Results();
+        ASSERT_EQ(searched.size(), 2u);
+        core.Search("x\\a", "");  // listed straight away: the lean records' scores
+        Fill();
+        CheckScoresAndOrder(searched);
+        EXPECT_GE(core.Results[0]->Score, 5 + 1);  // the keyword, and two repeats
+    }
 }
 
 TEST_F(QueryScanTest, RenamedAndFreedNamesAreNotFound) {
