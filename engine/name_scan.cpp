@@ -102,13 +102,15 @@ bool NodesNamedWith(const IndexTree& tree, std::string_view text, size_t limit, 
 }
 
 void MarkedTree::Finish(const IndexTree& tree, NodeId start) {
+    constexpr unsigned kDigit = 11;  // the marked part is small: few passes
     // By parent, then by id: each folder's marked children in a row, in
     // the order of a list in id order.
-    SortByHighBytes(edges_, 0);
+    SortByBits(edges_, 0, 2 * idBits_, kDigit);
     const size_t n = edges_.size();
+    const uint64_t idMask = (uint64_t{1} << idBits_) - 1;
     kids_.resize(n);
-    for (size_t k = 0; k < n; ++k) kids_[k] = static_cast<NodeId>(edges_[k]);
-    auto parentAt = [&](size_t k) { return static_cast<NodeId>(edges_[k] >> 32); };
+    for (size_t k = 0; k < n; ++k) kids_[k] = static_cast<NodeId>(edges_[k] & idMask);
+    auto parentAt = [&](size_t k) { return static_cast<NodeId>(edges_[k] >> idBits_); };
     auto groupEnd = [&](size_t first) {
         size_t last = first + 1;
         while (last < n && parentAt(last) == parentAt(first)) ++last;
@@ -133,9 +135,11 @@ void MarkedTree::Finish(const IndexTree& tree, NodeId start) {
 
     // Each element's own group, by a merge of the elements ordered by id
     // with the groups, which come ordered by parent.
+    const auto placeBits = static_cast<unsigned>(std::bit_width(n));
     std::vector<uint64_t> byId(n);
-    for (size_t k = 0; k < n; ++k) byId[k] = uint64_t{kids_[k]} << 32 | k;
-    SortByUpperHalf(byId);
+    for (size_t k = 0; k < n; ++k) byId[k] = uint64_t{kids_[k]} << placeBits | k;
+    SortByBits(byId, placeBits, placeBits + idBits_, kDigit);
+    auto idAt = [&](size_t i) { return static_cast<NodeId>(byId[i] >> placeBits); };
     ranges_.assign(n, Span{0, 0});
     size_t at = 0;
     for (size_t first = 0, last; first < n; first = last) {
@@ -143,8 +147,8 @@ void MarkedTree::Finish(const IndexTree& tree, NodeId start) {
         const NodeId parent = parentAt(first);
         const Span group{static_cast<uint32_t>(first), static_cast<uint32_t>(last)};
         if (parent == start) top_ = group;
-        while (at < n && (byId[at] >> 32) < parent) ++at;
-        if (at < n && (byId[at] >> 32) == parent) ranges_[static_cast<uint32_t>(byId[at])] = group;
+        while (at < n && idAt(at) < parent) ++at;
+        if (at < n && idAt(at) == parent) ranges_[byId[at] & ((uint64_t{1} << placeBits) - 1)] = group;
     }
 }
 

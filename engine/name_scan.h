@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -28,7 +29,8 @@ bool NodesNamedWith(const IndexTree& tree, std::string_view needle, size_t limit
 // are) is not read at all; the others are read once.
 class MarkedTree {
 public:
-    explicit MarkedTree(NodeId limit) : limit_(limit), bits_(limit / 32 + 1) {}
+    explicit MarkedTree(NodeId limit)
+        : limit_(limit), idBits_(static_cast<unsigned>(std::bit_width(limit))), bits_(limit / 32 + 1) {}
 
     // Marks a match and the folders above it, up to `start`.
     void Want(const IndexTree& tree, NodeId node, NodeId start) {
@@ -58,8 +60,10 @@ private:
     static constexpr unsigned kWanted = 1, kAbove = 2;
     using Span = std::pair<uint32_t, uint32_t>;  // [first, last) in kids_
 
-    static uint64_t Edge(const IndexTree& tree, NodeId child) {
-        return uint64_t{tree.Node(child).Parent} << 32 | child;
+    // Parent above child, each in idBits_ (no parent: limit_): sorted by
+    // as few bits as ids take.
+    uint64_t Edge(const IndexTree& tree, NodeId child) const {
+        return uint64_t{std::min(tree.Node(child).Parent, limit_)} << idBits_ | child;
     }
     // Two bits a node, side by side.
     void Set(NodeId id, unsigned mark) { bits_[id >> 5] |= uint64_t{mark} << ((id & 31) * 2); }
@@ -68,8 +72,9 @@ private:
     std::span<const NodeId> Range(Span s) const { return {kids_.data() + s.first, kids_.data() + s.second}; }
 
     NodeId limit_;
+    unsigned idBits_;  // enough for every id up to limit_
     std::vector<uint64_t> bits_;
-    std::vector<uint64_t> edges_;  // parent << 32 | child, one per marked node
+    std::vector<uint64_t> edges_;  // Edge() of every marked node
     std::vector<NodeId> kids_;     // the marked nodes, grouped by parent
     std::vector<Span> ranges_;     // by element of kids_: its own marked children
     Span top_{0, 0};
