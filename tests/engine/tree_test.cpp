@@ -98,6 +98,50 @@ TEST_F(TreeTest, NamesKeepTheirSpellingWhateverTheirCharacters) {
     }
 }
 
+TEST_F(TreeTest, AChildrenListIsInIdOrderUntilAnAppendOrARawChangeBreaksIt) {
+    // Searches trust the flag to order a folder's children by id without
+    // reading its list: it may be false for a list in order, never true
+    // for one out of order.
+    struct Case {
+        const char* what;
+        void (*change)(IndexTree& tree, NodeId folder, NodeId first, NodeId second);
+        bool inOrder;
+    };
+    const Case cases[] = {
+        {"appended as made", [](IndexTree&, NodeId, NodeId, NodeId) {}, true},
+        {"a node moved to the end", [](IndexTree& t, NodeId f, NodeId first, NodeId) {
+             t.EmptyChildSlot(f, first);
+             t.AppendChild(f, first);
+         }, false},
+        {"the last slot emptied, then an append", [](IndexTree& t, NodeId f, NodeId, NodeId second) {
+             t.EmptyChildSlot(f, second);
+             t.AppendChild(f, t.NewNode("later", File(1)));
+         }, false},
+        {"an emptied slot within, then an append", [](IndexTree& t, NodeId f, NodeId first, NodeId) {
+             t.EmptyChildSlot(f, first);
+             t.AppendChild(f, t.NewNode("later", File(1)));
+         }, true},
+        {"raw access", [](IndexTree& t, NodeId f, NodeId, NodeId) { t.MutableChildren(f); }, false},
+        {"taken and made again", [](IndexTree& t, NodeId f, NodeId first, NodeId second) {
+             t.TakeChildren(f);
+             t.AppendChild(f, second);
+             t.AppendChild(f, first);
+         }, false},
+    };
+    for (const Case& tc : cases) {
+        const NodeId folder = Add(data, tc.what, Folder());
+        const NodeId first = Add(folder, "first", File(1)), second = Add(folder, "second", File(2));
+        tc.change(core.Tree, folder, first, second);
+        EXPECT_EQ(core.Tree.ChildrenInIdOrder(folder), tc.inOrder) << tc.what;
+    }
+    EXPECT_TRUE(core.Tree.ChildrenInIdOrder(notepad));  // no list
+    // A copy is made in list order, with ids handed out as it goes.
+    IndexTree source;
+    const NodeId folder = source.NewNode("Folder", Folder());
+    for (const char* name : {"c", "b", "a"}) source.AppendChild(folder, source.NewNode(name, File(1)));
+    EXPECT_TRUE(core.Tree.ChildrenInIdOrder(core.Tree.CopySubtree(source, folder)));
+}
+
 TEST_F(TreeTest, RemoveNodeLeavesAnEmptyElementAndHandsTheChildrenToTheSnapshot) {
     core.Tree.SetKeywords(windows, {"os"});
     NodeSnapshot snap;
