@@ -120,20 +120,21 @@ private:
 // thousands of results cost no allocation each.
 class PresentResults {
 public:
-    // Calls visit(position) for each result added under `key`, in the order
-    // added; false when there is none.
+    static size_t Hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+    // Calls visit(position) for each result added under `key` (whose Hash
+    // is `hash`), in the order added; false when there is none.
     template <class Visit>
-    bool ForEach(std::string_view key, Visit visit) const {
-        const Slot& slot = slots_[Find(key, std::hash<std::string_view>()(key))];
+    bool ForEach(std::string_view key, size_t hash, Visit visit) const {
+        const Slot& slot = slots_[Find(key, hash)];
         if (!slot.used) return false;
         for (uint32_t at = slot.first; at != kEnd; at = positions_[at].next) visit(positions_[at].position);
         return true;
     }
 
     // True when `key` is new.
-    bool Add(std::string_view key, size_t position) {
+    bool Add(std::string_view key, size_t hash, size_t position) {
         if ((count_ + 1) * 2 > slots_.size()) Grow();
-        const size_t hash = std::hash<std::string_view>()(key);
         Slot& slot = slots_[Find(key, hash)];
         const auto entry = static_cast<uint32_t>(positions_.size());
         positions_.push_back({position, kEnd});
@@ -308,7 +309,10 @@ void TCore::MatchChildren(NodeId node) {
     };
     if (maskMerge) {
         for (size_t i = 0; i < Results.size(); ++i) {
-            if (Results.Size(i) != 0 && Results.Size(i) != -1) present->Add(keyOf(i), i);
+            if (Results.Size(i) != 0 && Results.Size(i) != -1) {
+                const std::string& key = keyOf(i);
+                present->Add(key, PresentResults::Hash(key), i);
+            }
         }
     }
     const scoring::ScoreContext scoring(*this);
@@ -444,27 +448,33 @@ void TCore::MatchChildren(NodeId node) {
     };
     auto take = [&](NodeId child, const TDBTRecord& rec, const std::string& matched) {
         if (maskMerge) {
+            const bool keyed = rec.Size != 0 && rec.Size != -1;
             bool already = false;
-            if (rec.Size != 0 && rec.Size != -1) {
+            size_t hash = 0;
+            if (keyed) {
                 // Looked up through one reused key: most names are new.
                 lookupKey.clear();
                 Tree.AppendName(child, lookupKey);
                 lookupKey.append(reinterpret_cast<const char*>(&rec.Size), sizeof rec.Size);
-                already = present->ForEach(lookupKey, [&](size_t index) {
+                hash = PresentResults::Hash(lookupKey);
+                already = present->ForEach(lookupKey, hash, [&](size_t index) {
                     if (Results.UsedTime(index) < rec.UsedTime) ReplaceResultWith(index, child, scoring);
                 });
             }
             if (!already) {
                 Results.Add(MakeRecord(child, pathPoints(child, rec), 0, 0, scoring));
-                if (rec.Size != 0 && rec.Size != -1) {
-                    // Stored under the name the result shows, which for a
-                    // shortcut is not the one looked up: keys can repeat.
+                if (keyed) {
+                    // Stored under the name the result shows: for a shortcut
+                    // not the one looked up, so keys can repeat.
                     const size_t added = Results.size() - 1;
-                    const std::string& key = keyOf(added);
-                    if (present->Add(key, added)) {
+                    if (ExtensionOf(Tree.LowerName(child)) == ".lnk") {
+                        hash = PresentResults::Hash(keyOf(added));  // rewrites lookupKey
+                    }
+                    if (present->Add(lookupKey, hash, added)) {
                         Results.Record(added).flags |= ResultRecord::kUniqueKey;
                     } else {
-                        present->ForEach(key, [&](size_t i) { Results.Record(i).flags &= ~ResultRecord::kUniqueKey; });
+                        present->ForEach(lookupKey, hash,
+                                         [&](size_t i) { Results.Record(i).flags &= ~ResultRecord::kUniqueKey; });
                     }
                 }
             }
