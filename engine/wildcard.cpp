@@ -1,5 +1,6 @@
 #include "engine/wildcard.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -72,6 +73,10 @@ WildcardMask::WildcardMask(std::string_view mask) {
     } else if (n == 3 && is(0, Kind::kStar) && is(1, Kind::kLiteral) && is(2, Kind::kStar)) {
         shape_ = Shape::kContains;
         literal_ = tokens_[1].text;
+    } else if (n == 3 && is(0, Kind::kLiteral) && is(1, Kind::kStar) && is(2, Kind::kLiteral)) {
+        shape_ = Shape::kPrefixSuffix;
+        literal_ = tokens_[0].text;
+        suffix_ = tokens_[2].text;
     }
 }
 
@@ -148,6 +153,21 @@ bool WildcardMask::MatchesLower(std::string_view name) const {
             return name.substr(0, literal_.size()) == literal_;
         case Shape::kContains:
             return name.find(literal_) != std::string_view::npos;
+        case Shape::kPrefixSuffix: {
+            // As the star would stretch: to where the suffix ends the name.
+            // Across plain ASCII it steps a byte at a time and gets there;
+            // other characters take the general way.
+            const size_t p = literal_.size(), s = suffix_.size();
+            if (name.size() < p + s || name.compare(0, p, literal_) != 0 ||
+                name.compare(name.size() - s, s, suffix_) != 0) {
+                return false;
+            }
+            const std::string_view middle = name.substr(p, name.size() - p - s);
+            if (std::all_of(middle.begin(), middle.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                return true;
+            }
+            break;
+        }
         case Shape::kGeneral:
             break;
     }

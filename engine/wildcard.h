@@ -35,7 +35,7 @@ private:
         std::vector<std::pair<std::string, std::string>> ranges;  // kSet: [low, high], whole characters
     };
     // Shapes common enough to deserve a direct test.
-    enum class Shape { kGeneral, kExact, kSuffix, kPrefix, kContains, kAll };
+    enum class Shape { kGeneral, kExact, kSuffix, kPrefix, kContains, kAll, kPrefixSuffix };
 
     bool MatchGeneral(std::string_view name) const;
     // Bytes the token takes at the start of `rest`, or 0 when it does not match there.
@@ -43,7 +43,8 @@ private:
 
     std::vector<Token> tokens_;
     Shape shape_ = Shape::kGeneral;
-    std::string literal_;  // the literal of the simple shapes
+    std::string literal_;  // the literal of the simple shapes (kPrefixSuffix: the prefix)
+    std::string suffix_;   // kPrefixSuffix
     bool valid_ = true;
 };
 

@@ -381,6 +381,13 @@ const MaskCase kMaskCases[] = {
     {"a*b*c", "aXbYbZc", true},
     {"a*b*c", "aXbYbZcd", false},
     {"*ab", "aab", true},
+    {"img_*.jpg", "IMG_0042.JPG", true},  // a literal, a star, a literal
+    {"img_*.jpg", "img_.jpg", true},
+    {"img_*.jpg", "img.jpg", false},
+    {"ab*ba", "aba", false},  // the two ends do not share a character
+    {"ab*ba", "abba", true},
+    {"img_*.jpg", "img_1.jpg.bak", false},
+    {"a*b", "a\xc3\xa9" "b", true},
     {"*a*a*", "banana", true},
     {"[abc]x", "bx", true},
     {"[abc]x", "dx", false},
