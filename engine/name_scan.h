@@ -8,8 +8,8 @@
 #include <bit>
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/index_tree.h"
