@@ -4,8 +4,14 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define ZQ_SCAN_AVX2 1
+#include <immintrin.h>
+#else
+#define ZQ_SCAN_AVX2 0
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 #endif
 
 #include "engine/radix_sort.h"
@@ -13,87 +19,195 @@
 namespace zq {
 namespace {
 
-// Finds a needle in a long run of bytes, a whole name block at a time: the
-// first and last bytes are tested sixteen places at once, the rest only
-// where both fit.
+// The needle's bytes as the searchers below take them: the first and last
+// are tested many places at once, the middle only where both fit.
+struct NeedleEnds {
+    const char* text;
+    size_t size;  // at least 2
+};
+
+const char* FindByBytes(const char* p, const char* end, NeedleEnds n) {
+    const size_t m = n.size;
+    for (const char* const last = end - m; p <= last; ++p) {
+        if (p[0] == n.text[0] && p[m - 1] == n.text[m - 1] && std::memcmp(p + 1, n.text + 1, m - 2) == 0) return p;
+    }
+    return nullptr;
+}
+
+#if defined(__SSE2__)
+const char* FindBy16(const char* p, const char* end, NeedleEnds n) {
+    const size_t m = n.size;
+    const char* const last = end - m;
+    const __m128i wantFirst = _mm_set1_epi8(n.text[0]), wantLast = _mm_set1_epi8(n.text[m - 1]);
+    while (last - p >= 15) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+        auto bits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast))));
+        while (bits != 0) {
+            const char* at = p + std::countr_zero(bits);
+            if (std::memcmp(at + 1, n.text + 1, m - 2) == 0) return at;
+            bits &= bits - 1;
+        }
+        p += 16;
+    }
+    return FindByBytes(p, end, n);
+}
+#endif
+
+#if ZQ_SCAN_AVX2
+// Twice the bytes a step of the SSE2 search takes: the scan is bound by
+// the comparisons, not by memory, so this halves it where the processor
+// has AVX2 (checked at run time; the program runs on any x86-64).
+__attribute__((target("avx2"))) const char* FindBy32(const char* p, const char* end, NeedleEnds n) {
+    const size_t m = n.size;
+    const char* const last = end - m;
+    const __m256i wantFirst = _mm256_set1_epi8(n.text[0]), wantLast = _mm256_set1_epi8(n.text[m - 1]);
+    while (last - p >= 31) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1));
+        auto bits = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, wantFirst), _mm256_cmpeq_epi8(b, wantLast))));
+        while (bits != 0) {
+            const char* at = p + std::countr_zero(bits);
+            if (std::memcmp(at + 1, n.text + 1, m - 2) == 0) return at;
+            bits &= bits - 1;
+        }
+        p += 32;
+    }
+    return FindBy16(p, end, n);
+}
+#endif
+
+// Finds a needle in a long run of bytes, a whole name block at a time.
 class BlockSearcher {
 public:
-    explicit BlockSearcher(std::string_view needle) : n_(needle) {}
-    size_t Size() const { return n_.size(); }
+    BlockSearcher(std::string_view needle, ScanWidth width) : n_{needle.data(), needle.size()} {
+        find_ = FindByBytes;
+#if defined(__SSE2__)
+        if (width >= ScanWidth::k16) find_ = FindBy16;
+#endif
+#if ZQ_SCAN_AVX2
+        if (width >= ScanWidth::k32) find_ = FindBy32;
+#endif
+        (void)width;
+    }
+    size_t Size() const { return n_.size; }
 
     // The first occurrence that starts in [p, end - Size()], or nullptr.
     const char* Find(const char* p, const char* end) const {
-        const size_t m = n_.size();
+        const size_t m = n_.size;
         if (m == 0 || static_cast<size_t>(end - p) < m) return nullptr;
-        if (m == 1) return static_cast<const char*>(std::memchr(p, n_[0], static_cast<size_t>(end - p)));
-        const char* const last = end - m;
-        const char first = n_[0], lastByte = n_[m - 1];
-        const char* const middle = n_.data() + 1;
-        const size_t middleLen = m - 2;
-#if defined(__SSE2__)
-        const __m128i wantFirst = _mm_set1_epi8(first), wantLast = _mm_set1_epi8(lastByte);
-        while (last - p >= 15) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
-            auto bits = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast))));
-            while (bits != 0) {
-                const char* at = p + std::countr_zero(bits);
-                if (std::memcmp(at + 1, middle, middleLen) == 0) return at;
-                bits &= bits - 1;
-            }
-            p += 16;
-        }
-#endif
-        for (; p <= last; ++p) {
-            if (p[0] == first && p[m - 1] == lastByte && std::memcmp(p + 1, middle, middleLen) == 0) return p;
-        }
-        return nullptr;
+        if (m == 1) return static_cast<const char*>(std::memchr(p, n_.text[0], static_cast<size_t>(end - p)));
+        return find_(p, end, n_);
     }
 
 private:
-    std::string_view n_;
+    NeedleEnds n_;
+    const char* (*find_)(const char*, const char*, NeedleEnds);
 };
 
 }  // namespace
 
-bool NodesNamedWith(const IndexTree& tree, std::string_view text, size_t limit, std::vector<NodeId>& out) {
-    const BlockSearcher needle(text);
+ScanWidth WidestScan() {
+#if ZQ_SCAN_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return ScanWidth::k32;
+#endif
+#if defined(__SSE2__)
+    return ScanWidth::k16;
+#else
+    return ScanWidth::k1;
+#endif
+}
+
+bool NodesNamedWith(const IndexTree& tree, std::string_view text, size_t limit, std::vector<NodeId>& out,
+                    ScanWidth width) {
+    const BlockSearcher needle(text, width);
     using Entry = IndexTree::NameEntry;
     const size_t m = needle.Size();
+    constexpr size_t kAhead = 8;  // hits whose entries and records are fetched ahead
+    // The entries are found for a batch of hits at a time, then their
+    // nodes checked: each step fetches ahead what the next ones read,
+    // instead of waiting on memory hit after hit.
+    constexpr size_t kBatch = 4096;
+    // The start of every kSample-th entry of the block, taken once it has
+    // a hit: it narrows the entry of a hit to a few neighbouring lines.
+    constexpr size_t kSample = 32;
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> offsets;  // of the hits, rising
+    std::vector<uint32_t> windows;  // by hit: the first entry it can lie in
+    struct Hit {
+        const Entry* entry;
+        uint32_t reach;  // from the start of the name to the end of the hit
+    };
+    std::vector<Hit> hits;
     auto scanBlock = [&](size_t b) {
         const IndexTree::NameBlockView block = tree.NameBlock(b);
         const char* const begin = block.bytes.data();
         const char* const end = begin + block.bytes.size();
-        const Entry* entry = block.entries.data();
-        const Entry* const entriesEnd = entry + block.entries.size();
-        if (entry == entriesEnd) return true;
-        const char* p = begin + entry->start;
-        while (const char* hit = needle.Find(p, end)) {
-            const auto at = static_cast<uint32_t>(hit - begin);
-            // The entry holding the hit is the last one starting at or before it.
-            if (entry + 1 < entriesEnd && entry[1].start <= at) {
-                entry = std::upper_bound(entry + 1, entriesEnd, at,
-                                         [](uint32_t o, const Entry& e) { return o < e.start; }) - 1;
+        const Entry* const entries = block.entries.data();
+        const Entry* const entriesEnd = entries + block.entries.size();
+        if (entries == entriesEnd) return true;
+        starts.clear();
+        const Entry* entry = entries;  // holds the last hit placed
+        const Entry* counted = nullptr;  // the entry of the last hit kept
+        // Places the batch's hits in their entries and keeps the first hit
+        // of each entry: it decides, any later one ends later.
+        auto place = [&] {
+            if (starts.empty()) {
+                for (const Entry* e = entries; e < entriesEnd; e += kSample) starts.push_back(e->start);
             }
-            // Hits in the case tail, across into the next name, or in a name
-            // given up since, do not count.
-            if (tree.EntryIsCurrent(block.base, *entry) && at + m <= entry->start + tree.Node(entry->owner).nameLen) {
-                if (out.size() >= limit) return false;
-                out.push_back(entry->owner);
+            windows.clear();
+            for (const uint32_t at : offsets) {
+                const auto s = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin());
+                windows.push_back(static_cast<uint32_t>((s - 1) * kSample));  // s >= 1: no hit precedes entry 0
             }
-            // The first hit in an entry decides it: any later one ends later.
-            if (++entry == entriesEnd) break;
-            p = begin + entry->start;
+            hits.clear();
+            for (size_t i = 0; i < offsets.size(); ++i) {
+                if (i + kAhead < offsets.size()) {
+                    const Entry* const w = entries + windows[i + kAhead];
+                    for (size_t line = 0; line < kSample && w + line < entriesEnd; line += 64 / sizeof(Entry)) {
+                        __builtin_prefetch(w + line);
+                    }
+                }
+                const uint32_t at = offsets[i];
+                const Entry* const lo = std::max(entry, entries + windows[i]);
+                const Entry* const hi = std::min(entriesEnd, entries + windows[i] + kSample);
+                // The entry holding the hit is the last one starting at or before it.
+                entry = std::upper_bound(lo, hi, at, [](uint32_t o, const Entry& e) { return o < e.start; }) - 1;
+                if (entry == counted) continue;
+                counted = entry;
+                hits.push_back({entry, at + static_cast<uint32_t>(m) - entry->start});
+            }
+            offsets.clear();
+            for (size_t i = 0; i < hits.size(); ++i) {
+                if (i + kAhead < hits.size()) __builtin_prefetch(&tree.Node(hits[i + kAhead].entry->owner));
+                // Hits in the case tail, across into the next name, or in a
+                // name given up since, do not count.
+                const Entry& e = *hits[i].entry;
+                if (tree.EntryIsCurrent(block.base, e) && hits[i].reach <= tree.Node(e.owner).nameLen) {
+                    if (out.size() >= limit) return false;
+                    out.push_back(e.owner);
+                }
+            }
+            return true;
+        };
+        offsets.clear();
+        for (const char* p = begin + entries->start; const char* hit = needle.Find(p, end); p = hit + 1) {
+            offsets.push_back(static_cast<uint32_t>(hit - begin));
+            if (offsets.size() == kBatch && !place()) return false;
         }
-        return true;
+        return offsets.empty() || place();
     };
     constexpr size_t kStride = 4;
     const size_t blocks = tree.NameBlockCount();
+    size_t sampled = 0;
     for (size_t b = 0; b < blocks; b += kStride) {
         if (!scanBlock(b)) return false;
+        // A needle in most names shows it in the first block read.
+        if (out.size() * blocks > limit * 3 * ++sampled) return false;
     }
-    const size_t sampled = (blocks + kStride - 1) / kStride;
     if (out.size() * blocks > limit * 3 / 2 * sampled) return false;
     for (size_t b = 0; b < blocks; ++b) {
         if (b % kStride != 0 && !scanBlock(b)) return false;

@@ -16,11 +16,18 @@
 
 namespace zq {
 
+// How many bytes of the pool the scan compares at once.
+enum class ScanWidth { k1 = 1, k16 = 16, k32 = 32 };
+// The widest this processor offers.
+ScanWidth WidestScan();
+
 // Appends every node whose current name contains `needle`, each once.
 // Gives up (false) past `limit` nodes, or when every fourth block, read
-// first, already promises half as many again: a needle that common is met
-// sooner by the walk.
-bool NodesNamedWith(const IndexTree& tree, std::string_view needle, size_t limit, std::vector<NodeId>& out);
+// first, already promises half as many again (or any part of them, three
+// times as many): a needle that common is met sooner by the walk. Every
+// width finds the same nodes.
+bool NodesNamedWith(const IndexTree& tree, std::string_view needle, size_t limit, std::vector<NodeId>& out,
+                    ScanWidth width = WidestScan());
 
 // The part of the tree a walk must visit once the matches are known: the
 // matches, the folders above them, and for each such folder its marked
@@ -54,6 +61,8 @@ public:
     std::span<const NodeId> KidsAt(const NodeId* at) const {
         return Range(ranges_[static_cast<size_t>(at - kids_.data())]);
     }
+    // Every marked node, grouped by parent, the groups by parent id.
+    std::span<const NodeId> All() const { return kids_; }
     bool Wanted(NodeId id) const { return id < limit_ && Has(id, kWanted); }
 
 private:

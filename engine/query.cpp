@@ -193,6 +193,7 @@ struct ScanPlan {
     enum Kind { kWalk, kNothing, kScan } kind = kWalk;
     std::string needle;  // every name that can match contains it; empty: no name can
     bool keywordNodes = false;  // nodes with keywords can match without it
+    bool hitDecides = false;    // a name holding the needle is a match
 };
 
 ScanPlan PlanScan(const TCore& core, const WildcardMask* mask) {
@@ -222,6 +223,7 @@ ScanPlan PlanScan(const TCore& core, const WildcardMask* mask) {
     }
     plan.kind = ScanPlan::kScan;
     plan.keywordNodes = true;
+    plan.hitDecides = words.size() == 1 && core.QueryExt.empty() && !core.FolderOnly;
     // An empty word occurs in no name: only keywords can match then.
     if (std::none_of(words.begin(), words.end(), [](const std::string& w) { return w.empty(); })) {
         for (const std::string& w : words) {
@@ -338,6 +340,8 @@ void TCore::MatchChildren(NodeId node) {
         const size_t limit = std::max<size_t>(4096, Tree.LiveNodes() / 12);
         std::vector<NodeId> found;
         if (!plan.needle.empty() && !NodesNamedWith(Tree, plan.needle, limit, found)) return false;
+        // Names found by a one-word query's word need no second look.
+        const size_t decided = plan.hitDecides ? found.size() : 0;
         if (plan.keywordNodes) {
             const std::vector<NodeId> more = Tree.KeywordNodes();
             found.insert(found.end(), more.begin(), more.end());
@@ -350,7 +354,7 @@ void TCore::MatchChildren(NodeId node) {
                 const NodeId parent = Tree.Node(found[i + kPrefetchAhead / 2]).Parent;
                 if (Tree.IsNodeId(parent)) __builtin_prefetch(&Tree.Node(parent));
             }
-            if (test(found[i], Tree.Node(found[i]), keyword)) marks->Want(Tree, found[i], node);
+            if (i < decided || test(found[i], Tree.Node(found[i]), keyword)) marks->Want(Tree, found[i], node);
         }
         marks->Finish(Tree, node);
         return true;
@@ -390,6 +394,7 @@ void TCore::MatchChildren(NodeId node) {
                      path.find(kPrefetch) != std::string::npos});
     const NodeId* next = kids.data();
     const NodeId* end = kids.data() + kids.size();
+    const NodeId* const kidsEnd = only ? only->All().data() + only->All().size() : nullptr;
 
     // The score's parts the path of a result in the current folder gives
     // (scoring::PathPoints), from what is known of the folder's path and
@@ -497,7 +502,15 @@ void TCore::MatchChildren(NodeId node) {
         }
         // The records of the coming siblings are fetched ahead: the walk
         // otherwise waits on memory at every node.
-        if (end - next > kPrefetchAhead && next[kPrefetchAhead] != kNoNode) {
+        if (only) {
+            // Marked folders hold few children each, but the groups lie
+            // in about the order the walk takes them: what follows in the
+            // whole marked list comes soon.
+            if (kidsEnd - next > 2 * kPrefetchAhead) {
+                __builtin_prefetch(&Tree.Node(next[2 * kPrefetchAhead]));
+                __builtin_prefetch(Tree.LowerName(next[kPrefetchAhead]).data());
+            }
+        } else if (end - next > kPrefetchAhead && next[kPrefetchAhead] != kNoNode) {
             __builtin_prefetch(&Tree.Node(next[kPrefetchAhead]));
         }
         const NodeId child = *next++;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core.h"
+#include "engine/name_scan.h"
 #include "tests/support/test_util.h"
 
 namespace zq {
@@ -354,6 +355,37 @@ TEST_F(QueryScanTest, AQueryWithABackslashCountsItsRepeatsAcrossFolderNames) {
         Fill();
         CheckScoresAndOrder(searched);
         EXPECT_GE(core.Results[0]->Score, 5 + 1);  // the keyword, and two repeats
+    }
+}
+
+TEST_F(QueryScanTest, EveryScanWidthFindsJustTheNodesWhoseNamesHoldTheNeedle) {
+    // Needles of every length from a few bytes to whole names, so that both
+    // ends of the wide comparisons and the byte-wise tail all meet hits, in
+    // a pool with stale names and case tails between the current ones.
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        fuzz = Fuzz(seed);
+        Build();
+        Edit();
+        Edit();
+        for (int q = 0; q < 200; ++q) {
+            std::string needle = q % 3 == 0 ? PoolWindow() : q % 3 == 1 ? Piece() : core.Tree.Name(SomeNode());
+            needle = platform::LowerCase(needle);
+            if (needle.empty()) continue;
+            std::vector<NodeId> expected;
+            for (NodeId id = 0; id < core.Tree.NodeIdLimit(); ++id) {
+                if (!(core.Tree.Node(id).flags & TDBTRecord::kFlagFree) &&
+                    core.Tree.LowerName(id).find(needle) != std::string_view::npos) {
+                    expected.push_back(id);
+                }
+            }
+            for (const ScanWidth width : {ScanWidth::k1, ScanWidth::k16, WidestScan()}) {
+                std::vector<NodeId> found;
+                ASSERT_TRUE(NodesNamedWith(core.Tree, needle, SIZE_MAX, found, width));
+                std::sort(found.begin(), found.end());
+                ASSERT_EQ(found, expected) << needle << " width " << static_cast<int>(width);
+            }
+        }
     }
 }
 
