@@ -20,22 +20,40 @@ namespace zq {
 namespace {
 
 // The needle's bytes as the searchers below take them: the first and last
-// are tested many places at once, the middle only where both fit.
+// are tested many places at once, the middle only where both fit, its first
+// eight bytes in one word (a name block is followed by padding, so reading
+// them is safe wherever the needle fits).
 struct NeedleEnds {
+    explicit NeedleEnds(std::string_view needle) : text(needle.data()), size(needle.size()) {
+        char head[8] = {}, ones[8] = {};
+        const size_t k = std::min<size_t>(8, size - 2);
+        std::memcpy(head, text + 1, k);
+        std::memset(ones, 0xff, k);
+        std::memcpy(&middle, head, 8);
+        std::memcpy(&mask, ones, 8);
+    }
+    bool MiddleAt(const char* at) const {
+        uint64_t word;
+        std::memcpy(&word, at + 1, 8);
+        if (((word ^ middle) & mask) != 0) return false;
+        return size <= 10 || std::memcmp(at + 9, text + 9, size - 10) == 0;
+    }
+
     const char* text;
     size_t size;  // at least 2
+    uint64_t middle = 0, mask = 0;
 };
 
-const char* FindByBytes(const char* p, const char* end, NeedleEnds n) {
+const char* FindByBytes(const char* p, const char* end, const NeedleEnds& n) {
     const size_t m = n.size;
     for (const char* const last = end - m; p <= last; ++p) {
-        if (p[0] == n.text[0] && p[m - 1] == n.text[m - 1] && std::memcmp(p + 1, n.text + 1, m - 2) == 0) return p;
+        if (p[0] == n.text[0] && p[m - 1] == n.text[m - 1] && n.MiddleAt(p)) return p;
     }
     return nullptr;
 }
 
 #if defined(__SSE2__)
-const char* FindBy16(const char* p, const char* end, NeedleEnds n) {
+const char* FindBy16(const char* p, const char* end, const NeedleEnds& n) {
     const size_t m = n.size;
     const char* const last = end - m;
     const __m128i wantFirst = _mm_set1_epi8(n.text[0]), wantLast = _mm_set1_epi8(n.text[m - 1]);
@@ -46,7 +64,7 @@ const char* FindBy16(const char* p, const char* end, NeedleEnds n) {
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast))));
         while (bits != 0) {
             const char* at = p + std::countr_zero(bits);
-            if (std::memcmp(at + 1, n.text + 1, m - 2) == 0) return at;
+            if (n.MiddleAt(at)) return at;
             bits &= bits - 1;
         }
         p += 16;
@@ -59,7 +77,7 @@ const char* FindBy16(const char* p, const char* end, NeedleEnds n) {
 // Twice the bytes a step of the SSE2 search takes: the scan is bound by
 // the comparisons, not by memory, so this halves it where the processor
 // has AVX2 (checked at run time; the program runs on any x86-64).
-__attribute__((target("avx2"))) const char* FindBy32(const char* p, const char* end, NeedleEnds n) {
+__attribute__((target("avx2"))) const char* FindBy32(const char* p, const char* end, const NeedleEnds& n) {
     const size_t m = n.size;
     const char* const last = end - m;
     const __m256i wantFirst = _mm256_set1_epi8(n.text[0]), wantLast = _mm256_set1_epi8(n.text[m - 1]);
@@ -70,7 +88,7 @@ __attribute__((target("avx2"))) const char* FindBy32(const char* p, const char* 
             _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, wantFirst), _mm256_cmpeq_epi8(b, wantLast))));
         while (bits != 0) {
             const char* at = p + std::countr_zero(bits);
-            if (std::memcmp(at + 1, n.text + 1, m - 2) == 0) return at;
+            if (n.MiddleAt(at)) return at;
             bits &= bits - 1;
         }
         p += 32;
@@ -82,7 +100,9 @@ __attribute__((target("avx2"))) const char* FindBy32(const char* p, const char* 
 // Finds a needle in a long run of bytes, a whole name block at a time.
 class BlockSearcher {
 public:
-    BlockSearcher(std::string_view needle, ScanWidth width) : n_{needle.data(), needle.size()} {
+    BlockSearcher(std::string_view needle, ScanWidth width) : n_(needle.size() >= 2 ? needle : "  ") {
+        m_ = needle.size();
+        first_ = needle.empty() ? 0 : needle[0];
         find_ = FindByBytes;
 #if defined(__SSE2__)
         if (width >= ScanWidth::k16) find_ = FindBy16;
@@ -92,19 +112,21 @@ public:
 #endif
         (void)width;
     }
-    size_t Size() const { return n_.size; }
+    size_t Size() const { return m_; }
 
     // The first occurrence that starts in [p, end - Size()], or nullptr.
+    // The bytes up to end + 8 must be readable.
     const char* Find(const char* p, const char* end) const {
-        const size_t m = n_.size;
-        if (m == 0 || static_cast<size_t>(end - p) < m) return nullptr;
-        if (m == 1) return static_cast<const char*>(std::memchr(p, n_.text[0], static_cast<size_t>(end - p)));
+        if (m_ == 0 || static_cast<size_t>(end - p) < m_) return nullptr;
+        if (m_ == 1) return static_cast<const char*>(std::memchr(p, first_, static_cast<size_t>(end - p)));
         return find_(p, end, n_);
     }
 
 private:
-    NeedleEnds n_;
-    const char* (*find_)(const char*, const char*, NeedleEnds);
+    NeedleEnds n_;  // for needles of two bytes or more
+    size_t m_;
+    char first_;
+    const char* (*find_)(const char*, const char*, const NeedleEnds&);
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "engine/core.h"
@@ -116,8 +117,9 @@ private:
 };
 
 // The results of a mask query by name and size, for merging duplicates as
-// the walk goes. Keys share one buffer and positions one list, so tens of
-// thousands of results cost no allocation each.
+// the walk goes. Keys share one buffer, each after its length, and
+// positions one list, so tens of thousands of results cost no allocation
+// each; a slot is small, so that the table stays in cache.
 class PresentResults {
 public:
     static size_t Hash(std::string_view key) { return std::hash<std::string_view>()(key); }
@@ -127,7 +129,7 @@ public:
     template <class Visit>
     bool ForEach(std::string_view key, size_t hash, Visit visit) const {
         const Slot& slot = slots_[Find(key, hash)];
-        if (!slot.used) return false;
+        if (!slot.Used()) return false;
         for (uint32_t at = slot.first; at != kEnd; at = positions_[at].next) visit(positions_[at].position);
         return true;
     }
@@ -138,12 +140,15 @@ public:
         Slot& slot = slots_[Find(key, hash)];
         const auto entry = static_cast<uint32_t>(positions_.size());
         positions_.push_back({position, kEnd});
-        if (slot.used) {
+        if (slot.Used()) {
             positions_[slot.last].next = entry;
             slot.last = entry;
             return false;
         }
-        slot = {hash, keys_.size(), key.size(), entry, entry, true};
+        const auto length = static_cast<uint32_t>(key.size());
+        if (keys_.size() + sizeof length + key.size() >= UINT32_MAX) throw std::length_error("too many results");
+        slot = {static_cast<uint32_t>(hash), static_cast<uint32_t>(keys_.size() + 1), entry, entry};
+        keys_.append(reinterpret_cast<const char*>(&length), sizeof length);
         keys_.append(key);
         ++count_;
         return true;
@@ -152,22 +157,28 @@ public:
 private:
     static constexpr uint32_t kEnd = UINT32_MAX;
     struct Slot {
-        size_t hash;
-        size_t keyAt, keyLen;
+        uint32_t hash;   // the key's hash, low half
+        uint32_t keyAt;  // one past the key's length in keys_; 0: free
         uint32_t first, last;  // in positions_
-        bool used;
+        bool Used() const { return keyAt != 0; }
     };
     struct Position {
         size_t position;
         uint32_t next;
     };
 
+    std::string_view KeyOf(const Slot& s) const {
+        uint32_t length;
+        std::memcpy(&length, keys_.data() + s.keyAt - 1, sizeof length);
+        return std::string_view(keys_).substr(size_t{s.keyAt} - 1 + sizeof length, length);
+    }
     // The slot holding `key`, or the free slot where it would go.
     size_t Find(std::string_view key, size_t hash) const {
         const size_t mask = slots_.size() - 1;
+        const auto low = static_cast<uint32_t>(hash);
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& s = slots_[i];
-            if (!s.used || (s.hash == hash && std::string_view(keys_).substr(s.keyAt, s.keyLen) == key)) return i;
+            if (!s.Used() || (s.hash == low && KeyOf(s) == key)) return i;
         }
     }
     void Grow() {
@@ -175,9 +186,10 @@ private:
         slots_.assign(old.size() * 2, Slot{});
         const size_t mask = slots_.size() - 1;
         for (const Slot& s : old) {
-            if (!s.used) continue;
+            if (!s.Used()) continue;
+            // The low half of the hash places it as the whole hash did.
             size_t i = s.hash & mask;
-            while (slots_[i].used) i = (i + 1) & mask;
+            while (slots_[i].Used()) i = (i + 1) & mask;
             slots_[i] = s;
         }
     }
