@@ -133,6 +133,15 @@ std::string IndexTree::Name(NodeId id) const {
 
 namespace {
 
+// Bits set in a word: std::popcount is a library call where the
+// processor's instruction cannot be assumed.
+uint32_t CountBits(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<uint32_t>((x * 0x0101010101010101u) >> 56);
+}
+
 // Gives the first `count` letters of a lower-cased ASCII name back their
 // upper case where the name's case bits say so.
 void RestoreUpperCase(char* name, size_t count, const char* caseBits) {
@@ -216,7 +225,7 @@ uint32_t IndexTree::NameByteSum(NodeId id) const {
         for (; left > 0; left -= std::min<size_t>(left, 8), bits += 8) {
             uint64_t word = 0;
             std::memcpy(&word, bits, std::min<size_t>(left, 8));
-            upper += static_cast<uint32_t>(std::popcount(word));
+            upper += CountBits(word);
         }
         sum -= 32 * upper;
     }

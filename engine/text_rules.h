@@ -9,9 +9,11 @@ namespace zq {
 // The extension of a name or path: from the last dot to the end, provided no
 // backslash or colon follows that dot; empty otherwise.
 inline std::string_view ExtensionOf(std::string_view s) {
-    size_t p = s.find_last_of(".\\:");
-    if (p == std::string_view::npos || s[p] != '.') return {};
-    return s.substr(p);
+    for (size_t p = s.size(); p-- > 0;) {
+        if (s[p] == '.') return s.substr(p);
+        if (s[p] == '\\' || s[p] == ':') return {};
+    }
+    return {};
 }
 
 // A substring searched for in many short texts. The empty needle is found
