@@ -360,11 +360,14 @@ void TCore::MatchChildren(NodeId node) {
         }
         marks.emplace(Tree.NodeIdLimit());
         for (size_t i = 0; i < found.size(); ++i) {
-            // Records fetched ahead, and their parents once they are in.
+            // Records fetched ahead, and their parents and the names to be
+            // tested once they are in.
             if (i + kPrefetchAhead < found.size()) __builtin_prefetch(&Tree.Node(found[i + kPrefetchAhead]));
             if (i + kPrefetchAhead / 2 < found.size()) {
-                const NodeId parent = Tree.Node(found[i + kPrefetchAhead / 2]).Parent;
+                const NodeId ahead = found[i + kPrefetchAhead / 2];
+                const NodeId parent = Tree.Node(ahead).Parent;
                 if (Tree.IsNodeId(parent)) __builtin_prefetch(&Tree.Node(parent));
+                if (i + kPrefetchAhead / 2 >= decided) __builtin_prefetch(Tree.LowerName(ahead).data());
             }
             if (i < decided || test(found[i], Tree.Node(found[i]), keyword)) marks->Want(Tree, found[i], node);
         }
