@@ -191,8 +191,11 @@ private:
     void GroupDuplicates();
     // The record of a result for `node`; `pathPoints` are the score's parts
     // its path gives (scoring::PathPoints), the rest is worked out here.
+    // `queryAt`, where known, is where the query first occurs in the node's
+    // lower-cased name (npos: nowhere).
+    static constexpr size_t kQueryAtUnknown = SIZE_MAX - 1;
     ResultRecord MakeRecord(NodeId node, int pathPoints, uint8_t keyword, int32_t hash,
-                            const scoring::ScoreContext& scoring);
+                            const scoring::ScoreContext& scoring, size_t queryAt = kQueryAtUnknown);
     // What the histories give the score, as one text: scores worked out
     // during a search hold while it stays the same.
     std::string HistoriesKey() const;

@@ -420,7 +420,7 @@ void TCore::MatchChildren(NodeId node) {
     // built only to be looked up among the opened files.
     const bool opened = !scoring.openedPaths.empty();
     const bool pathNeeded = opened || q.find('\\') != std::string_view::npos;
-    auto pathPoints = [&](NodeId child, const TDBTRecord& rec) {
+    auto pathPoints = [&](NodeId child, const TDBTRecord& rec, size_t queryAt) {
         const size_t top = stack.size() - 1;
         for (; built <= top; ++built) {
             // What the folder above holds already counts; only matches that
@@ -450,7 +450,7 @@ void TCore::MatchChildren(NodeId node) {
         if (at.prefetch || name.find(kPrefetch) != std::string_view::npos) points -= 5;
         int repeats = at.repeats;
         if (!pathNeeded) {
-            if (repeats < 5) repeats += scoring::Occurrences(q, name, 5 - repeats);
+            if (repeats < 5) repeats += scoring::OccurrencesFrom(q, name, 5 - repeats, queryAt);
         } else if ((repeats < 5 && !q.empty()) || opened) {
             // Matches that end inside the folder's path are counted; the
             // rest start at most q.size() - 1 bytes before its end.
@@ -467,6 +467,9 @@ void TCore::MatchChildren(NodeId node) {
         return points + scoring::RepeatPointsOf(repeats);
     };
     auto take = [&](NodeId child, const TDBTRecord& rec, const std::string& matched) {
+        // Where the query first occurs in the name, for the name's and the
+        // path's parts of the score alike.
+        const size_t queryAt = q.empty() ? std::string_view::npos : Tree.LowerName(child).find(q);
         if (maskMerge) {
             const bool keyed = rec.Size != 0 && rec.Size != -1;
             bool already = false;
@@ -482,7 +485,7 @@ void TCore::MatchChildren(NodeId node) {
                 });
             }
             if (!already) {
-                Results.Add(MakeRecord(child, pathPoints(child, rec), 0, 0, scoring));
+                Results.Add(MakeRecord(child, pathPoints(child, rec, queryAt), 0, 0, scoring, queryAt));
                 if (keyed) {
                     // Stored under the name the result shows: for a shortcut
                     // not the one looked up, so keys can repeat.
@@ -501,7 +504,7 @@ void TCore::MatchChildren(NodeId node) {
         } else {
             const int32_t hash = wantHash ? DuplicateHash(Tree, child, rec.Size) : 0;
             const uint8_t number = Results.KeywordNumber(matched);
-            Results.Add(MakeRecord(child, pathPoints(child, rec), number, hash, scoring));
+            Results.Add(MakeRecord(child, pathPoints(child, rec, queryAt), number, hash, scoring, queryAt));
             if (number == ResultSet::kKeywordMade) Results.back()->MatchedKeyword = matched;
         }
     };
@@ -553,7 +556,7 @@ void TCore::MatchChildren(NodeId node) {
 }
 
 ResultRecord TCore::MakeRecord(NodeId node, int pathPoints, uint8_t keyword, int32_t hash,
-                               const scoring::ScoreContext& scoring) {
+                               const scoring::ScoreContext& scoring, size_t queryAt) {
     const TDBTRecord& rec = Tree.Node(node);
     ResultRecord r{};
     r.node = node;
@@ -572,8 +575,13 @@ ResultRecord TCore::MakeRecord(NodeId node, int pathPoints, uint8_t keyword, int
         shownSize -= 4;
     }
     const std::string_view shown = lower.substr(0, shownSize);
+    const std::string_view q = Results.Query();
+    if (queryAt == kQueryAtUnknown) queryAt = q.empty() ? std::string_view::npos : lower.find(q);
+    // The first place in the shown name, if the first in the whole name
+    // ends inside it: any later one ends later.
+    if (queryAt != std::string_view::npos && queryAt + q.size() > shownSize) queryAt = std::string_view::npos;
     const int points = scoring.LowerExtensionBonus(ExtensionOf(shown)) + rec.ScoreBias +
-                       scoring::NamePointsLower(Results.Query(), shown, spelt) +
+                       scoring::NamePointsLowerAt(q, shown, spelt, queryAt) +
                        (keyword != 0 ? 5 : 0) + pathPoints;
     r.points = static_cast<int16_t>(points);
     return r;

@@ -59,21 +59,21 @@ inline int RecencyPoints(DateTime now, DateTime used) {
 }
 
 // NamePoints for a query in lower case, from the name's lower case
-// (lower-casing keeps the length); `spelt(i)` gives byte i of the name as
-// spelt, read only where case decides.
+// (lower-casing keeps the length) and `at`, where q first occurs in it
+// (npos: nowhere); `spelt(i)` gives byte i of the name as spelt, read only
+// where case decides.
 template <class Spelt>
-int NamePointsLower(std::string_view q, std::string_view lower, Spelt spelt) {
+int NamePointsLowerAt(std::string_view q, std::string_view lower, Spelt spelt, size_t at) {
     if (q.empty()) return 0;  // an empty query occurs nowhere
-    if (lower.size() < q.size()) return 0;
-    if (lower.compare(0, q.size(), q) == 0) {
+    if (at == 0) {
         if (lower.size() != q.size()) return 3;
         for (size_t i = 0; i < q.size(); ++i) {
             if (spelt(i) != q[i]) return 3;
         }
         return 4;
     }
-    size_t p = lower.find(q);
-    if (p == std::string::npos || p == 0) return 0;
+    const size_t p = at;
+    if (p == std::string::npos) return 0;
     const char lowerBefore = lower[p - 1];
     if (lowerBefore == ' ' || lowerBefore == '_') return 2;
     // A lower-case letter before an upper-case one: both lower-case to letters.
@@ -85,6 +85,11 @@ int NamePointsLower(std::string_view q, std::string_view lower, Spelt spelt) {
                    platform::IsUpperChar(static_cast<unsigned char>(spelt(p)))
                ? 2
                : 0;
+}
+
+template <class Spelt>
+int NamePointsLower(std::string_view q, std::string_view lower, Spelt spelt) {
+    return NamePointsLowerAt(q, lower, spelt, q.empty() ? std::string_view::npos : lower.find(q));
 }
 
 inline int NamePoints(std::string_view q, std::string_view name) {
@@ -102,11 +107,16 @@ inline int NamePoints(std::string_view q, std::string_view name) {
 
 // Occurrences of q in `lower`, each search starting one past the last
 // match, counted up to `limit`.
-inline int Occurrences(std::string_view q, std::string_view lower, int limit) {
+// `first` is where q first occurs (npos: nowhere), found by the caller.
+inline int OccurrencesFrom(std::string_view q, std::string_view lower, int limit, size_t first) {
     if (q.empty()) return 0;
     int count = 0;
-    for (size_t at = lower.find(q); at != std::string::npos && count < limit; at = lower.find(q, at + 1)) ++count;
+    for (size_t at = first; at != std::string::npos && count < limit; at = lower.find(q, at + 1)) ++count;
     return count;
+}
+
+inline int Occurrences(std::string_view q, std::string_view lower, int limit) {
+    return q.empty() ? 0 : OccurrencesFrom(q, lower, limit, lower.find(q));
 }
 
 inline int RepeatPointsOf(int occurrences) { return occurrences >= 2 ? std::min(occurrences, 5) - 1 : 0; }
