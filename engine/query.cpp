@@ -48,8 +48,10 @@ public:
         words_ = &core.Words;
     }
 
-    // True when the node is taken; `keyword` gets the matched keyword.
-    bool Takes(const TDBTRecord& rec, std::string_view n, const TStringsArray* keywords, std::string& keyword) const {
+    // True when the node is taken; `keyword` gets the matched keyword, and
+    // `wordAt` where a lone word was found in the name (else it is left).
+    bool Takes(const TDBTRecord& rec, std::string_view n, const TStringsArray* keywords, std::string& keyword,
+               size_t& wordAt) const {
         keyword.clear();
         const bool isFile = rec.Kind == kKindFile;
         if (exact_) {
@@ -70,7 +72,13 @@ public:
         if (keywords) {
             passes = MatchKeyword(*keywords, keyword);
         }
-        if (!passes) passes = AllWordsIn(n);
+        if (!passes) {
+            if (needles_.size() == 1 && !hasEmptyWord_) {
+                wordAt = needles_.front().Find(n);
+                return wordAt != std::string_view::npos;
+            }
+            passes = AllWordsIn(n);
+        }
         return passes;
     }
 
@@ -334,10 +342,13 @@ void TCore::MatchChildren(NodeId node) {
 
     // One node's test; the walk and the name scan share it.
     const bool maskMode = MaskMode;
+    // Where the test found the query in the name, when it is the lone word.
+    const bool queryIsWord = !maskMode && !Exact && Words.size() == 1 && Words.front() == Query;
+    size_t wordAt = TCore::kQueryAtUnknown;
     auto test = [&](NodeId child, const TDBTRecord& rec, std::string& matched) {
         const std::string_view n = Tree.LowerName(child);
         if (maskMode) return mask->MatchesLower(n);
-        return words.Takes(rec, n, rec.HasKeywords() ? Tree.Keywords(child) : nullptr, matched);
+        return words.Takes(rec, n, rec.HasKeywords() ? Tree.Keywords(child) : nullptr, matched, wordAt);
     };
     std::string keyword;
 
@@ -469,7 +480,9 @@ void TCore::MatchChildren(NodeId node) {
     auto take = [&](NodeId child, const TDBTRecord& rec, const std::string& matched) {
         // Where the query first occurs in the name, for the name's and the
         // path's parts of the score alike.
-        const size_t queryAt = q.empty() ? std::string_view::npos : Tree.LowerName(child).find(q);
+        const size_t queryAt = queryIsWord && wordAt != TCore::kQueryAtUnknown ? wordAt
+                               : q.empty() ? std::string_view::npos
+                                           : Tree.LowerName(child).find(q);
         if (maskMerge) {
             const bool keyed = rec.Size != 0 && rec.Size != -1;
             bool already = false;
@@ -535,6 +548,7 @@ void TCore::MatchChildren(NodeId node) {
         if (child == kNoNode) continue;
         const TDBTRecord& rec = Tree.Node(child);
         bool taken;
+        wordAt = TCore::kQueryAtUnknown;
         if (!only) {
             taken = test(child, rec, keyword);
         } else if ((taken = only->Wanted(child))) {
