@@ -228,9 +228,9 @@ bool NodesNamedWith(const IndexTree& tree, std::string_view text, size_t limit, 
     for (size_t b = 0; b < blocks; b += kStride) {
         if (!scanBlock(b)) return false;
         // A needle in most names shows it in the first block read.
-        if (out.size() * blocks > limit * 3 * ++sampled) return false;
+        if (out.size() * blocks / (3 * ++sampled) > limit) return false;
     }
-    if (out.size() * blocks > limit * 3 / 2 * sampled) return false;
+    if (out.size() * blocks * 2 / (3 * sampled) > limit) return false;
     for (size_t b = 0; b < blocks; ++b) {
         if (b % kStride != 0 && !scanBlock(b)) return false;
     }

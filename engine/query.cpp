@@ -46,12 +46,16 @@ public:
             if (!folderOnly_) exactName_ += ext_;
         }
         words_ = &core.Words;
+        // A query of one word and nothing else: where the test finds the
+        // word is where the query occurs, which scoring needs too.
+        queryIsWord_ = !exact_ && core.Words.size() == 1 && core.Words.front() == core.Query;
     }
 
     // True when the node is taken; `keyword` gets the matched keyword, and
-    // `wordAt` where a lone word was found in the name (else it is left).
+    // `queryAt` where the query was found in the name, if the test found it
+    // (else it is left).
     bool Takes(const TDBTRecord& rec, std::string_view n, const TStringsArray* keywords, std::string& keyword,
-               size_t& wordAt) const {
+               size_t& queryAt) const {
         keyword.clear();
         const bool isFile = rec.Kind == kKindFile;
         if (exact_) {
@@ -73,9 +77,9 @@ public:
             passes = MatchKeyword(*keywords, keyword);
         }
         if (!passes) {
-            if (needles_.size() == 1 && !hasEmptyWord_) {
-                wordAt = needles_.front().Find(n);
-                return wordAt != std::string_view::npos;
+            if (queryIsWord_) {
+                queryAt = needles_.front().Find(n);
+                return queryAt != std::string_view::npos;
             }
             passes = AllWordsIn(n);
         }
@@ -121,6 +125,7 @@ private:
     const std::vector<std::string>* words_ = nullptr;
     std::vector<Needle> needles_;
     bool hasEmptyWord_ = false;
+    bool queryIsWord_ = false;
     std::string exactName_;
 };
 
@@ -342,13 +347,12 @@ void TCore::MatchChildren(NodeId node) {
 
     // One node's test; the walk and the name scan share it.
     const bool maskMode = MaskMode;
-    // Where the test found the query in the name, when it is the lone word.
-    const bool queryIsWord = !maskMode && !Exact && Words.size() == 1 && Words.front() == Query;
-    size_t wordAt = TCore::kQueryAtUnknown;
+    // Where the test found the query in the current node's name, if it did.
+    size_t queryAtFound = TCore::kQueryAtUnknown;
     auto test = [&](NodeId child, const TDBTRecord& rec, std::string& matched) {
         const std::string_view n = Tree.LowerName(child);
         if (maskMode) return mask->MatchesLower(n);
-        return words.Takes(rec, n, rec.HasKeywords() ? Tree.Keywords(child) : nullptr, matched, wordAt);
+        return words.Takes(rec, n, rec.HasKeywords() ? Tree.Keywords(child) : nullptr, matched, queryAtFound);
     };
     std::string keyword;
 
@@ -477,12 +481,15 @@ void TCore::MatchChildren(NodeId node) {
         }
         return points + scoring::RepeatPointsOf(repeats);
     };
+    // The record of a result, the name searched for the query once for the
+    // name's and the path's parts of the score alike.
+    auto record = [&](NodeId child, const TDBTRecord& rec, uint8_t keywordNumber, int32_t hash) {
+        const size_t queryAt = queryAtFound != TCore::kQueryAtUnknown ? queryAtFound
+                               : q.empty()                            ? std::string_view::npos
+                                                                      : Tree.LowerName(child).find(q);
+        return MakeRecord(child, pathPoints(child, rec, queryAt), keywordNumber, hash, scoring, queryAt);
+    };
     auto take = [&](NodeId child, const TDBTRecord& rec, const std::string& matched) {
-        // Where the query first occurs in the name, for the name's and the
-        // path's parts of the score alike.
-        const size_t queryAt = queryIsWord && wordAt != TCore::kQueryAtUnknown ? wordAt
-                               : q.empty() ? std::string_view::npos
-                                           : Tree.LowerName(child).find(q);
         if (maskMerge) {
             const bool keyed = rec.Size != 0 && rec.Size != -1;
             bool already = false;
@@ -498,7 +505,7 @@ void TCore::MatchChildren(NodeId node) {
                 });
             }
             if (!already) {
-                Results.Add(MakeRecord(child, pathPoints(child, rec, queryAt), 0, 0, scoring, queryAt));
+                Results.Add(record(child, rec, 0, 0));
                 if (keyed) {
                     // Stored under the name the result shows: for a shortcut
                     // not the one looked up, so keys can repeat.
@@ -517,7 +524,7 @@ void TCore::MatchChildren(NodeId node) {
         } else {
             const int32_t hash = wantHash ? DuplicateHash(Tree, child, rec.Size) : 0;
             const uint8_t number = Results.KeywordNumber(matched);
-            Results.Add(MakeRecord(child, pathPoints(child, rec, queryAt), number, hash, scoring, queryAt));
+            Results.Add(record(child, rec, number, hash));
             if (number == ResultSet::kKeywordMade) Results.back()->MatchedKeyword = matched;
         }
     };
@@ -548,7 +555,7 @@ void TCore::MatchChildren(NodeId node) {
         if (child == kNoNode) continue;
         const TDBTRecord& rec = Tree.Node(child);
         bool taken;
-        wordAt = TCore::kQueryAtUnknown;
+        queryAtFound = TCore::kQueryAtUnknown;
         if (!only) {
             taken = test(child, rec, keyword);
         } else if ((taken = only->Wanted(child))) {

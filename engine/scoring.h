@@ -87,11 +87,6 @@ int NamePointsLowerAt(std::string_view q, std::string_view lower, Spelt spelt, s
                : 0;
 }
 
-template <class Spelt>
-int NamePointsLower(std::string_view q, std::string_view lower, Spelt spelt) {
-    return NamePointsLowerAt(q, lower, spelt, q.empty() ? std::string_view::npos : lower.find(q));
-}
-
 inline int NamePoints(std::string_view q, std::string_view name) {
     if (q.empty()) return 0;  // an empty query occurs nowhere
     if (q == name) return 4;

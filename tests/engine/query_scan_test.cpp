@@ -364,12 +364,16 @@ TEST_F(QueryScanTest, EveryScanWidthFindsJustTheNodesWhoseNamesHoldTheNeedle) {
     // a pool with stale names and case tails between the current ones.
     for (uint32_t seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(seed);
+        core.Tree.Clear();
+        folders = {TCore::Root};
+        files.clear();
         fuzz = Fuzz(seed);
         Build();
         Edit();
         Edit();
         for (int q = 0; q < 200; ++q) {
-            std::string needle = q % 3 == 0 ? PoolWindow() : q % 3 == 1 ? Piece() : core.Tree.Name(SomeNode());
+            const NodeId some = SomeNode();
+            std::string needle = q % 3 == 0 ? PoolWindow() : q % 3 == 1 || some == kNoNode ? Piece() : core.Tree.Name(some);
             needle = platform::LowerCase(needle);
             if (needle.empty()) continue;
             std::vector<NodeId> expected;
