@@ -57,19 +57,35 @@ public:
         return static_cast<uint32_t>(n);
     }
     void String(std::string& out) {
+        std::string_view text = StringView(out);
+        if (text.data() != out.data()) out.assign(text);
+    }
+    // The next string without a copy where it can be had: the view holds
+    // until `trailing` more bytes have been read, and no further. A string
+    // that does not fit the window with them is read into `spill`, and the
+    // view is of that.
+    std::string_view StringView(std::string& spill, size_t trailing = 0) {
         int32_t n = Int32();
         if (n < 0) throw FormatError("bad length");
         const auto size = static_cast<size_t>(n);
         if (size > Remaining()) throw FormatError("truncated");
-        if (!file_ || size <= windowSize_) {
-            out.assign(Take(size), size);
-            return;
+        if (!file_) return {Take(size), size};
+        if (trailing <= windowSize_ && size <= windowSize_ - trailing) {
+            // Fetched together, so that reading the trailing bytes does not
+            // move the window under the view.
+            const auto want = static_cast<size_t>(std::min<uint64_t>(size + trailing, Remaining()));
+            if (want > data_.size() - pos_) Refill(want);
+            return {Take(size), size};
         }
-        // Longer than the window: what the window holds, then the rest
-        // straight from the file.
+        // What the window holds, then the rest straight from the file.
+        std::string& out = spill;
         out.resize(size);
-        const size_t held = data_.size() - pos_;
+        const size_t held = std::min(data_.size() - pos_, size);
         if (held > 0) std::memcpy(out.data(), data_.data() + pos_, held);
+        if (held == size) {
+            pos_ += size;
+            return out;
+        }
         base_ += data_.size();
         data_ = {};
         pos_ = 0;
@@ -79,6 +95,7 @@ public:
             done += static_cast<size_t>(got);
             base_ += static_cast<uint64_t>(got);
         }
+        return out;
     }
 
 private:

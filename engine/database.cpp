@@ -24,6 +24,8 @@ namespace {
 
 // A node list needs at least its count; an entry at least these bytes.
 constexpr size_t kMinEntryBytes = 4 + 1 + 8 + 8 + 4 + 1 + 4 + 4;
+// What follows an entry's name up to its keywords: bias, used, created, size, kind.
+constexpr size_t kFactBytes = 1 + 8 + 8 + 4 + 1;
 
 void WriteNodeList(const IndexTree& tree, NodeId parent, ByteWriter& out) {
     // Count first, then each entry followed at once by its own list; an
@@ -86,7 +88,7 @@ void ReadNodeList(IndexTree& tree, NodeId parent, ByteReader& in) {
         return count;
     };
     std::vector<Frame> stack{{parent, readCount(parent)}};
-    std::string name;
+    std::string spill;
     while (!stack.empty()) {
         if (stack.back().remaining == 0) {
             stack.pop_back();
@@ -94,7 +96,7 @@ void ReadNodeList(IndexTree& tree, NodeId parent, ByteReader& in) {
         }
         --stack.back().remaining;
         NodeId into = stack.back().node;
-        in.String(name);
+        const std::string_view name = in.StringView(spill, kFactBytes);
         NodeFacts f;
         f.ScoreBias = static_cast<int8_t>(in.Byte());
         f.UsedTime = in.Double();

@@ -62,12 +62,54 @@ char* IndexTree::ReserveName(size_t most) {
     return nameBlocks_.back().get() + nameUsed_;
 }
 
+namespace {
+
+// Lower-cases a name of 7-bit bytes into `out` eight bytes at a time and
+// writes its case bits (bit i of byte i / 8: byte i was upper case) at `bits`.
+// Returns false, with `out` and `bits` left as scrap, if a byte is 0x80 or
+// above: such a name needs the full rules. Only 'A'..'Z' change case among
+// 7-bit bytes, as under the full rules.
+bool LowerAsciiName(std::string_view name, char* out, unsigned char* bits, bool& anyUpper) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHigh = kOnes * 0x80;
+    uint64_t seen = 0, upperSeen = 0;
+    for (size_t i = 0; i < name.size(); i += 8) {
+        const size_t take = std::min<size_t>(8, name.size() - i);
+        uint64_t w = 0;
+        std::memcpy(&w, name.data() + i, take);
+        seen |= w;
+        // Bytes below 0x80 do not carry into their neighbours here: the top
+        // bit says b >= 'A' in the first sum and b > 'Z' in the second.
+        const uint64_t upper = (w + kOnes * (0x80 - 'A')) & ~(w + kOnes * (0x80 - 'Z' - 1)) & kHigh;
+        w |= upper >> 2;  // 0x80 >> 2 is the case bit 0x20
+        std::memcpy(out + i, &w, take);
+        // Gathers the eight flag bits (one per byte, bit 7) into one byte.
+        bits[i / 8] = static_cast<unsigned char>(((upper >> 7) * 0x0102040810204080) >> 56);
+        upperSeen |= upper;
+    }
+    anyUpper = upperSeen != 0;
+    return (seen & kHigh) == 0;
+}
+
+}  // namespace
+
 uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags) {
     if (name.size() > UINT16_MAX) throw std::length_error("name too long");
     // Room for the worst case (lower case + verbatim original); the pool
     // only advances by what is used.
     char* out = ReserveName(name.size() * 2);
     uint32_t ref = static_cast<uint32_t>((nameBlocks_.size() - 1) * kNameBlock + nameUsed_);
+
+    // Nearly every name is 7-bit text: one pass lowers it and makes its
+    // case bits.
+    if constexpr (std::endian::native == std::endian::little) {
+        bool anyUpper = false;
+        if (LowerAsciiName(name, out, reinterpret_cast<unsigned char*>(out + name.size()), anyUpper)) {
+            caseFlags = anyUpper ? TDBTRecord::kCaseAsciiBits : TDBTRecord::kCaseLower;
+            nameUsed_ += name.size() + (anyUpper ? (name.size() + 7) / 8 : 0);
+            return ref;
+        }
+    }
 
     // Lower-case straight into the pool, by the same rules as every lookup.
     std::memcpy(out, name.data(), name.size());

@@ -189,7 +189,7 @@ TEST_F(DatabaseTest, TheFileIsReadThroughAWindowOfAnySize) {
     // Fields that straddle the window's edge, and a keyword ("My Photos")
     // longer than the smallest windows, read straight past it.
     WriteFile(DbDat(), kDbDat);
-    for (size_t window : {8u, 9u, 13u, 64u}) {
+    for (size_t window : {8u, 9u, 13u, 22u, 23u, 30u, 64u}) {
         SCOPED_TRACE(window);
         platform::FileReader file;
         uint64_t size = 0;

@@ -81,7 +81,11 @@ TEST_F(TreeTest, NamesKeepTheirSpellingWhateverTheirCharacters) {
     const std::string names[] = {"plain.txt", "Readme.TXT", "MiXeD 123_x", "\xc3\x9c" "n\xc3\xaf" "code Doc.doc",
                                  "a", "ALLCAPS", "x\xe2\x82\xac.pdf", std::string(255, 'Q'),
                                  // whole 16-byte chunks and one byte more
-                                 "ExactlySixteen.b", "ThirtyTwoCharactersLong_Name.TXT", "ThirtyTwoCharactersLong_Name.TXT2"};
+                                 "ExactlySixteen.b", "ThirtyTwoCharactersLong_Name.TXT", "ThirtyTwoCharactersLong_Name.TXT2",
+                                 // the bytes either side of each run of letters; 7, 8 and 9 bytes
+                                 "@AZ[`az{", "Seven.A", "EightB.C", "Nine_D.EF",
+                                 // 8-bit text after a whole word of 7-bit text, and at the very end
+                                 "UpperCase\xc3\x89t\xc3\xa9", "ABCDEFGH\xc3\x89", "Tail\xe9"};
     std::string scratch;
     for (const std::string& name : names) {
         NodeId n = Add(data, name, File(0));
