@@ -164,8 +164,14 @@ public:
 private:
     std::unique_ptr<TResult>& Whole(size_t i) const;
 
+    // Records kept beyond any search's needs, however small.
+    static constexpr size_t kRoomKept = size_t{1} << 16;
+
     TCore* core_;
     std::vector<ResultRecord> records_;
+    // Reorder's other buffer. A new page costs a fault, dearer than the
+    // gather itself: the room of the last searches is kept for the next.
+    std::vector<ResultRecord> spare_;
     mutable std::vector<std::unique_ptr<TResult>> made_;  // empty, or as long as records_
     std::string query_;
     std::vector<std::string> keywords_;

@@ -85,9 +85,15 @@ void ResultSet::push_back(std::unique_ptr<TResult> result) {
 }
 
 void ResultSet::Reorder(const std::vector<uint32_t>& order) {
-    std::vector<ResultRecord> records(order.size());
-    for (size_t i = 0; i < order.size(); ++i) records[i] = records_[order[i]];
-    records_ = std::move(records);
+    // Gathered into the spare buffer, which then changes places with the
+    // records: both keep their room for the next search.
+    spare_.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) spare_[i] = records_[order[i]];
+    records_.swap(spare_);
+    // Room far beyond this search's results is given back: a big search's
+    // buffers stay only while the searches stay about as big.
+    if (spare_.capacity() > 4 * records_.size() + kRoomKept) spare_ = {};
+    if (records_.capacity() > 4 * records_.size() + kRoomKept) records_.shrink_to_fit();
     if (made_.empty()) return;
     made_.resize(std::max(made_.size(), order.size()));
     std::vector<std::unique_ptr<TResult>> made(order.size());
