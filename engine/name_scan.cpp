@@ -174,16 +174,18 @@ bool NodesNamedWith(const IndexTree& tree, std::string_view text, size_t limit, 
         starts.clear();
         const Entry* entry = entries;  // holds the last hit placed
         const Entry* counted = nullptr;  // the entry of the last hit kept
+        size_t sample = 0;  // in starts: the last one at or before the last hit
         // Places the batch's hits in their entries and keeps the first hit
         // of each entry: it decides, any later one ends later.
         auto place = [&] {
             if (starts.empty()) {
                 for (const Entry* e = entries; e < entriesEnd; e += kSample) starts.push_back(e->start);
             }
+            // The hits rise through the block, and so does their sample.
             windows.clear();
             for (const uint32_t at : offsets) {
-                const auto s = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin());
-                windows.push_back(static_cast<uint32_t>((s - 1) * kSample));  // s >= 1: no hit precedes entry 0
+                while (sample + 1 < starts.size() && starts[sample + 1] <= at) ++sample;
+                windows.push_back(static_cast<uint32_t>(sample * kSample));  // no hit precedes entry 0
             }
             hits.clear();
             for (size_t i = 0; i < offsets.size(); ++i) {
