@@ -78,24 +78,23 @@ public:
             return {Take(size), size};
         }
         // What the window holds, then the rest straight from the file.
-        std::string& out = spill;
-        out.resize(size);
+        spill.resize(size);
         const size_t held = std::min(data_.size() - pos_, size);
-        if (held > 0) std::memcpy(out.data(), data_.data() + pos_, held);
+        if (held > 0) std::memcpy(spill.data(), data_.data() + pos_, held);
         if (held == size) {
             pos_ += size;
-            return out;
+            return spill;
         }
         base_ += data_.size();
         data_ = {};
         pos_ = 0;
         for (size_t done = held; done < size;) {
-            const int64_t got = file_->Read(out.data() + done, size - done);
+            const int64_t got = file_->Read(spill.data() + done, size - done);
             if (got <= 0) throw FormatError("truncated");
             done += static_cast<size_t>(got);
             base_ += static_cast<uint64_t>(got);
         }
-        return out;
+        return spill;
     }
 
 private:

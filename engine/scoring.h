@@ -111,7 +111,7 @@ inline int OccurrencesFrom(std::string_view q, std::string_view lower, int limit
 }
 
 inline int Occurrences(std::string_view q, std::string_view lower, int limit) {
-    return q.empty() ? 0 : OccurrencesFrom(q, lower, limit, lower.find(q));
+    return OccurrencesFrom(q, lower, limit, lower.find(q));
 }
 
 inline int RepeatPointsOf(int occurrences) { return occurrences >= 2 ? std::min(occurrences, 5) - 1 : 0; }

@@ -74,7 +74,12 @@ protected:
         }
     }
 
-    void Build() {
+    // An empty tree, then a random one of `seed`.
+    void Build(uint32_t seed) {
+        core.Tree.Clear();
+        folders = {TCore::Root};
+        files.clear();
+        fuzz = Fuzz(seed);
         folders.push_back(Add(TCore::Root, "C:", kKindFixedDrive));
         folders.push_back(Add(TCore::Root, "D:", kKindFixedDrive));
         folders.push_back(Add(TCore::Root, "E:", kKindRemovableDrive));
@@ -321,11 +326,7 @@ protected:
 TEST_F(QueryScanTest, SameResultsAsTheWalk) {
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
-        core.Tree.Clear();
-        folders = {TCore::Root};
-        files.clear();
-        fuzz = Fuzz(seed);
-        Build();
+        Build(seed);
         CompareQueries(150);
         Edit();
         CompareQueries(300);
@@ -364,11 +365,7 @@ TEST_F(QueryScanTest, EveryScanWidthFindsJustTheNodesWhoseNamesHoldTheNeedle) {
     // a pool with stale names and case tails between the current ones.
     for (uint32_t seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(seed);
-        core.Tree.Clear();
-        folders = {TCore::Root};
-        files.clear();
-        fuzz = Fuzz(seed);
-        Build();
+        Build(seed);
         Edit();
         Edit();
         for (int q = 0; q < 200; ++q) {
