@@ -135,6 +135,9 @@ public:
     // Off: every query walks the tree, the plain way the name scan must
     // agree with (the tests compare the two).
     bool NamePrefilter = true;
+    // Walks over trees of at least this many live nodes are shared with a
+    // second thread; SIZE_MAX: never (the tests compare the two).
+    size_t WalkSplitNodes = 65536;
     void AddResult(NodeId node, const std::string& keyword, int32_t hash);
     void ReplaceResult(size_t index, NodeId node);
 

@@ -1,10 +1,18 @@
 // Query parsing and matching: Search, MatchChildren, the word and mask
 // rules, AddResult, ReplaceResult and ApplyFilters.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/core.h"
 #include "engine/name_scan.h"
@@ -259,6 +267,113 @@ ScanPlan PlanScan(const TCore& core, const WildcardMask* mask) {
 }
 
 
+// A run of one folder's children for the walk, with the folders between
+// the walk's start and that folder.
+struct WalkUnit {
+    static constexpr int kDeepest = 4;
+    const NodeId* begin;
+    const NodeId* end;
+    std::array<NodeId, kDeepest> chain;  // below the start, down to the run's folder
+    uint8_t depth;                       // of chain
+    bool descend;                        // false: the nodes themselves, not what they hold
+};
+
+// Enough runs for two threads to share the walk evenly however the tree
+// is shaped.
+constexpr size_t kWalkRunsWanted = 64;
+
+// Cuts the walk of `kids`, the start's children, into runs that, walked one
+// after another, visit the nodes just as the whole walk does: each folder
+// opened up becomes a run of itself alone, then the runs of its children.
+// Whole levels are opened until there are `wanted` runs.
+std::vector<WalkUnit> SplitWalk(const IndexTree& tree, std::span<const NodeId> kids, size_t wanted) {
+    std::vector<WalkUnit> units{{kids.data(), kids.data() + kids.size(), {}, 0, true}};
+    std::vector<WalkUnit> finer;
+    for (int level = 0; level < WalkUnit::kDeepest && units.size() < wanted; ++level) {
+        finer.clear();
+        for (const WalkUnit& u : units) {
+            if (!u.descend) {
+                finer.push_back(u);
+                continue;
+            }
+            auto piece = [&](const NodeId* begin, const NodeId* end, bool descend) {
+                WalkUnit p = u;
+                p.begin = begin;
+                p.end = end;
+                p.descend = descend;
+                finer.push_back(p);
+            };
+            const NodeId* run = u.begin;
+            for (const NodeId* at = u.begin; at != u.end; ++at) {
+                if (*at == kNoNode) continue;
+                const TDBTRecord& rec = tree.Node(*at);
+                if (rec.Kind == kKindFile || rec.childList == TDBTRecord::kNoList) continue;
+                const std::span<const NodeId> inner = tree.Children(*at);
+                if (inner.empty()) continue;
+                if (run != at) piece(run, at, true);
+                piece(at, at + 1, false);
+                WalkUnit below = u;
+                below.begin = inner.data();
+                below.end = inner.data() + inner.size();
+                below.chain[u.depth] = *at;
+                below.depth = static_cast<uint8_t>(u.depth + 1);
+                finer.push_back(below);
+                run = at + 1;
+            }
+            if (run != u.end) piece(run, u.end, true);
+        }
+        units.swap(finer);
+    }
+    return units;
+}
+
+// What one thread's share of the walk found, its keywords numbered on its
+// own. On cache lines of its own: a write where the other thread reads at
+// every node would stall that thread at every node.
+struct alignas(64) WalkPart {
+    void Add(const ResultRecord& r, const std::string& keyword) {
+        if (r.keyword == KeywordNumbers::kMade) madeKeywords.emplace(records.size(), keyword);
+        records.push_back(r);
+    }
+
+    std::vector<ResultRecord> records;
+    KeywordNumbers keywords;
+    std::unordered_map<size_t, std::string> madeKeywords;  // by record: those past the numbers
+    std::vector<std::pair<size_t, size_t>> units;          // (run, its first record), as walked
+};
+
+// Appends the part's results, its runs in walk order, with the keywords
+// numbered as the one walk would have numbered them: in the order first met.
+void JoinPart(ResultSet& results, const WalkPart& part) {
+    struct Span {
+        size_t unit, from, to;
+    };
+    std::vector<Span> spans;
+    for (size_t k = 0; k < part.units.size(); ++k) {
+        const size_t to = k + 1 < part.units.size() ? part.units[k + 1].second : part.records.size();
+        spans.push_back({part.units[k].first, part.units[k].second, to});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.unit < b.unit; });
+    results.Reserve(results.size() + part.records.size());
+    std::array<uint8_t, 256> numberOf{};  // the part's numbers to the set's; 0: not yet asked
+    for (const Span& span : spans) {
+        for (size_t i = span.from; i < span.to; ++i) {
+            ResultRecord r = part.records[i];
+            if (r.keyword == 0) {
+                results.Add(r);
+                continue;
+            }
+            const bool made = r.keyword == KeywordNumbers::kMade;
+            const std::string& text = made ? part.madeKeywords.at(i) : part.keywords.Text(r.keyword);
+            uint8_t& known = numberOf[r.keyword];
+            if (made || known == 0) known = results.KeywordNumber(text);
+            r.keyword = known;
+            results.Add(r);
+            if (r.keyword == KeywordNumbers::kMade) results.back()->MatchedKeyword = text;
+        }
+    }
+}
+
 }  // namespace
 
 void TCore::Search(std::string_view queryText, std::string_view folder) {
@@ -345,16 +460,14 @@ void TCore::MatchChildren(NodeId node) {
     const scoring::ScoreContext scoring(*this);
     scoredHistories_ = HistoriesKey();
 
-    // One node's test; the walk and the name scan share it.
+    // One node's test; the walk and the name scan share it. `queryAt` gets
+    // where the test found the query in the name, if it did.
     const bool maskMode = MaskMode;
-    // Where the test found the query in the current node's name, if it did.
-    size_t queryAtFound = TCore::kQueryAtUnknown;
-    auto test = [&](NodeId child, const TDBTRecord& rec, std::string& matched) {
+    auto test = [&](NodeId child, const TDBTRecord& rec, std::string& matched, size_t& queryAt) {
         const std::string_view n = Tree.LowerName(child);
         if (maskMode) return mask->MatchesLower(n);
-        return words.Takes(rec, n, rec.HasKeywords() ? Tree.Keywords(child) : nullptr, matched, queryAtFound);
+        return words.Takes(rec, n, rec.HasKeywords() ? Tree.Keywords(child) : nullptr, matched, queryAt);
     };
-    std::string keyword;
 
     // Most queries name a piece of text that every match contains: a scan
     // of the name pool finds the few candidates far sooner than the walk
@@ -374,6 +487,8 @@ void TCore::MatchChildren(NodeId node) {
             found.insert(found.end(), more.begin(), more.end());
         }
         marks.emplace(Tree.NodeIdLimit());
+        std::string keyword;
+        size_t queryAt;
         for (size_t i = 0; i < found.size(); ++i) {
             // Records fetched ahead, and their parents and the names to be
             // tested once they are in.
@@ -384,7 +499,9 @@ void TCore::MatchChildren(NodeId node) {
                 if (Tree.IsNodeId(parent)) __builtin_prefetch(&Tree.Node(parent));
                 if (i + kPrefetchAhead / 2 >= decided) __builtin_prefetch(Tree.LowerName(ahead).data());
             }
-            if (i < decided || test(found[i], Tree.Node(found[i]), keyword)) marks->Want(Tree, found[i], node);
+            if (i < decided || test(found[i], Tree.Node(found[i]), keyword, queryAt)) {
+                marks->Want(Tree, found[i], node);
+            }
         }
         marks->Finish(Tree, node);
         return true;
@@ -396,22 +513,6 @@ void TCore::MatchChildren(NodeId node) {
     }
     const MarkedTree* const only = marks ? &*marks : nullptr;
 
-    // Depth first without recursion; the current folder's cursor stays in
-    // locals, the stack holds the folders above it. What a folder's path
-    // gives the score is worked out only for results: when the first result
-    // inside the folder needs it.
-    struct Frame {
-        NodeId folder;
-        const NodeId* next;  // where the folder's walk resumes
-        const NodeId* end;
-        size_t pathEnd;      // of the folder's path in `path`, once built (where needed)
-        int repeats;         // of the query in that path, up to 5
-        bool prefetch;       // the path holds "prefetch"
-    };
-    std::vector<Frame> stack;
-    // The lower-cased path of the folder being walked, as far as built.
-    std::string path = platform::LowerCase(GetPath(node));
-    size_t built = 1;  // frames whose path is in `path`
     // The children of the folder at `at` (the element of its own parent's
     // span; nullptr for the walk's start): with marks, only the marked ones.
     auto childrenOf = [&](NodeId folder, const NodeId* at) -> std::span<const NodeId> {
@@ -419,161 +520,251 @@ void TCore::MatchChildren(NodeId node) {
         return at ? only->KidsAt(at) : only->Top();
     };
     const std::string_view q = Query;
-    auto kids = childrenOf(node, nullptr);
-    stack.push_back({node, nullptr, nullptr, path.size(), scoring::Occurrences(q, path, 5),
-                     path.find(kPrefetch) != std::string::npos});
-    const NodeId* next = kids.data();
-    const NodeId* end = kids.data() + kids.size();
+    // The lower-cased path of the walk's start, and what it gives the score.
+    const std::string startPath = platform::LowerCase(GetPath(node));
+    const int startRepeats = scoring::Occurrences(q, startPath, 5);
+    const bool startPrefetch = startPath.find(kPrefetch) != std::string::npos;
     const NodeId* const kidsEnd = only ? only->All().data() + only->All().size() : nullptr;
-
-    // The score's parts the path of a result in the current folder gives
-    // (scoring::PathPoints), from what is known of the folder's path and
-    // the part of the path that follows it.
-    std::string full;
     // Without a backslash in the query no match spans two names, so each
     // name's matches add up, and "prefetch" has none: the path itself is
     // built only to be looked up among the opened files.
     const bool opened = !scoring.openedPaths.empty();
     const bool pathNeeded = opened || q.find('\\') != std::string_view::npos;
-    auto pathPoints = [&](NodeId child, const TDBTRecord& rec, size_t queryAt) {
-        const size_t top = stack.size() - 1;
-        for (; built <= top; ++built) {
-            // What the folder above holds already counts; only matches that
-            // end in the new part are looked for.
-            const Frame& above = stack[built - 1];
-            Frame& f = stack[built];
-            const std::string_view folderName = Tree.LowerName(f.folder);
-            f.repeats = above.repeats;
-            if (pathNeeded) {
-                path.resize(above.pathEnd);
-                path += folderName;
-                path.push_back('\\');
-                f.pathEnd = path.size();
-                if (f.repeats < 5) {
-                    const std::string_view tail = std::string_view(path).substr(TailStart(above.pathEnd, q.size()));
-                    f.repeats += scoring::Occurrences(q, tail, 5 - f.repeats);
+
+    // Walks the units `nextUnit` hands out, each depth first, into `part`,
+    // or straight into Results when it is null.
+    auto walk = [&](WalkPart* part, const std::function<const WalkUnit*()>& nextUnit) {
+        // The current folder's cursor stays in locals, the stack holds the
+        // folders above it. What a folder's path gives the score is worked
+        // out only for results: when the first result inside the folder
+        // needs it.
+        struct Frame {
+            NodeId folder;
+            const NodeId* next;  // where the folder's walk resumes
+            const NodeId* end;
+            size_t pathEnd;      // of the folder's path in `path`, once built (where needed)
+            int repeats;         // of the query in that path, up to 5
+            bool prefetch;       // the path holds "prefetch"
+        };
+        std::vector<Frame> stack;
+        // The lower-cased path of the folder being walked, as far as built.
+        std::string path = startPath;
+        size_t built = 1;  // frames whose path is in `path`
+        std::string keyword;
+        // Where the test found the query in the current node's name, if it did.
+        size_t queryAtFound = TCore::kQueryAtUnknown;
+
+        // The score's parts the path of a result in the current folder gives
+        // (scoring::PathPoints), from what is known of the folder's path and
+        // the part of the path that follows it.
+        std::string full;
+        auto pathPoints = [&](NodeId child, const TDBTRecord& rec, size_t queryAt) {
+            const size_t top = stack.size() - 1;
+            for (; built <= top; ++built) {
+                // What the folder above holds already counts; only matches that
+                // end in the new part are looked for.
+                const Frame& above = stack[built - 1];
+                Frame& f = stack[built];
+                const std::string_view folderName = Tree.LowerName(f.folder);
+                f.repeats = above.repeats;
+                if (pathNeeded) {
+                    path.resize(above.pathEnd);
+                    path += folderName;
+                    path.push_back('\\');
+                    f.pathEnd = path.size();
+                    if (f.repeats < 5) {
+                        const std::string_view tail = std::string_view(path).substr(TailStart(above.pathEnd, q.size()));
+                        f.repeats += scoring::Occurrences(q, tail, 5 - f.repeats);
+                    }
+                } else if (f.repeats < 5) {
+                    f.repeats += scoring::Occurrences(q, folderName, 5 - f.repeats);
                 }
-            } else if (f.repeats < 5) {
-                f.repeats += scoring::Occurrences(q, folderName, 5 - f.repeats);
+                f.prefetch = above.prefetch || folderName.find(kPrefetch) != std::string::npos;
             }
-            f.prefetch = above.prefetch || folderName.find(kPrefetch) != std::string::npos;
-        }
-        const Frame& at = stack[top];
-        const std::string_view name = Tree.LowerName(child);
-        const bool folder = rec.Kind != kKindFile && rec.Kind != kKindRoot;
-        int points = folder ? 1 : 0;
-        if (at.prefetch || name.find(kPrefetch) != std::string_view::npos) points -= 5;
-        int repeats = at.repeats;
-        if (!pathNeeded) {
-            if (repeats < 5) repeats += scoring::OccurrencesFrom(q, name, 5 - repeats, queryAt);
-        } else if ((repeats < 5 && !q.empty()) || opened) {
-            // Matches that end inside the folder's path are counted; the
-            // rest start at most q.size() - 1 bytes before its end.
-            const size_t from = opened ? 0 : TailStart(at.pathEnd, q.size());
-            full.assign(path, from, at.pathEnd - from);
-            full += name;
-            if (folder) full.push_back('\\');
-            if (opened && scoring.openedPaths.count(full)) points += 3;
-            if (repeats < 5 && !q.empty()) {
-                const size_t skip = opened ? TailStart(at.pathEnd, q.size()) : 0;
-                repeats += scoring::Occurrences(q, std::string_view(full).substr(skip), 5 - repeats);
+            const Frame& at = stack[top];
+            const std::string_view name = Tree.LowerName(child);
+            const bool folder = rec.Kind != kKindFile && rec.Kind != kKindRoot;
+            int points = folder ? 1 : 0;
+            if (at.prefetch || name.find(kPrefetch) != std::string_view::npos) points -= 5;
+            int repeats = at.repeats;
+            if (!pathNeeded) {
+                if (repeats < 5) repeats += scoring::OccurrencesFrom(q, name, 5 - repeats, queryAt);
+            } else if ((repeats < 5 && !q.empty()) || opened) {
+                // Matches that end inside the folder's path are counted; the
+                // rest start at most q.size() - 1 bytes before its end.
+                const size_t from = opened ? 0 : TailStart(at.pathEnd, q.size());
+                full.assign(path, from, at.pathEnd - from);
+                full += name;
+                if (folder) full.push_back('\\');
+                if (opened && scoring.openedPaths.count(full)) points += 3;
+                if (repeats < 5 && !q.empty()) {
+                    const size_t skip = opened ? TailStart(at.pathEnd, q.size()) : 0;
+                    repeats += scoring::Occurrences(q, std::string_view(full).substr(skip), 5 - repeats);
+                }
             }
-        }
-        return points + scoring::RepeatPointsOf(repeats);
-    };
-    // The record of a result, the name searched for the query once for the
-    // name's and the path's parts of the score alike.
-    auto record = [&](NodeId child, const TDBTRecord& rec, uint8_t keywordNumber, int32_t hash) {
-        const size_t queryAt = queryAtFound != TCore::kQueryAtUnknown ? queryAtFound
-                               : q.empty()                            ? std::string_view::npos
-                                                                      : Tree.LowerName(child).find(q);
-        return MakeRecord(child, pathPoints(child, rec, queryAt), keywordNumber, hash, scoring, queryAt);
-    };
-    auto take = [&](NodeId child, const TDBTRecord& rec, const std::string& matched) {
-        if (maskMerge) {
-            const bool keyed = rec.Size != 0 && rec.Size != -1;
-            bool already = false;
-            size_t hash = 0;
-            if (keyed) {
-                // Looked up through one reused key: most names are new.
-                lookupKey.clear();
-                Tree.AppendName(child, lookupKey);
-                lookupKey.append(reinterpret_cast<const char*>(&rec.Size), sizeof rec.Size);
-                hash = PresentResults::Hash(lookupKey);
-                already = present->ForEach(lookupKey, hash, [&](size_t index) {
-                    if (Results.UsedTime(index) < rec.UsedTime) ReplaceResultWith(index, child, scoring);
-                });
-            }
-            if (!already) {
-                Results.Add(record(child, rec, 0, 0));
+            return points + scoring::RepeatPointsOf(repeats);
+        };
+        // The record of a result, the name searched for the query once for the
+        // name's and the path's parts of the score alike.
+        auto record = [&](NodeId child, const TDBTRecord& rec, uint8_t keywordNumber, int32_t hash) {
+            const size_t queryAt = queryAtFound != TCore::kQueryAtUnknown ? queryAtFound
+                                   : q.empty()                            ? std::string_view::npos
+                                                                          : Tree.LowerName(child).find(q);
+            return MakeRecord(child, pathPoints(child, rec, queryAt), keywordNumber, hash, scoring, queryAt);
+        };
+        auto take = [&](NodeId child, const TDBTRecord& rec, const std::string& matched) {
+            if (maskMerge) {
+                const bool keyed = rec.Size != 0 && rec.Size != -1;
+                bool already = false;
+                size_t hash = 0;
                 if (keyed) {
-                    // Stored under the name the result shows: for a shortcut
-                    // not the one looked up, so keys can repeat.
-                    const size_t added = Results.size() - 1;
-                    if (ExtensionOf(Tree.LowerName(child)) == ".lnk") {
-                        hash = PresentResults::Hash(keyOf(added));  // rewrites lookupKey
+                    // Looked up through one reused key: most names are new.
+                    lookupKey.clear();
+                    Tree.AppendName(child, lookupKey);
+                    lookupKey.append(reinterpret_cast<const char*>(&rec.Size), sizeof rec.Size);
+                    hash = PresentResults::Hash(lookupKey);
+                    already = present->ForEach(lookupKey, hash, [&](size_t index) {
+                        if (Results.UsedTime(index) < rec.UsedTime) ReplaceResultWith(index, child, scoring);
+                    });
+                }
+                if (!already) {
+                    Results.Add(record(child, rec, 0, 0));
+                    if (keyed) {
+                        // Stored under the name the result shows: for a shortcut
+                        // not the one looked up, so keys can repeat.
+                        const size_t added = Results.size() - 1;
+                        if (ExtensionOf(Tree.LowerName(child)) == ".lnk") {
+                            hash = PresentResults::Hash(keyOf(added));  // rewrites lookupKey
+                        }
+                        if (present->Add(lookupKey, hash, added)) {
+                            Results.Record(added).flags |= ResultRecord::kUniqueKey;
+                        } else {
+                            present->ForEach(lookupKey, hash,
+                                             [&](size_t i) { Results.Record(i).flags &= ~ResultRecord::kUniqueKey; });
+                        }
                     }
-                    if (present->Add(lookupKey, hash, added)) {
-                        Results.Record(added).flags |= ResultRecord::kUniqueKey;
-                    } else {
-                        present->ForEach(lookupKey, hash,
-                                         [&](size_t i) { Results.Record(i).flags &= ~ResultRecord::kUniqueKey; });
+                }
+            } else {
+                const int32_t hash = wantHash ? DuplicateHash(Tree, child, rec.Size) : 0;
+                if (part) {
+                    part->Add(record(child, rec, part->keywords.Number(matched), hash), matched);
+                    return;
+                }
+                const uint8_t number = Results.KeywordNumber(matched);
+                Results.Add(record(child, rec, number, hash));
+                if (number == ResultSet::kKeywordMade) Results.back()->MatchedKeyword = matched;
+            }
+        };
+
+
+        for (const WalkUnit* unit; (unit = nextUnit()) != nullptr;) {
+            stack.clear();
+            stack.push_back({node, nullptr, nullptr, startPath.size(), startRepeats, startPrefetch});
+            for (uint8_t d = 0; d < unit->depth; ++d) stack.push_back({unit->chain[d], nullptr, nullptr, 0, 0, false});
+            built = 1;
+            const size_t base = stack.size();
+            const NodeId* next = unit->begin;
+            const NodeId* end = unit->end;
+            for (;;) {
+                if (next == end) {
+                    if (stack.size() == base) break;
+                    next = stack.back().next;
+                    end = stack.back().end;
+                    stack.pop_back();
+                    built = std::min(built, stack.size());
+                    continue;
+                }
+                // The records of the coming siblings are fetched ahead: the walk
+                // otherwise waits on memory at every node.
+                if (only) {
+                    // Marked folders hold few children each, but the groups lie
+                    // in about the order the walk takes them: what follows in the
+                    // whole marked list comes soon.
+                    if (kidsEnd - next > 2 * kPrefetchAhead) {
+                        __builtin_prefetch(&Tree.Node(next[2 * kPrefetchAhead]));
+                        __builtin_prefetch(Tree.LowerName(next[kPrefetchAhead]).data());
+                    }
+                } else if (end - next > kPrefetchAhead && next[kPrefetchAhead] != kNoNode) {
+                    __builtin_prefetch(&Tree.Node(next[kPrefetchAhead]));
+                }
+                const NodeId child = *next++;
+                if (child == kNoNode) continue;
+                const TDBTRecord& rec = Tree.Node(child);
+                bool taken;
+                queryAtFound = TCore::kQueryAtUnknown;
+                if (!only) {
+                    taken = test(child, rec, keyword, queryAtFound);
+                } else if ((taken = only->Wanted(child))) {
+                    // Marked because it passed; tested again only for its keyword.
+                    keyword.clear();
+                    if (!maskMode && rec.HasKeywords()) test(child, rec, keyword, queryAtFound);
+                }
+                if (taken) take(child, rec, keyword);
+
+                if (unit->descend && rec.Kind != kKindFile && rec.childList != TDBTRecord::kNoList) {
+                    auto grandKids = childrenOf(child, next - 1);
+                    if (!grandKids.empty()) {
+                        stack.push_back({child, next, end, 0, 0, false});
+                        next = grandKids.data();
+                        end = grandKids.data() + grandKids.size();
                     }
                 }
             }
-        } else {
-            const int32_t hash = wantHash ? DuplicateHash(Tree, child, rec.Size) : 0;
-            const uint8_t number = Results.KeywordNumber(matched);
-            Results.Add(record(child, rec, number, hash));
-            if (number == ResultSet::kKeywordMade) Results.back()->MatchedKeyword = matched;
         }
     };
 
-    for (;;) {
-        if (next == end) {
-            if (stack.size() == 1) break;
-            next = stack.back().next;
-            end = stack.back().end;
-            stack.pop_back();
-            built = std::min(built, stack.size());
-            continue;
-        }
-        // The records of the coming siblings are fetched ahead: the walk
-        // otherwise waits on memory at every node.
-        if (only) {
-            // Marked folders hold few children each, but the groups lie
-            // in about the order the walk takes them: what follows in the
-            // whole marked list comes soon.
-            if (kidsEnd - next > 2 * kPrefetchAhead) {
-                __builtin_prefetch(&Tree.Node(next[2 * kPrefetchAhead]));
-                __builtin_prefetch(Tree.LowerName(next[kPrefetchAhead]).data());
-            }
-        } else if (end - next > kPrefetchAhead && next[kPrefetchAhead] != kNoNode) {
-            __builtin_prefetch(&Tree.Node(next[kPrefetchAhead]));
-        }
-        const NodeId child = *next++;
-        if (child == kNoNode) continue;
-        const TDBTRecord& rec = Tree.Node(child);
-        bool taken;
-        queryAtFound = TCore::kQueryAtUnknown;
-        if (!only) {
-            taken = test(child, rec, keyword);
-        } else if ((taken = only->Wanted(child))) {
-            // Marked because it passed; tested again only for its keyword.
-            keyword.clear();
-            if (!maskMode && rec.HasKeywords()) test(child, rec, keyword);
-        }
-        if (taken) take(child, rec, keyword);
-
-        if (rec.Kind != kKindFile && rec.childList != TDBTRecord::kNoList) {
-            auto grandKids = childrenOf(child, next - 1);
-            if (!grandKids.empty()) {
-                stack.push_back({child, next, end, 0, 0, false});
-                next = grandKids.data();
-                end = grandKids.data() + grandKids.size();
-            }
-        }
+    // A walk over a big tree is shared with a second thread. The walk is
+    // cut into runs in walk order: this thread takes them from the front,
+    // the other from the back, until they meet; the other's results then
+    // follow these. Mask merging looks back at every earlier result, so
+    // mask queries that merge walk alone, as do those with marks, which
+    // visit little.
+    if (only || maskMerge || !Results.empty() || Tree.LiveNodes() < WalkSplitNodes) {
+        const auto kids = childrenOf(node, nullptr);
+        const WalkUnit whole{kids.data(), kids.data() + kids.size(), {}, 0, true};
+        bool given = false;
+        walk(nullptr, [&]() { return std::exchange(given, true) ? nullptr : &whole; });
+        return;
     }
+    const std::vector<WalkUnit> units = SplitWalk(Tree, Tree.Children(node), kWalkRunsWanted);
+    std::vector<std::atomic<bool>> claimed(units.size());
+    // Nothing shared is written while both walk: each fills a part of its
+    // own, in one of the set's buffers.
+    WalkPart front, back;
+    front.records = Results.TakeRecords();
+    back.records = Results.TakeSpare();
+    std::exception_ptr failed;
+    std::jthread helper;  // declared last: joined before what it uses goes
+    try {
+        helper = std::jthread([&](const std::stop_token& stop) {
+            try {
+                size_t last = units.size();
+                walk(&back, [&]() -> const WalkUnit* {
+                    if (last == 0 || stop.stop_requested() || claimed[last - 1].exchange(true)) return nullptr;
+                    --last;
+                    back.units.push_back({last, back.records.size()});
+                    return &units[last];
+                });
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No second thread to be had: this one walks every run.
+    }
+    size_t first = 0;
+    walk(&front, [&]() -> const WalkUnit* {
+        if (first == units.size() || claimed[first].exchange(true)) return nullptr;
+        return &units[first++];
+    });
+    if (helper.joinable()) helper.join();
+    if (failed) std::rethrow_exception(failed);
+    // The front's runs come first and in order, numbered from nothing as
+    // the set would number them.
+    Results.Adopt(std::move(front.records), std::move(front.keywords));
+    for (const auto& [at, keyword] : front.madeKeywords) Results[at]->MatchedKeyword = keyword;
+    JoinPart(Results, back);
+    Results.KeepSpare(std::move(back.records));
 }
 
 ResultRecord TCore::MakeRecord(NodeId node, int pathPoints, uint8_t keyword, int32_t hash,

@@ -77,6 +77,22 @@ struct ResultRecord {
 };
 static_assert(sizeof(ResultRecord) == 24);
 
+// Numbers for the keywords results matched, in the order first asked for.
+// A record holds a number in a byte: past those, kMade, the keyword goes
+// into the result made whole.
+class KeywordNumbers {
+public:
+    static constexpr uint8_t kMade = 255;
+    // 0 for no keyword.
+    uint8_t Number(const std::string& keyword);
+    const std::string& Text(uint8_t number) const;
+    void clear() { keywords_.clear(); }
+    bool empty() const { return keywords_.empty(); }
+
+private:
+    std::vector<std::string> keywords_;
+};
+
 // TCore::Results: the results of the last search, in list order once
 // FillList has run. Each is a small record until something asks for the
 // TResult (drawing, the popup, a reply...); that TResult is made once and
@@ -129,11 +145,20 @@ public:
         ++lean_;
     }
     void Reserve(size_t count) { records_.reserve(count); }
+    // The set's two buffers, emptied, for a search to fill elsewhere; Adopt
+    // and KeepSpare give them back, so that their room serves the next
+    // search too. The set is empty meanwhile.
+    std::vector<ResultRecord> TakeRecords();
+    std::vector<ResultRecord> TakeSpare() { return std::move(spare_); }
+    // The set, empty and with no keyword numbered, takes `records`, their
+    // keywords numbered by `keywords`, as its results.
+    void Adopt(std::vector<ResultRecord> records, KeywordNumbers keywords);
+    void KeepSpare(std::vector<ResultRecord> spare);
     // Number for a matched keyword (0 for none). Past the numbers a record
     // holds it is kKeywordMade: the maker sets the TResult's MatchedKeyword.
-    static constexpr uint8_t kKeywordMade = 255;
-    uint8_t KeywordNumber(const std::string& keyword);
-    const std::string& KeywordText(uint8_t number) const;
+    static constexpr uint8_t kKeywordMade = KeywordNumbers::kMade;
+    uint8_t KeywordNumber(const std::string& keyword) { return keywords_.Number(keyword); }
+    const std::string& KeywordText(uint8_t number) const { return keywords_.Text(number); }
     const std::string& Query() const { return query_; }
     // Puts the results in `order` (positions of the present list).
     void Reorder(const std::vector<uint32_t>& order);
@@ -174,7 +199,7 @@ private:
     std::vector<ResultRecord> spare_;
     mutable std::vector<std::unique_ptr<TResult>> made_;  // empty, or as long as records_
     std::string query_;
-    std::vector<std::string> keywords_;
+    KeywordNumbers keywords_;
     mutable size_t lean_ = 0;  // at least the records still without their TResult
 };
 

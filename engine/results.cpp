@@ -25,17 +25,17 @@ void ResultSet::Start(std::string_view query) {
     keywords_.clear();
 }
 
-uint8_t ResultSet::KeywordNumber(const std::string& keyword) {
+uint8_t KeywordNumbers::Number(const std::string& keyword) {
     if (keyword.empty()) return 0;
     for (size_t k = 0; k < keywords_.size(); ++k) {
         if (keywords_[k] == keyword) return static_cast<uint8_t>(k + 1);
     }
-    if (keywords_.size() + 1 >= kKeywordMade) return kKeywordMade;
+    if (keywords_.size() + 1 >= kMade) return kMade;
     keywords_.push_back(keyword);
     return static_cast<uint8_t>(keywords_.size());
 }
 
-const std::string& ResultSet::KeywordText(uint8_t number) const {
+const std::string& KeywordNumbers::Text(uint8_t number) const {
     static const std::string kNone;
     return number == 0 || number > keywords_.size() ? kNone : keywords_[number - 1];
 }
@@ -82,6 +82,24 @@ void ResultSet::push_back(std::unique_ptr<TResult> result) {
     made_.resize(records_.size());
     records_.push_back(rec);
     made_.push_back(std::move(result));
+}
+
+std::vector<ResultRecord> ResultSet::TakeRecords() {
+    clear();
+    return std::move(records_);
+}
+
+void ResultSet::Adopt(std::vector<ResultRecord> records, KeywordNumbers keywords) {
+    if (!records_.empty() || !keywords_.empty()) throw std::logic_error("results adopted into a set in use");
+    made_.clear();
+    records_ = std::move(records);
+    keywords_ = std::move(keywords);
+    lean_ = records_.size();
+}
+
+void ResultSet::KeepSpare(std::vector<ResultRecord> spare) {
+    spare.clear();
+    spare_ = std::move(spare);
 }
 
 void ResultSet::Reorder(const std::vector<uint32_t>& order) {

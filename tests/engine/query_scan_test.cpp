@@ -297,10 +297,19 @@ protected:
             // The walk's results, made whole before the list: scored by
             // the plain rule, result by result.
             core.NamePrefilter = false;
+            core.WalkSplitNodes = SIZE_MAX;
             core.Search(query, folder);
             const std::vector<std::string> walked = Results();
             if (historyChanges) ChangeHistories(+1);
             const std::vector<std::string> walkedList = Fill();
+            if (historyChanges) ChangeHistories(-1);
+            // The same walk shared by two threads, however small the tree.
+            core.WalkSplitNodes = 0;
+            core.Search(query, folder);
+            ASSERT_EQ(Results(), walked) << "shared walk";
+            core.Search(query, folder);
+            if (historyChanges) ChangeHistories(+1);
+            ASSERT_EQ(Fill(), walkedList) << "shared walk";
             if (historyChanges) ChangeHistories(-1);
             core.NamePrefilter = true;
             core.Search(query, folder);
@@ -336,6 +345,36 @@ TEST_F(QueryScanTest, SameResultsAsTheWalk) {
     }
     EXPECT_GT(hits, 1000u);  // the queries found things to compare
     EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(QueryScanTest, KeywordsPastWhatARecordNumbersKeepTheirTextInTheSharedWalk) {
+    // A query of 300 words, each some file's keyword: past the 254th
+    // keyword met, results carry their keyword whole. Both threads' parts
+    // meet keywords of both kinds, and the joined list must read as the
+    // one walk's.
+    const NodeId c = Add(TCore::Root, "C:", kKindFixedDrive);
+    std::string query;
+    for (int i = 0; i < 300; ++i) {
+        const NodeId folder = Add(c, "folder " + std::to_string(i), kKindFolder);
+        const std::string keyword = "kw" + std::to_string(i);
+        core.Tree.SetKeywords(Add(folder, "file " + std::to_string(i) + ".txt", kKindFile), {keyword});
+        query += (i ? " " : "") + keyword;
+    }
+    core.NamePrefilter = false;
+    std::vector<std::string> lists[2];
+    for (const size_t splitFrom : {size_t{SIZE_MAX}, size_t{0}}) {
+        SCOPED_TRACE(splitFrom);
+        core.WalkSplitNodes = splitFrom;
+        core.Search(query, "");
+        ASSERT_EQ(core.Results.size(), 300u);
+        for (const auto& r : core.Results) {
+            ASSERT_EQ(r->Keywords.size(), 1u);
+            EXPECT_EQ(r->MatchedKeyword, r->Keywords[0]) << r->Path;
+        }
+        core.Search(query, "");
+        lists[splitFrom == 0] = Fill();
+    }
+    EXPECT_EQ(lists[0], lists[1]);
 }
 
 TEST_F(QueryScanTest, AQueryWithABackslashCountsItsRepeatsAcrossFolderNames) {
