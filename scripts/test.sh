@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test: the host build, the same tests under ASan + UBSan, the
-# fuzz targets for a bounded time, and the Windows build under Wine.
+# search tests (whose walk runs on two threads) under TSan, the fuzz targets for a bounded time, and the Windows build under Wine.
 # Installs whatever Debian package is missing first.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -18,6 +18,11 @@ step "host tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_BENCH=OFF > /dev/null
 cmake --build build/sanitize -j2
 ctest --test-dir build/sanitize -j2 --output-on-failure
+
+step "search tests under ThreadSanitizer"
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_TSAN=ON -DZQ_BENCH=OFF > /dev/null
+cmake --build build/tsan -j2 --target engine_query_scan_test engine_query_test
+ctest --test-dir build/tsan -j2 --output-on-failure -R "^Query"
 
 step "fuzz targets"
 FUZZ_SECONDS="${FUZZ_SECONDS:-15}" scripts/fuzz.sh
