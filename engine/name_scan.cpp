@@ -1,8 +1,12 @@
 #include "engine/name_scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define ZQ_SCAN_AVX2 1
@@ -143,99 +147,157 @@ ScanWidth WidestScan() {
 #endif
 }
 
-bool NodesNamedWith(const IndexTree& tree, std::string_view text, size_t limit, std::vector<NodeId>& out,
-                    ScanWidth width) {
-    const BlockSearcher needle(text, width);
-    using Entry = IndexTree::NameEntry;
-    const size_t m = needle.Size();
-    constexpr size_t kAhead = 8;  // hits whose entries and records are fetched ahead
-    // The entries are found for a batch of hits at a time, then their
-    // nodes checked: each step fetches ahead what the next ones read,
-    // instead of waiting on memory hit after hit.
-    constexpr size_t kBatch = 4096;
-    // The start of every kSample-th entry of the block, taken once it has
-    // a hit: it narrows the entry of a hit to a few neighbouring lines.
-    constexpr size_t kSample = 32;
-    std::vector<uint32_t> starts;
-    std::vector<uint32_t> offsets;  // of the hits, rising
-    std::vector<uint32_t> windows;  // by hit: the first entry it can lie in
-    struct Hit {
-        const Entry* entry;
-        uint32_t reach;  // from the start of the name to the end of the hit
-    };
-    std::vector<Hit> hits;
-    auto scanBlock = [&](size_t b) {
-        const IndexTree::NameBlockView block = tree.NameBlock(b);
+namespace {
+
+// One thread's scan of whole name blocks, with its buffers, kept from block
+// to block. On cache lines of its own: the other thread reads the needle
+// next to it at every hit.
+class alignas(64) BlockScan {
+public:
+    BlockScan(const IndexTree& tree, const BlockSearcher& needle) : tree_(tree), needle_(needle), m_(needle.Size()) {}
+
+    // Appends the nodes whose names in block b hold the needle; false once
+    // `out` would pass `limit`.
+    bool operator()(size_t b, std::vector<NodeId>& out, size_t limit) {
+        const IndexTree::NameBlockView block = tree_.NameBlock(b);
         const char* const begin = block.bytes.data();
         const char* const end = begin + block.bytes.size();
         const Entry* const entries = block.entries.data();
         const Entry* const entriesEnd = entries + block.entries.size();
         if (entries == entriesEnd) return true;
-        starts.clear();
+        starts_.clear();
         const Entry* entry = entries;  // holds the last hit placed
         const Entry* counted = nullptr;  // the entry of the last hit kept
-        size_t sample = 0;  // in starts: the last one at or before the last hit
-        // Places the batch's hits in their entries and keeps the first hit
+        size_t sample = 0;  // in starts_: the last one at or before the last hit
+        // Places the batch's hits_ in their entries and keeps the first hit
         // of each entry: it decides, any later one ends later.
         auto place = [&] {
-            if (starts.empty()) {
-                for (const Entry* e = entries; e < entriesEnd; e += kSample) starts.push_back(e->start);
+            if (starts_.empty()) {
+                for (const Entry* e = entries; e < entriesEnd; e += kSample) starts_.push_back(e->start);
             }
-            // The hits rise through the block, and so does their sample.
-            windows.clear();
-            for (const uint32_t at : offsets) {
-                while (sample + 1 < starts.size() && starts[sample + 1] <= at) ++sample;
-                windows.push_back(static_cast<uint32_t>(sample * kSample));  // no hit precedes entry 0
+            // The hits_ rise through the block, and so does their sample.
+            windows_.clear();
+            for (const uint32_t at : offsets_) {
+                while (sample + 1 < starts_.size() && starts_[sample + 1] <= at) ++sample;
+                windows_.push_back(static_cast<uint32_t>(sample * kSample));  // no hit precedes entry 0
             }
-            hits.clear();
-            for (size_t i = 0; i < offsets.size(); ++i) {
-                if (i + kAhead < offsets.size()) {
-                    const Entry* const w = entries + windows[i + kAhead];
+            hits_.clear();
+            for (size_t i = 0; i < offsets_.size(); ++i) {
+                if (i + kAhead < offsets_.size()) {
+                    const Entry* const w = entries + windows_[i + kAhead];
                     for (size_t line = 0; line < kSample && w + line < entriesEnd; line += 64 / sizeof(Entry)) {
                         __builtin_prefetch(w + line);
                     }
                 }
-                const uint32_t at = offsets[i];
-                const Entry* const lo = std::max(entry, entries + windows[i]);
-                const Entry* const hi = std::min(entriesEnd, entries + windows[i] + kSample);
+                const uint32_t at = offsets_[i];
+                const Entry* const lo = std::max(entry, entries + windows_[i]);
+                const Entry* const hi = std::min(entriesEnd, entries + windows_[i] + kSample);
                 // The entry holding the hit is the last one starting at or before it.
                 entry = std::upper_bound(lo, hi, at, [](uint32_t o, const Entry& e) { return o < e.start; }) - 1;
                 if (entry == counted) continue;
                 counted = entry;
-                hits.push_back({entry, at + static_cast<uint32_t>(m) - entry->start});
+                hits_.push_back({entry, at + static_cast<uint32_t>(m_) - entry->start});
             }
-            offsets.clear();
-            for (size_t i = 0; i < hits.size(); ++i) {
-                if (i + kAhead < hits.size()) __builtin_prefetch(&tree.Node(hits[i + kAhead].entry->owner));
+            offsets_.clear();
+            for (size_t i = 0; i < hits_.size(); ++i) {
+                if (i + kAhead < hits_.size()) __builtin_prefetch(&tree_.Node(hits_[i + kAhead].entry->owner));
                 // Hits in the case tail, across into the next name, or in a
                 // name given up since, do not count.
-                const Entry& e = *hits[i].entry;
-                if (tree.EntryIsCurrent(block.base, e) && hits[i].reach <= tree.Node(e.owner).nameLen) {
+                const Entry& e = *hits_[i].entry;
+                if (tree_.EntryIsCurrent(block.base, e) && hits_[i].reach <= tree_.Node(e.owner).nameLen) {
                     if (out.size() >= limit) return false;
                     out.push_back(e.owner);
                 }
             }
             return true;
         };
-        offsets.clear();
-        for (const char* p = begin + entries->start; const char* hit = needle.Find(p, end); p = hit + 1) {
-            offsets.push_back(static_cast<uint32_t>(hit - begin));
-            if (offsets.size() == kBatch && !place()) return false;
+        offsets_.clear();
+        for (const char* p = begin + entries->start; const char* hit = needle_.Find(p, end); p = hit + 1) {
+            offsets_.push_back(static_cast<uint32_t>(hit - begin));
+            if (offsets_.size() == kBatch && !place()) return false;
         }
-        return offsets.empty() || place();
+        return offsets_.empty() || place();
+    }
+
+private:
+    using Entry = IndexTree::NameEntry;
+    static constexpr size_t kAhead = 8;  // hits_ whose entries and records are fetched ahead
+    // The entries are found for a batch of hits_ at a time, then their
+    // nodes checked: each step fetches ahead what the next ones read,
+    // instead of waiting on memory hit after hit.
+    static constexpr size_t kBatch = 4096;
+    // The start of every kSample-th entry of the block, taken once it has
+    // a hit: it narrows the entry of a hit to a few neighbouring lines.
+    static constexpr size_t kSample = 32;
+    struct Hit {
+        const Entry* entry;
+        uint32_t reach;  // from the start of the name to the end of the hit
     };
+
+    const IndexTree& tree_;
+    const BlockSearcher& needle_;
+    const size_t m_;
+    std::vector<uint32_t> starts_;
+    std::vector<uint32_t> offsets_;  // of the hits_, rising
+    std::vector<uint32_t> windows_;  // by hit: the first entry it can lie in
+    std::vector<Hit> hits_;
+};
+
+}  // namespace
+
+bool NodesNamedWith(const IndexTree& tree, std::string_view text, size_t limit, std::vector<NodeId>& out,
+                    ScanWidth width, size_t shareFrom) {
+    const BlockSearcher needle(text, width);
     constexpr size_t kStride = 4;
     const size_t blocks = tree.NameBlockCount();
+    // While this thread reads every fourth block, to see early whether the
+    // needle is too common, a second one takes the other blocks from the
+    // back; this one then takes them from the front, until they meet.
+    std::vector<std::atomic<bool>> claimed(blocks);
+    struct alignas(64) Share {
+        std::vector<NodeId> found;
+        bool gaveUp = false;
+        std::exception_ptr failed;
+    } back;
+    std::jthread helper;  // declared after what it uses: joined before it goes
+    if (blocks >= shareFrom && blocks > 1) {
+        try {
+            helper = std::jthread([&back, &claimed, &tree, &needle, blocks, limit](const std::stop_token& stop) {
+                try {
+                    BlockScan scan(tree, needle);
+                    for (size_t b = blocks; b-- > 0;) {
+                        if (b % kStride == 0) continue;
+                        if (stop.stop_requested() || claimed[b].exchange(true)) return;
+                        if (!scan(b, back.found, limit)) {
+                            back.gaveUp = true;
+                            return;
+                        }
+                    }
+                } catch (...) {
+                    back.failed = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No second thread to be had: this one reads every block.
+        }
+    }
+    BlockScan scan(tree, needle);
     size_t sampled = 0;
     for (size_t b = 0; b < blocks; b += kStride) {
-        if (!scanBlock(b)) return false;
+        if (!scan(b, out, limit)) return false;
         // A needle in most names shows it in the first block read.
         if (out.size() * blocks / (3 * ++sampled) > limit) return false;
     }
     if (out.size() * blocks * 2 / (3 * sampled) > limit) return false;
     for (size_t b = 0; b < blocks; ++b) {
-        if (b % kStride != 0 && !scanBlock(b)) return false;
+        if (b % kStride == 0) continue;
+        if (claimed[b].exchange(true)) break;
+        if (!scan(b, out, limit)) return false;
     }
+    if (helper.joinable()) helper.join();
+    if (back.failed) std::rethrow_exception(back.failed);
+    if (back.gaveUp || out.size() + back.found.size() > limit) return false;
+    out.insert(out.end(), back.found.begin(), back.found.end());
     return true;
 }
 

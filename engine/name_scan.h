@@ -21,13 +21,16 @@ enum class ScanWidth { k1 = 1, k16 = 16, k32 = 32 };
 // The widest this processor offers.
 ScanWidth WidestScan();
 
-// Appends every node whose current name contains `needle`, each once.
-// Gives up (false) past `limit` nodes, or when every fourth block, read
-// first, already promises half as many again (or any part of them, three
-// times as many): a needle that common is met sooner by the walk. Every
-// width finds the same nodes.
+// Pools of at least this many name blocks are scanned by two threads.
+inline constexpr size_t kShareScanFrom = 8;
+
+// Appends every node whose current name contains `needle`, each once, in
+// no particular order. Gives up (false) past `limit` nodes, or when every
+// fourth block, read first, already promises half as many again (or any
+// part of them, three times as many): a needle that common is met sooner
+// by the walk. Every width finds the same nodes, on one thread or two.
 bool NodesNamedWith(const IndexTree& tree, std::string_view needle, size_t limit, std::vector<NodeId>& out,
-                    ScanWidth width = WidestScan());
+                    ScanWidth width = WidestScan(), size_t shareFrom = kShareScanFrom);
 
 // The part of the tree a walk must visit once the matches are known: the
 // matches, the folders above them, and for each such folder its marked

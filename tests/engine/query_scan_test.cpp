@@ -429,6 +429,37 @@ TEST_F(QueryScanTest, EveryScanWidthFindsJustTheNodesWhoseNamesHoldTheNeedle) {
     }
 }
 
+TEST_F(QueryScanTest, APoolOfManyBlocksScannedOnTwoThreadsGivesWhatOneThreadDoes) {
+    // Long names, so that the pool spans several blocks and the second
+    // thread has blocks to take; some renamed, so that stale names lie in
+    // every block. Each needle must find the same nodes either way, and
+    // give up past the same limit.
+    const NodeId c = Add(TCore::Root, "C:", kKindFixedDrive);
+    std::vector<NodeId> nodes;
+    for (int i = 0; i < 40000; ++i) {
+        std::string name;
+        while (name.size() < 180) name += fuzz.Name() + " ";
+        nodes.push_back(Add(c, name + std::to_string(i), kKindFile));
+    }
+    for (int i = 0; i < 2000; ++i) core.Tree.SetName(nodes[fuzz.Below(nodes.size())], fuzz.Name());
+    ASSERT_GE(core.Tree.NameBlockCount(), 6u);
+    for (const char* needle : {"report", "img_", "x", "notes_2", "ports.doc", "\xc3\xa9t\xc3\xa9", "zzz"}) {
+        SCOPED_TRACE(needle);
+        std::vector<NodeId> alone, shared;
+        ASSERT_TRUE(NodesNamedWith(core.Tree, needle, SIZE_MAX, alone, WidestScan(), SIZE_MAX));
+        ASSERT_TRUE(NodesNamedWith(core.Tree, needle, SIZE_MAX, shared, WidestScan(), 0));
+        std::sort(alone.begin(), alone.end());
+        std::sort(shared.begin(), shared.end());
+        EXPECT_EQ(shared, alone);
+        if (alone.empty()) continue;
+        shared.clear();
+        EXPECT_TRUE(NodesNamedWith(core.Tree, needle, alone.size(), shared, WidestScan(), 0));
+        EXPECT_EQ(shared.size(), alone.size());
+        shared.clear();
+        EXPECT_FALSE(NodesNamedWith(core.Tree, needle, alone.size() - 1, shared, WidestScan(), 0));
+    }
+}
+
 TEST_F(QueryScanTest, RenamedAndFreedNamesAreNotFound) {
     // Old names stay in the pool as garbage; only current names count.
     const NodeId c = Add(TCore::Root, "C:", kKindFixedDrive);
