@@ -281,11 +281,12 @@ struct WalkUnit {
 // Enough runs for two threads to share the walk evenly however the tree
 // is shaped.
 constexpr size_t kWalkRunsWanted = 64;
+constexpr size_t kLongestRun = 4096;  // nodes of one folder
 
 // Cuts the walk of `kids`, the start's children, into runs that, walked one
 // after another, visit the nodes just as the whole walk does: each folder
 // opened up becomes a run of itself alone, then the runs of its children.
-// Whole levels are opened until there are `wanted` runs.
+// Whole levels are opened until there are `wanted` runs; long runs are cut.
 std::vector<WalkUnit> SplitWalk(const IndexTree& tree, std::span<const NodeId> kids, size_t wanted) {
     std::vector<WalkUnit> units{{kids.data(), kids.data() + kids.size(), {}, 0, true}};
     std::vector<WalkUnit> finer;
@@ -324,7 +325,19 @@ std::vector<WalkUnit> SplitWalk(const IndexTree& tree, std::span<const NodeId> k
         }
         units.swap(finer);
     }
-    return units;
+    // A folder of very many items is cut into several runs, so that no run
+    // is a large share of the walk for one thread to finish alone.
+    finer.clear();
+    for (const WalkUnit& u : units) {
+        const auto size = static_cast<size_t>(u.end - u.begin);
+        for (size_t from = 0; from < size; from += kLongestRun) {
+            WalkUnit p = u;
+            p.begin = u.begin + from;
+            p.end = u.begin + std::min(size, from + kLongestRun);
+            finer.push_back(p);
+        }
+    }
+    return finer;
 }
 
 // What one thread's share of the walk found, its keywords numbered on its

@@ -149,7 +149,10 @@ public:
     // and KeepSpare give them back, so that their room serves the next
     // search too. The set is empty meanwhile.
     std::vector<ResultRecord> TakeRecords();
-    std::vector<ResultRecord> TakeSpare() { return std::move(spare_); }
+    std::vector<ResultRecord> TakeSpare() {
+        spare_.clear();  // what the last reordering left there
+        return std::move(spare_);
+    }
     // The set, empty and with no keyword numbered, takes `records`, their
     // keywords numbered by `keywords`, as its results.
     void Adopt(std::vector<ResultRecord> records, KeywordNumbers keywords);

@@ -377,6 +377,29 @@ TEST_F(QueryScanTest, KeywordsPastWhatARecordNumbersKeepTheirTextInTheSharedWalk
     EXPECT_EQ(lists[0], lists[1]);
 }
 
+TEST_F(QueryScanTest, AFolderOfManyItemsIsSharedInPiecesAndComesOutInOrder) {
+    // One folder of 20,000 items among a few small ones: the shared walk
+    // cuts it into pieces, which must join in the folder's order, and
+    // nothing of the last list may come along.
+    const NodeId c = Add(TCore::Root, "C:", kKindFixedDrive);
+    for (int i = 0; i < 3; ++i) Add(Add(c, "small " + std::to_string(i), kKindFolder), fuzz.Name(), kKindFile);
+    const NodeId big = Add(c, "big", kKindFolder);
+    for (int i = 0; i < 20000; ++i) Add(big, fuzz.Name(), fuzz.Chance(0.1) ? kKindFolder : kKindFile);
+    core.NamePrefilter = false;
+    core.Settings.DuplicatesMode = QuerySettings::kNone;
+    for (const char* query : {"e", "report", "*.doc"}) {
+        SCOPED_TRACE(query);
+        core.WalkSplitNodes = SIZE_MAX;
+        core.Search(query, "");
+        const std::vector<std::string> walked = Results();
+        EXPECT_GT(walked.size(), 1000u);
+        Fill();  // leaves the listed order in the set's other buffer
+        core.WalkSplitNodes = 0;
+        core.Search(query, "");
+        EXPECT_EQ(Results(), walked);
+    }
+}
+
 TEST_F(QueryScanTest, AQueryWithABackslashCountsItsRepeatsAcrossFolderNames) {
     // Below C:\x\a\x\a\ the query x\a occurs twice in every path, each
     // time across two names: both found by their keyword, scored as the
