@@ -387,6 +387,52 @@ void JoinPart(ResultSet& results, const WalkPart& part) {
     }
 }
 
+// Walks the runs on this thread from the front and on a second one from
+// the back, until they meet; then the set takes this thread's results, and
+// the other's after them. `walk(part, nextUnit)` walks what nextUnit hands
+// out into `part`.
+template <class Walk>
+void WalkOnTwoThreads(const std::vector<WalkUnit>& units, const Walk& walk, ResultSet& results) {
+    std::vector<std::atomic<bool>> claimed(units.size());
+    // Nothing shared is written while both walk: each fills a part of its
+    // own, in one of the set's buffers.
+    WalkPart front, back;
+    front.records = results.TakeRecords();
+    back.records = results.TakeSpare();
+    std::exception_ptr failed;
+    std::jthread helper;  // declared last: joined before what it uses goes
+    try {
+        helper = std::jthread([&](const std::stop_token& stop) {
+            try {
+                size_t last = units.size();
+                walk(&back, [&]() -> const WalkUnit* {
+                    if (last == 0 || stop.stop_requested() || claimed[last - 1].exchange(true)) return nullptr;
+                    --last;
+                    back.units.push_back({last, back.records.size()});
+                    return &units[last];
+                });
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No second thread to be had: this one walks every run.
+    }
+    size_t first = 0;
+    walk(&front, [&]() -> const WalkUnit* {
+        if (first == units.size() || claimed[first].exchange(true)) return nullptr;
+        return &units[first++];
+    });
+    if (helper.joinable()) helper.join();
+    if (failed) std::rethrow_exception(failed);
+    // The front's runs come first and in order, numbered from nothing as
+    // the set would number them.
+    results.Adopt(std::move(front.records), std::move(front.keywords));
+    for (const auto& [at, keyword] : front.madeKeywords) results[at]->MatchedKeyword = keyword;
+    JoinPart(results, back);
+    results.KeepSpare(std::move(back.records));
+}
+
 }  // namespace
 
 void TCore::Search(std::string_view queryText, std::string_view folder) {
@@ -739,45 +785,7 @@ void TCore::MatchChildren(NodeId node) {
         walk(nullptr, [&]() { return std::exchange(given, true) ? nullptr : &whole; });
         return;
     }
-    const std::vector<WalkUnit> units = SplitWalk(Tree, Tree.Children(node), kWalkRunsWanted);
-    std::vector<std::atomic<bool>> claimed(units.size());
-    // Nothing shared is written while both walk: each fills a part of its
-    // own, in one of the set's buffers.
-    WalkPart front, back;
-    front.records = Results.TakeRecords();
-    back.records = Results.TakeSpare();
-    std::exception_ptr failed;
-    std::jthread helper;  // declared last: joined before what it uses goes
-    try {
-        helper = std::jthread([&](const std::stop_token& stop) {
-            try {
-                size_t last = units.size();
-                walk(&back, [&]() -> const WalkUnit* {
-                    if (last == 0 || stop.stop_requested() || claimed[last - 1].exchange(true)) return nullptr;
-                    --last;
-                    back.units.push_back({last, back.records.size()});
-                    return &units[last];
-                });
-            } catch (...) {
-                failed = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        // No second thread to be had: this one walks every run.
-    }
-    size_t first = 0;
-    walk(&front, [&]() -> const WalkUnit* {
-        if (first == units.size() || claimed[first].exchange(true)) return nullptr;
-        return &units[first++];
-    });
-    if (helper.joinable()) helper.join();
-    if (failed) std::rethrow_exception(failed);
-    // The front's runs come first and in order, numbered from nothing as
-    // the set would number them.
-    Results.Adopt(std::move(front.records), std::move(front.keywords));
-    for (const auto& [at, keyword] : front.madeKeywords) Results[at]->MatchedKeyword = keyword;
-    JoinPart(Results, back);
-    Results.KeepSpare(std::move(back.records));
+    WalkOnTwoThreads(SplitWalk(Tree, Tree.Children(node), kWalkRunsWanted), walk, Results);
 }
 
 ResultRecord TCore::MakeRecord(NodeId node, int pathPoints, uint8_t keyword, int32_t hash,
