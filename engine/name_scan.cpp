@@ -169,7 +169,7 @@ public:
         const Entry* entry = entries;  // holds the last hit placed
         const Entry* counted = nullptr;  // the entry of the last hit kept
         size_t sample = 0;  // in starts_: the last one at or before the last hit
-        // Places the batch's hits_ in their entries and keeps the first hit
+        // Places the batch's hits in their entries and keeps the first hit
         // of each entry: it decides, any later one ends later.
         auto place = [&] {
             if (starts_.empty()) {

@@ -278,6 +278,15 @@ struct WalkUnit {
     bool descend;                        // false: the nodes themselves, not what they hold
 };
 
+// Part of `u`'s run, below the same folders.
+WalkUnit Piece(const WalkUnit& u, const NodeId* begin, const NodeId* end, bool descend) {
+    WalkUnit p = u;
+    p.begin = begin;
+    p.end = end;
+    p.descend = descend;
+    return p;
+}
+
 // Enough runs for two threads to share the walk evenly however the tree
 // is shaped.
 constexpr size_t kWalkRunsWanted = 64;
@@ -298,11 +307,7 @@ std::vector<WalkUnit> SplitWalk(const IndexTree& tree, std::span<const NodeId> k
                 continue;
             }
             auto piece = [&](const NodeId* begin, const NodeId* end, bool descend) {
-                WalkUnit p = u;
-                p.begin = begin;
-                p.end = end;
-                p.descend = descend;
-                finer.push_back(p);
+                finer.push_back(Piece(u, begin, end, descend));
             };
             const NodeId* run = u.begin;
             for (const NodeId* at = u.begin; at != u.end; ++at) {
@@ -331,10 +336,7 @@ std::vector<WalkUnit> SplitWalk(const IndexTree& tree, std::span<const NodeId> k
     for (const WalkUnit& u : units) {
         const auto size = static_cast<size_t>(u.end - u.begin);
         for (size_t from = 0; from < size; from += kLongestRun) {
-            WalkUnit p = u;
-            p.begin = u.begin + from;
-            p.end = u.begin + std::min(size, from + kLongestRun);
-            finer.push_back(p);
+            finer.push_back(Piece(u, u.begin + from, u.begin + std::min(size, from + kLongestRun), u.descend));
         }
     }
     return finer;
@@ -402,19 +404,22 @@ void WalkOnTwoThreads(const std::vector<WalkUnit>& units, const Walk& walk, Resu
     std::exception_ptr failed;
     std::jthread helper;  // declared last: joined before what it uses goes
     try {
-        helper = std::jthread([&](const std::stop_token& stop) {
-            try {
-                size_t last = units.size();
-                walk(&back, [&]() -> const WalkUnit* {
-                    if (last == 0 || stop.stop_requested() || claimed[last - 1].exchange(true)) return nullptr;
-                    --last;
-                    back.units.push_back({last, back.records.size()});
-                    return &units[last];
-                });
-            } catch (...) {
-                failed = std::current_exception();
-            }
-        });
+        // A single run (a folder of a few items) leaves the other thread nothing.
+        if (units.size() > 1) {
+            helper = std::jthread([&](const std::stop_token& stop) {
+                try {
+                    size_t last = units.size();
+                    walk(&back, [&]() -> const WalkUnit* {
+                        if (last == 0 || stop.stop_requested() || claimed[last - 1].exchange(true)) return nullptr;
+                        --last;
+                        back.units.push_back({last, back.records.size()});
+                        return &units[last];
+                    });
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+        }
     } catch (const std::system_error&) {
         // No second thread to be had: this one walks every run.
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the host build, the same tests under ASan + UBSan, the
-# search tests (whose walk runs on two threads) under TSan, the fuzz targets for a bounded time, and the Windows build under Wine.
+# search tests (whose walk runs on two threads) under TSan, the fuzz targets
+# for a bounded time, and the Windows build under Wine.
 # Installs whatever Debian package is missing first.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
