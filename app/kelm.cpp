@@ -101,8 +101,9 @@ TKelm::~TKelm() {
 }
 
 const std::string& TKelm::ProgramFolder() const { return program_.env.programFolder; }
-std::string TKelm::OptionsPath() const { return ProgramFolder() + kOptionsFile; }
-std::string TKelm::DatabasePath() const { return ProgramFolder() + kDatabaseFile; }
+const std::string& TKelm::DataFolder() const { return program_.env.places.local; }
+std::string TKelm::OptionsPath() const { return DataFolder() + kOptionsFile; }
+std::string TKelm::DatabasePath() const { return DataFolder() + kDatabaseFile; }
 bool TKelm::IndexPresent() const { return Opts.Indexed != 0 && platform::FileExists(DatabasePath()); }
 
 // ---------------------------------------------------------------------------
@@ -179,7 +180,7 @@ void TKelm::FormCreate() {
     const auto& args = program_.env.args;
     if (!args.empty() && args[0] == kDebugSwitch) {
         DebugFlag = true;
-        debugLog_.Enable(ProgramFolder() + kDebugLogFile);
+        debugLog_.Enable(DataFolder() + kDebugLogFile);
         // Handlers that fail are otherwise silent: a trace for support.
         ui::SetFailureLog([this](std::string_view line) { debugLog_.Log(line); });
     }
@@ -229,7 +230,7 @@ void TKelm::ReportHotkeyClash() {
     SaveOptions();
     ui::CurrentDialogs().Inform("Another program already uses " + Opts.SearchBoxHotkey +
                                 ", the key that opens the Zephyrquill search box. To choose another key, write it "
-                                "as Hotkey in the [SearchBox] section of options.ini in the program folder "
+                                "as Hotkey in the [SearchBox] section of options.ini in %LOCALAPPDATA%\\Zephyrquill "
                                 "(for example Hotkey=Ctrl+Alt+F) and start Zephyrquill again.");
 }
 
@@ -477,7 +478,7 @@ void TKelm::SwitchClick(SwitchId id) {
     if (!ToggleSwitch(Switch(id), checked, Opts, ui::CurrentDialogs())) return;
     item->SetChecked(!checked);
     if (id == SwitchId::ContextMenu) {
-        ui::CurrentShell().StartHidden("regsvr32.exe", Regsvr32Parameters(ProgramFolder(), !checked));
+        ui::CurrentShell().StartHidden(ui::SystemProgram("regsvr32.exe"), Regsvr32Parameters(ProgramFolder(), !checked));
     }
     SaveOptions();
 }

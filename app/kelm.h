@@ -290,6 +290,8 @@ public:
 
     // --- Paths --------------------------------------------------------------------
     const std::string& ProgramFolder() const;
+    // The user's own folder: the index, keywords, histories, options, log.
+    const std::string& DataFolder() const;
     std::string OptionsPath() const;
     std::string DatabasePath() const;
     // Indexed is not 0 and db.dat exists: the first-run steps are not needed.

@@ -163,7 +163,7 @@ std::vector<std::string> MessageHandling::CommonKeywords(const std::vector<std::
 }
 
 void MessageHandling::InTimerTimer() {
-    const std::string request = host_.ProgramFolder() + kRequestFile;
+    const std::string request = host_.ExchangeFolder() + kRequestFile;
     FileMessage m;
     TakeResult taken = TakeMessageFile(request, m, [this] { host_.DebugLog("KW_InFile"); });
     // A file whose first line is no number was removed unread: it is never
@@ -220,7 +220,7 @@ void MessageHandling::ServeRequest(uint32_t code, std::string_view payload) {
 
 void MessageHandling::SendToContextMenu(uint32_t code, const std::string& text) {
     Waits waits;  // the delete retries end after waits.deleteRetryMs
-    WriteMessageFile(host_.ProgramFolder() + kReplyFile, {code, text}, waits);
+    WriteMessageFile(host_.ExchangeFolder() + kReplyFile, {code, text}, waits);
 }
 
 // ---------------------------------------------------------------------------
@@ -270,7 +270,7 @@ public:
     void ShowDeskbarForm() override { p_.Deskbar.Show(); }
     void DebugLog(std::string_view key) override { p_.Kelm.DebugLog(key); }
     HWND MainWindow() override { return p_.Kelm.Handle(); }
-    std::string ProgramFolder() override { return p_.Kelm.ProgramFolder(); }
+    std::string ExchangeFolder() override { return p_.env.places.exchange; }
     bool DeskBandsAvailable() override { return !p_.env.shellHostsDeskBands || p_.env.shellHostsDeskBands(); }
     void ShowSearchBox() override { p_.Kelm.ShowSearchBox(); }
 

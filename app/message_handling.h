@@ -49,7 +49,8 @@ public:
     virtual void DebugLog(std::string_view key) = 0;
     virtual HWND MainWindow() = 0;
     // The folder of the executable, with its trailing backslash.
-    virtual std::string ProgramFolder() = 0;
+    // Where the request and reply files of this logon session lie.
+    virtual std::string ExchangeFolder() = 0;
     // Whether the shell hosts desk bands, and the program's own search box
     // for when it does not.
     virtual bool DeskBandsAvailable() { return true; }

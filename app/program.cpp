@@ -5,10 +5,14 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
+
 #include "app/config.h"
+#include "app/settings/migration.h"
 #include "resources/resource_ids.h"
 #include "platform/platform.h"
 #include "ui/application.h"
+#include "ui/dialogs.h"
 #include "ui/shell.h"
 
 namespace zq::app {
@@ -56,6 +60,7 @@ Environment ProcessEnvironment() {
     Environment env;
     env.exePath = ExePath();
     env.programFolder = ui::ProgramFolder();
+    env.places = platform::UserDataPlaces();
     env.args = Arguments();
     env.showModal = [](ui::Form& form) { return form.ShowModal(); };
     env.endApplication = [] { ui::Quit(0); };
@@ -83,6 +88,11 @@ Program::Program(Environment e)
 Program::~Program() = default;
 
 bool Program::Start(bool addTrayIcon) {
+    // The user's folders first, and what an older version left beside the
+    // program copied in, before anything is read.
+    platform::MakeFolders(env.places.local);
+    platform::MakeFolders(env.places.exchange);
+    MigrateOldLayout(env.programFolder, env.places.local);
     bool show = Kelm.TrayIconStartup();
     Kelm.Create();  // runs FormCreate
     Viewer.Create();
@@ -106,8 +116,24 @@ bool Program::Start(bool addTrayIcon) {
     return show;
 }
 
+// One instance per data folder: the users of one session (a program run as
+// another user) each have their own, and a second start of the same user's
+// ends.
+std::string InstanceMutexName(const std::string& dataFolder) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a of the folder, case ignored
+    for (unsigned char c : platform::LowerCase(dataFolder)) hash = (hash ^ c) * 1099511628211ull;
+    char suffix[20] = {};
+    snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
+    return std::string(kMutexName) + suffix;
+}
+
 int RunZephyrquill() {
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, kMutexName);
+    Environment env = ProcessEnvironment();
+    if (env.places.local.empty() || !platform::MakeFolders(env.places.local)) {
+        ui::CurrentDialogs().Inform(kNoDataFolderMessage);
+        return 1;
+    }
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, InstanceMutexName(env.places.local).c_str());
     if (mutex == nullptr || GetLastError() != ERROR_SUCCESS) {
         // Another instance runs: hand it the focus and end without a window
         // of our own and without touching any file.
@@ -122,7 +148,7 @@ int RunZephyrquill() {
     ui::SetApplicationTitle(kProgramName);
     int code = 0;
     {
-        Program program(ProcessEnvironment());
+        Program program(std::move(env));
         program.Start();
         code = ui::RunMessageLoop();
     }

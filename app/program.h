@@ -18,11 +18,15 @@
 #include "app/transfer/ole_session.h"
 #include "app/firstrun/tutorial.h"
 #include "app/viewer/viewer.h"
+#include "platform/data_places.h"
 
 namespace zq::app {
 
 struct Environment {
-    std::string programFolder;      // ends with a backslash
+    std::string programFolder;      // ends with a backslash; never written
+    // The user's data, options and log (local), and the request and reply
+    // files of this logon session (exchange); each ends with a backslash.
+    platform::DataPlaces places;
     std::string exePath;            // the Run value written by SetAutoRun
     std::vector<std::string> args;  // command-line arguments after the program name
     RegKeyRef runKey = kRunKey;

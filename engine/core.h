@@ -52,6 +52,9 @@ inline constexpr char kDebugCopy[] = "db.debug";
 inline constexpr char kAttributes[] = "attributes.dat";
 inline constexpr char kFilesHistory[] = "files.history";
 inline constexpr char kExtHistory[] = "ext.dat";
+// Appended to the name of a db.dat that failed to load: it is set aside, not
+// deleted.
+inline constexpr char kSetAsideSuffix[] = ".bad";
 }  // namespace files
 
 class TCore {
@@ -213,6 +216,7 @@ private:
     std::unique_ptr<IndexTree> setAside_;
     IndexingObserver* observer_ = nullptr;
     std::function<int()> progressDraw_;
+    bool saveFailureTold_ = false;  // since the last save that succeeded
 };
 
 // Facts of a node read from one listing entry; `hiddenBias` is -8 for the

@@ -187,11 +187,21 @@ bool TCore::SaveDB() {
             host_.DebugLog("SaveDB_BackupFailed");
             host_.ShowMessage(messages::kBackupFailed);
         }
+        saveFailureTold_ = false;
         return true;
     }
     // db.dat was not replaced: on disk the index is the last good save,
-    // unless there is none at all.
-    if (platform::FileExists(DBFileName) || platform::FileExists(debugFile)) return false;
+    // unless there is none at all. A save that keeps failing (a full disk,
+    // no rights) is told once, not at every autosave, and told again only
+    // after one has succeeded.
+    if (platform::FileExists(DBFileName) || platform::FileExists(debugFile)) {
+        host_.DebugLog("SaveDB_Failed");
+        if (!saveFailureTold_) {
+            saveFailureTold_ = true;
+            host_.ShowMessage(messages::SaveKeepsFailing(DBFileName));
+        }
+        return false;
+    }
     host_.ShowMessage(messages::kSaveFailed);
     host_.IndexLost();
     return false;
@@ -229,6 +239,13 @@ bool TCore::LoadDB() {
     }
 
     const std::string debugFile = EngineFile(files::kDebugCopy);
+    // The file that failed is kept aside for whoever looks into it (and in
+    // case the reader, not the file, was at fault); an older one goes.
+    if (!LoadRetry) {
+        const std::string aside = DBFileName + files::kSetAsideSuffix;
+        platform::DeleteFileAt(aside);
+        if (!platform::RenameFile(DBFileName, aside)) host_.DebugLog("LoadDB_SetAsideFailed");
+    }
     platform::DeleteFileAt(DBFileName);
     if (!platform::FileExists(debugFile) || LoadRetry) {
         FreeSubtree(Root);  // never leave half a tree behind

@@ -51,6 +51,11 @@ inline const std::string kLoadFailed =
 inline constexpr char kBackupFailed[] =
     "Index database was saved, but its backup copy (db.debug) was not. Please, check the free space on the "
     "disk where Zephyrquill is installed.";
+inline std::string SaveKeepsFailing(const std::string& dbFile) {
+    return "Zephyrquill could not save its index to " + dbFile +
+           ". The index of the last save is kept, but changes since then are not saved yet. Please, check the free "
+           "space on the disk and that this folder can be written.";
+}
 inline constexpr char kIndexingFailed[] =
     "Unknown error occurred while indexing drives. Please, start indexing process manually once again.";
 inline constexpr char kIndexingLabelPrefix[] = "Indexing: \n\r";

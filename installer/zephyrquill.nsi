@@ -2,6 +2,13 @@
 ; program, the three shell extensions and the help into Program Files, and an
 ; uninstaller that takes them away again.
 ;
+; The program folder is only ever changed by this setup, with administrators'
+; rights: every user's Explorer loads its DLLs, and administrators run its
+; program. It keeps the rights it inherits from Program Files; each user's
+; index, keywords and options live in the user's own folders
+; (%LOCALAPPDATA%\Zephyrquill, %APPDATA%\Zephyrquill), never here. Every system
+; program is started by its full path.
+;
 ; Built by CMake (target "installer") with
 ;   makensis -DPROGRAM_DIR=<folder laid out as installed> -DOUT_FILE=<setup.exe>
 ;            -DVERSION=<x.y.z> zephyrquill.nsi
@@ -15,6 +22,7 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
+!include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
 !include "WinMessages.nsh"
@@ -51,10 +59,33 @@ VIAddVersionKey "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "The ${PRODUCT} developers"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT} now"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartAsSignedInUser
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; The setup runs with raised rights; the program must not. Explorer, which
+; runs as the signed-in user, starts it for us.
+Function StartAsSignedInUser
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\Zephyrquill.exe"'
+FunctionEnd
+
+; Files an older version kept in the program folder for its users. They stay
+; until each user's first start has copied them into that user's own folder;
+; the uninstaller removes them when asked to remove the data.
+!macro OldLayoutDataFiles action
+  ${action} "$INSTDIR\db.dat"
+  ${action} "$INSTDIR\db.debug"
+  ${action} "$INSTDIR\attributes.dat"
+  ${action} "$INSTDIR\files.history"
+  ${action} "$INSTDIR\ext.dat"
+  ${action} "$INSTDIR\options.ini"
+!macroend
 
 
 ; Ends a running Zephyrquill the way the end of a Windows session does, so
@@ -100,9 +131,73 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; Over an earlier install: the folder gets back the rights it inherits (an
+; older version granted every user the right to change it), and what is in
+; it that this setup does not know goes: a program or library placed there
+; could be loaded or run in place of ours. The old data files stay.
+Function CleanProgramFolder
+  ${IfNot} ${FileExists} "$INSTDIR\Zephyrquill.exe"
+    Return  ; not an earlier install: a folder the user chose, left as it is
+  ${EndIf}
+  DetailPrint "Restoring the program folder's inherited rights..."
+  nsExec::Exec '"$SYSDIR\icacls.exe" "$INSTDIR" /reset /T /C /Q'
+  Pop $0
+  DetailPrint "icacls /reset: $0"
+  RMDir /r "$INSTDIR\Help"
+  RMDir /r "$INSTDIR\graphics"
+  FindFirst $0 $1 "$INSTDIR\*.*"
+  ${DoWhile} $1 != ""
+    ${If} $1 != "."
+    ${AndIf} $1 != ".."
+      ${If} ${FileExists} "$INSTDIR\$1\*.*"
+        DetailPrint "Removing unknown folder $1"
+        RMDir /r /REBOOTOK "$INSTDIR\$1"
+      ${Else}
+        Push $1
+        Call IsKnownFile
+        Pop $2
+        ${If} $2 == 0
+          DetailPrint "Removing unknown file $1"
+          Delete /REBOOTOK "$INSTDIR\$1"
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+    FindNext $0 $1
+  ${Loop}
+  FindClose $0
+FunctionEnd
+
+; 1 when the name on the stack is one of ours (program, libraries, the
+; uninstaller, a DLL set aside while loaded) or an old data file; else 0.
+Function IsKnownFile
+  Exch $R0
+  Push $R1
+  StrCpy $R1 0
+  ${If} $R0 == "Zephyrquill.exe"
+  ${OrIf} $R0 == "Uninstall.exe"
+  ${OrIf} $R0 == "WisketExplorerToolBand.dll"
+  ${OrIf} $R0 == "WisketDeskBand.dll"
+  ${OrIf} $R0 == "WisketContextMenu.dll"
+  ${OrIf} $R0 == "WisketExplorerToolBand.dll.old"
+  ${OrIf} $R0 == "WisketDeskBand.dll.old"
+  ${OrIf} $R0 == "WisketContextMenu.dll.old"
+  ${OrIf} $R0 == "db.dat"
+  ${OrIf} $R0 == "db.debug"
+  ${OrIf} $R0 == "attributes.dat"
+  ${OrIf} $R0 == "files.history"
+  ${OrIf} $R0 == "ext.dat"
+  ${OrIf} $R0 == "options.ini"
+    StrCpy $R1 1
+  ${EndIf}
+  StrCpy $R0 $R1
+  Pop $R1
+  Exch $R0
+FunctionEnd
+
 Section "Install"
   SetShellVarContext all
   Call EndRunningProgram
+  Call CleanProgramFolder
 
   SetOutPath "$INSTDIR"
   !insertmacro PutAsideLoadedDll WisketExplorerToolBand.dll
@@ -118,15 +213,11 @@ Section "Install"
   File /r "${PROGRAM_DIR}\graphics\*.*"
   SetOutPath "$INSTDIR"
 
-  ; The program (as the user) keeps db.dat, options.ini and the keywords in
-  ; its folder, and the extensions (inside the user's Explorer) exchange
-  ; requests there: the users of this machine may change its contents.
-  nsExec::Exec 'icacls "$INSTDIR" /grant *S-1-5-32-545:(OI)(CI)M'
-  Pop $0
-
   WriteRegStr HKLM "${PROGRAM_KEY}" "Path" "$INSTDIR"
-  ; Started with Windows, as the program's own "Startup" setting starts out.
-  WriteRegStr HKCU "${RUN_KEY}" "${PRODUCT}" "$INSTDIR\Zephyrquill.exe"
+  ; Started with Windows, as the program's own "Startup" setting starts out;
+  ; quoted, so that a folder with spaces is not taken for a program and its
+  ; arguments.
+  WriteRegStr HKCU "${RUN_KEY}" "${PRODUCT}" '"$INSTDIR\Zephyrquill.exe"'
 
   !insertmacro Regsvr32 "" WisketExplorerToolBand.dll
   !insertmacro Regsvr32 "" WisketDeskBand.dll
@@ -174,13 +265,16 @@ Section "Uninstall"
       StrCpy $2 "remove"
   ${EndIf}
   ${If} $2 == "remove"
-    Delete "$INSTDIR\db.dat"
-    Delete "$INSTDIR\db.debug"
-    Delete "$INSTDIR\attributes.dat"
-    Delete "$INSTDIR\ext.dat"
-    Delete "$INSTDIR\options.ini"
-    Delete "$INSTDIR\debug.log"
+    ; The data of the user who uninstalls; other users' folders are theirs.
+    SetShellVarContext current
+    RMDir /r "$LOCALAPPDATA\${PRODUCT}"
+    RMDir /r "$APPDATA\${PRODUCT}"
+    SetShellVarContext all
+    ; And what an older version left for every user beside the program.
+    !insertmacro OldLayoutDataFiles Delete
   ${EndIf}
+  ; Left by older versions; nothing writes them here any more.
+  Delete "$INSTDIR\debug.log"
   Delete "$INSTDIR\in.txt"
   Delete "$INSTDIR\out.txt"
 

@@ -1,6 +1,7 @@
 // The two channels on Windows: WM_COPYDATA to a window found by its class,
-// and the request and reply files in the program folder. Shared by the shell
-// extensions, the main program and the zqsend tool.
+// and the request and reply files in the user's exchange folder of this
+// logon session. Shared by the shell extensions, the main program and the
+// zqsend tool.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,17 @@ struct Waits {
 // trailing backslash); "" when the key, the value or the folder is missing.
 std::string ProgramFolder();
 
+// The folder of the request and reply files of this user's logon session
+// (ending with a backslash); "" when the user has no data folder.
+std::string ExchangeFolder();
+
+// Whether this process runs with rights raised above the user's shell. Code
+// in such a process (a context-menu handler inside an elevated program's file
+// dialog) talks to a running main program but never starts one: it would run
+// raised too. Where the shell itself runs elevated (no split rights), nothing
+// is raised; with no shell window, an elevated process counts as raised.
+bool RaisedAboveTheShell();
+
 WindowHandle FindMainWindow();      // class TKelm, any caption
 WindowHandle FindReceiverWindow();  // class TForm2, caption "DeskBandReceiver"
 
@@ -41,7 +53,8 @@ intptr_t SendCopyData(WindowHandle to, WindowHandle from, uint32_t code, std::st
 // Finds the main window, starting "<folder>\Zephyrquill.exe" hidden when it
 // is missing and waiting (with the application-starting cursor) until its
 // window appears. `folder` empty: read from the registry only when needed.
-// Returns null when the program cannot be found, started, or never shows up.
+// Returns null when the program cannot be found, started, or never shows up,
+// and when it is not running and this process is elevated.
 WindowHandle EnsureMainProgram(std::string folder, WindowHandle owner, const Waits& waits, const Trace& trace);
 
 // The bands' way: trace "DB_SendToKelm:" and the payload, start the program
@@ -65,7 +78,8 @@ enum class TakeResult { Missing, Busy, Taken, Malformed };
 TakeResult TakeMessageFile(const std::string& path, FileMessage& message,
                            const std::function<void()>& opened = {});
 
-// The context menu's way: writes "in.txt" (starting the program if needed).
+// The context menu's way: writes "in.txt" into the exchange folder (starting
+// the program if needed).
 // Gives the tick count taken before it began, or, when it had to start the
 // program, once the program's window appeared: for WaitForReply.
 bool SendRequest(uint32_t code, std::string_view payload, WindowHandle owner, const Waits& waits,

@@ -133,10 +133,15 @@ cp "$windows_build/tools/zq/zq.exe" "$windows_build/tools/zqsend/zqsend.exe" "$p
 # The index, built in the same prefix the program sees (C: and the sample
 # D:), and options that say it exists: the program starts in the tray with
 # it loaded, without the first-run wizard.
+# Both go to the user's data folder, where the program looks for them (zq.exe
+# uses it when no --db is given).
 echo "Indexing C: and the sample drive D: with zq.exe..."
-wine 'C:\zq-tools\zq.exe' index --db 'C:\Program Files\Zephyrquill\db.dat' </dev/null >"$demo/index.log" 2>&1 \
+wine 'C:\zq-tools\zq.exe' index </dev/null >"$demo/index.log" 2>&1 \
   || { tail -n 20 "$demo/index.log"; exit 1; }
-printf '[Common]\r\nIndexed=1\r\nStartup=0\r\n' >"$program_dir/options.ini"
+local_appdata=$(wine cmd /c 'echo %LOCALAPPDATA%' </dev/null 2>/dev/null | tr -d '\r')
+data_dir=$(winepath -u "$local_appdata\\Zephyrquill" 2>/dev/null)
+[ -f "$data_dir/db.dat" ] || { echo "demo: no index in the user's data folder ($data_dir)" >&2; exit 1; }
+printf '[Common]\r\nIndexed=1\r\nStartup=0\r\n' >"$data_dir/options.ini"
 
 echo "Starting Zephyrquill.exe (it starts in the tray)..."
 wine 'C:\Program Files\Zephyrquill\Zephyrquill.exe' </dev/null >"$demo/zephyrquill.log" 2>&1 &

@@ -53,4 +53,10 @@ bool IsRegisteredExtension(const std::string& extension);
 // Folder of the running executable, with a trailing backslash.
 std::string ProgramFolder();
 
+// Full paths of the system's own programs: "regsvr32.exe" and "rundll32.exe"
+// in the system folder, "explorer.exe" in the Windows folder. Started by a
+// bare name, a copy planted in the working or program folder could run.
+std::string SystemProgram(const std::string& name);
+std::string WindowsProgram(const std::string& name);
+
 }  // namespace zq::ui

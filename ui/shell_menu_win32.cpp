@@ -128,7 +128,8 @@ bool ShellOpenWith(HWND owner, const std::string& file) {
         }
     }
     const std::string parameters = "shell32.dll,OpenAs_RunDLL " + file;
-    HINSTANCE r = ShellExecuteA(owner, "open", "rundll32.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    const std::string rundll32 = SystemProgram("rundll32.exe");
+    HINSTANCE r = ShellExecuteA(owner, "open", rundll32.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(r) > 32;
 }
 

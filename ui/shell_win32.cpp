@@ -63,6 +63,18 @@ bool StartWith(const std::string& program, const std::string& parameters, int sh
 
 }  // namespace
 
+std::string SystemProgram(const std::string& name) {
+    char dir[MAX_PATH] = {};
+    UINT n = GetSystemDirectoryA(dir, MAX_PATH);
+    return (n > 0 && n < MAX_PATH ? std::string(dir, n) : std::string("C:\\Windows\\System32")) + "\\" + name;
+}
+
+std::string WindowsProgram(const std::string& name) {
+    char dir[MAX_PATH] = {};
+    UINT n = GetWindowsDirectoryA(dir, MAX_PATH);
+    return (n > 0 && n < MAX_PATH ? std::string(dir, n) : std::string("C:\\Windows")) + "\\" + name;
+}
+
 bool StartHiddenProcess(const std::string& program, const std::string& parameters) {
     return StartWith(program, parameters, SW_HIDE);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/config.h"
 
@@ -47,6 +48,18 @@ constexpr IntKey kIntKeys[] = {
 };
 constexpr size_t kLastReindexAfter = 8;
 constexpr char kLastReindexKey[] = "LastReindex";
+
+bool IsWebAddress(const std::string& address) {
+    const std::string lower = platform::LowerCase(address);
+    for (std::string_view scheme : {"http://", "https://"}) {
+        // Something after the scheme, and nothing that could end the
+        // address early or open a second one.
+        if (lower.size() > scheme.size() && lower.compare(0, scheme.size(), scheme) == 0) {
+            return lower.find_first_of(" \t\"\r\n", scheme.size()) == std::string::npos;
+        }
+    }
+    return false;
+}
 
 std::string ReadString(const std::string& ini, const char* section, const char* key) {
     std::string buffer(256, '\0');
@@ -158,9 +171,11 @@ Options ReadOptions(const std::string& iniPath, char decimalSeparator) {
     o.HomePage = ReadString(iniPath, kWeb, "HomePage");
     o.ProductPage = ReadString(iniPath, kWeb, "ProductPage");
     o.SupportPage = ReadString(iniPath, kWeb, "SupportPage");
-    if (o.HomePage.empty()) o.HomePage = kDefaultHomePage;
-    if (o.ProductPage.empty()) o.ProductPage = kDefaultProductPage;
-    if (o.SupportPage.empty()) o.SupportPage = kDefaultSupportPage;
+    // The shell opens these: anything but a web address (a program, a
+    // document, a share) falls back to the default.
+    if (!IsWebAddress(o.HomePage)) o.HomePage = kDefaultHomePage;
+    if (!IsWebAddress(o.ProductPage)) o.ProductPage = kDefaultProductPage;
+    if (!IsWebAddress(o.SupportPage)) o.SupportPage = kDefaultSupportPage;
     return o;
 }
 

@@ -1,5 +1,7 @@
 #include "app/settings/registry.h"
 
+#include "platform/platform.h"
+
 namespace zq::app {
 namespace {
 
@@ -67,9 +69,18 @@ void SetAutoRun(bool on, const std::string& exePath, const RegKeyRef& runKey) {
     OpenKey key(runKey, KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (!key) return;
     bool exists = RegQueryValueExA(key.Get(), kRunValue, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    if (on && !exists) {
-        RegSetValueExA(key.Get(), kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(exePath.c_str()),
-                       static_cast<DWORD>(exePath.size() + 1));
+    bool unquotedOurs = false;
+    if (exists) {
+        try {
+            unquotedOurs = platform::LowerCase(ReadText(key.Get(), kRunValue)) == platform::LowerCase(exePath);
+        } catch (const RegistryError&) {
+            // Not text: someone else's value, left alone.
+        }
+    }
+    if (on && (!exists || unquotedOurs)) {
+        const std::string quoted = "\"" + exePath + "\"";
+        RegSetValueExA(key.Get(), kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(quoted.c_str()),
+                       static_cast<DWORD>(quoted.size() + 1));
     } else if (!on && exists) {
         RegDeleteValueA(key.Get(), kRunValue);
     }

@@ -20,9 +20,11 @@ struct RegKeyRef {
 inline const RegKeyRef kRunKey{HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"};
 inline constexpr char kRunValue[] = "Zephyrquill";
 
-// On: writes the Run value with `exePath` unless a value exists (whatever it
-// holds). Off: deletes the value. The key itself is never created; failures
-// are not reported.
+// On: writes the Run value, `exePath` in double quotes (a path with spaces
+// must not be split into a program and its arguments), unless a value exists;
+// a value of `exePath` unquoted, as older versions wrote it, is quoted, any
+// other is left as it is. Off: deletes the value. The key itself is never
+// created; failures are not reported.
 void SetAutoRun(bool on, const std::string& exePath, const RegKeyRef& runKey = kRunKey);
 
 struct FirstRunKeys {

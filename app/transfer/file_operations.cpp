@@ -96,7 +96,7 @@ void PasteFilesInto(HWND owner, const std::string& destination) {
 std::string ExplorerSelectParameters(const std::string& path) { return "/select,\"" + path + "\""; }
 
 void OpenParentFolder(const std::string& path) {
-    ui::CurrentShell().Start("explorer.exe", ExplorerSelectParameters(path));
+    ui::CurrentShell().Start(ui::WindowsProgram("explorer.exe"), ExplorerSelectParameters(path));
 }
 
 }  // namespace zq::app

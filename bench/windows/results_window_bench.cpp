@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
 
     zq::app::Environment env;
     env.programFolder = folder;
+    env.places = {folder, folder, folder};
     env.exePath = folder + "Zephyrquill.exe";
     env.runKey = {HKEY_CURRENT_USER, "Software\\ZephyrquillBench\\Run"};
     env.showModal = [](zq::ui::Form&) { return zq::ui::ModalResult::Ok; };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "messaging/channels.h"
+#include "platform/data_places.h"
 
 namespace zq::messaging {
 namespace {
@@ -48,6 +49,34 @@ std::string ProgramFolder() {
     return folder;
 }
 
+std::string ExchangeFolder() { return platform::UserDataPlaces().exchange; }
+
+namespace {
+
+bool Elevated(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    CloseHandle(token);
+    return ok && elevation.TokenIsElevated != 0;
+}
+
+}  // namespace
+
+bool RaisedAboveTheShell() {
+    if (!Elevated(GetCurrentProcess())) return false;
+    DWORD shellProcess = 0;
+    if (HWND shell = GetShellWindow()) GetWindowThreadProcessId(shell, &shellProcess);
+    if (shellProcess == 0) return true;
+    HANDLE shell = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcess);
+    if (!shell) return true;  // a shell we may not even look at
+    const bool shellElevated = Elevated(shell);
+    CloseHandle(shell);
+    return !shellElevated;
+}
+
 WindowHandle FindMainWindow() { return FindWindowA(kMainWindowClass, nullptr); }
 
 WindowHandle FindReceiverWindow() { return FindWindowA(kReceiverWindowClass, kReceiverWindowCaption); }
@@ -80,6 +109,10 @@ intptr_t SendCopyData(WindowHandle to, WindowHandle from, uint32_t code, std::st
 WindowHandle EnsureMainProgram(std::string folder, WindowHandle owner, const Waits& waits, const Trace& trace) {
     if (WindowHandle w = FindMainWindow()) return w;
     Trace0(trace, "CM_SendToKelm: KelmNotFound");
+    if (RaisedAboveTheShell()) {
+        Trace0(trace, "CM_SendToKelm: Elevated - not started");
+        return nullptr;
+    }
     if (folder.empty()) folder = ProgramFolder();
     if (folder.empty()) return nullptr;
     const std::string program = folder + "\\" + kProgramFile;
@@ -170,7 +203,9 @@ bool SendRequest(uint32_t code, std::string_view payload, WindowHandle owner, co
     std::string traced = "CM_SendToKelm:";
     traced.append(payload);
     Trace0(trace, traced);
-    const std::string request = folder + "\\" + kRequestFile;
+    const std::string exchange = ExchangeFolder();
+    if (exchange.empty() || !platform::MakeFolders(exchange)) return false;
+    const std::string request = exchange + kRequestFile;
     const bool running = FindMainWindow() != nullptr;
     // A request that the running program has not taken yet (it looks every
     // 10 ms, unless it is busy) is given the time to be taken: deleting it
@@ -196,13 +231,14 @@ std::vector<std::string> WaitForReply(uint32_t startTick, const Waits& waits, co
     if (replied) *replied = false;
     for (;;) {
         const std::string folder = ProgramFolder();
-        if (folder.empty()) {
+        const std::string exchange = ExchangeFolder();
+        if (folder.empty() || exchange.empty()) {
             Trace0(trace, "CM_InFile_WrongPath - Exiting...");
             return {};
         }
         FileMessage reply;
         auto opened = [&] { Trace0(trace, "CM_InFile_About_To_FileRead"); };
-        switch (TakeMessageFile(folder + "\\" + kReplyFile, reply, opened)) {
+        switch (TakeMessageFile(exchange + kReplyFile, reply, opened)) {
             case TakeResult::Busy:
                 Trace0(trace, "CM_InFile_Out.txt_In_Use");
                 break;

@@ -1,13 +1,20 @@
 #include "shellext/common/settings_place.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <utility>
+
+#include "platform/data_places.h"
+#include "platform/platform.h"
 
 namespace zq::shellext {
 
 namespace {
+
+std::wstring Wide(const std::string& text) {
+    std::u16string wide = platform::ToUtf16(text);
+    return std::wstring(wide.begin(), wide.end());
+}
 
 std::wstring DefaultWindowsFolder() {
     wchar_t dir[MAX_PATH] = {};
@@ -16,9 +23,9 @@ std::wstring DefaultWindowsFolder() {
 }
 
 std::wstring DefaultUserFolder() {
-    wchar_t dir[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, dir))) return {};
-    return std::wstring(dir) + L"\\Zephyrquill";
+    std::wstring folder = Wide(platform::UserDataPlaces().roaming);
+    if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    return folder;
 }
 
 }  // namespace
@@ -33,16 +40,23 @@ SettingsPlace::SettingsPlace(std::wstring name, std::wstring windowsFolder, std:
       windowsFolder_(windowsFolder.empty() ? DefaultWindowsFolder() : std::move(windowsFolder)),
       userFolder_(userFolder.empty() ? DefaultUserFolder() : std::move(userFolder)) {}
 
-std::wstring SettingsPlace::ReadPath() const { return FileExists(UserPath()) ? UserPath() : WindowsPath(); }
+std::wstring SettingsPlace::ReadPath() const {
+    if (FileExists(UserPath()) || !FileExists(WindowsPath())) return UserPath();
+    // An older version's copy: taken over into the user's folder the first
+    // time it is read, and read from there ever after.
+    if (MakeUserFolder() && CopyFileW(WindowsPath().c_str(), UserPath().c_str(), TRUE)) return UserPath();
+    return WindowsPath();
+}
+
+bool SettingsPlace::MakeUserFolder() const {
+    if (userFolder_.empty()) return false;  // no profile: nowhere of the user's to write
+    return platform::MakeFolders(platform::FromUtf16(std::u16string(userFolder_.begin(), userFolder_.end())));
+}
 
 bool SettingsPlace::Exists() const { return FileExists(UserPath()) || FileExists(WindowsPath()); }
 
 bool SettingsPlace::Write(const std::function<bool(const std::wstring& path)>& write) const {
-    // Once the file moved to the user's folder it stays there: that copy is
-    // the one read first.
-    if (!FileExists(UserPath()) && write(WindowsPath())) return true;
-    CreateDirectoryW(userFolder_.c_str(), nullptr);
-    return write(UserPath());
+    return MakeUserFolder() && write(UserPath());
 }
 
 }  // namespace zq::shellext

@@ -12,13 +12,14 @@ namespace zq::shellext {
 namespace {
 
 // The first handler of a process clears the request and reply files that an
-// earlier run may have left in the program folder.
+// earlier run may have left in the exchange folder.
 void ClearStaleExchangeFiles() {
     static std::once_flag once;
     std::call_once(once, [] {
-        const std::string folder = messaging::ProgramFolder();
+        if (messaging::ProgramFolder().empty()) return;
+        const std::string folder = messaging::ExchangeFolder();
         if (folder.empty()) return;
-        for (const char* name : {"\\in.txt", "\\out.txt"}) {
+        for (const char* name : {messaging::kRequestFile, messaging::kReplyFile}) {
             const std::string path = folder + name;
             if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileA(path.c_str());
         }

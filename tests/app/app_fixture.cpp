@@ -98,6 +98,8 @@ app::Program& AppTest::MakeProgram(std::vector<std::string> args) {
     program.reset();
     app::Environment env;
     env.programFolder = folder;
+    const std::string data = dataFolder.empty() ? folder : dataFolder;
+    env.places = {data, data, data};
     env.exePath = folder + "Zephyrquill.exe";
     env.args = std::move(args);
     env.runKey = {HKEY_CURRENT_USER, keys.Sub("Run")};

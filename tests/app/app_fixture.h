@@ -69,6 +69,8 @@ protected:
 
     TestDrive programDrive{DriveKind::SecondFixed};  // P:, the program folder
     std::string folder;
+    // The user's data folder (all three places); empty: the program folder.
+    std::string dataFolder;
     ScratchKey keys{"ZephyrquillTests"};
     ui::ScriptedDialogs dialogs;
     ui::RecordingShell shell;

@@ -212,8 +212,11 @@ TEST_F(KelmTest, AutorunValueIsWrittenWhenMissingAndLeftAloneOtherwise) {
         std::optional<std::string> before;
         std::optional<std::string> after;
     } cases[] = {
-        {"1", std::nullopt, folder + "Zephyrquill.exe"},
+        {"1", std::nullopt, "\"" + folder + "Zephyrquill.exe\""},
         {"1", "C:\\Elsewhere\\zq.exe", "C:\\Elsewhere\\zq.exe"},
+        // An older version's unquoted value of this program is quoted.
+        {"1", folder + "Zephyrquill.exe", "\"" + folder + "Zephyrquill.exe\""},
+        {"1", "\"" + folder + "Zephyrquill.exe\"", "\"" + folder + "Zephyrquill.exe\""},
         {"0", "C:\\Elsewhere\\zq.exe", std::nullopt},
         {"0", std::nullopt, std::nullopt},
     };
@@ -244,7 +247,7 @@ TEST_F(KelmTest, AutorunCommandTogglesStartupAndTheValue) {
     EXPECT_EQ(GetText(run, app::kRunValue), std::nullopt);
     p.Kelm.Autorun1Click();
     EXPECT_EQ(IniValue(OptionsText(), "Startup"), "1");
-    EXPECT_EQ(GetText(run, app::kRunValue), folder + "Zephyrquill.exe");
+    EXPECT_EQ(GetText(run, app::kRunValue), "\"" + folder + "Zephyrquill.exe\"");
 }
 
 TEST_F(KelmTest, FileDetailsCommandTogglesItsKey) {
@@ -370,6 +373,11 @@ TEST_F(KelmTest, SwitchesAskOnlyWhenCheckedAndChangeOnlyOnYes) {
 }
 
 TEST_F(KelmTest, ContextMenuSwitchRunsRegsvr32WithTheQuotedDllPath) {
+    // A regsvr32.exe planted beside the program or in the working folder is
+    // never the one that runs: the system's is named by its full path.
+    WriteFile(folder + "regsvr32.exe", "planted");
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
     app::Program& p = StartInTray();
     const std::string dll = "\"" + folder + "WisketContextMenu.dll\"";
     dialogs.Answer(ui::Answer::Yes);
@@ -377,7 +385,8 @@ TEST_F(KelmTest, ContextMenuSwitchRunsRegsvr32WithTheQuotedDllPath) {
     p.Kelm.DisableExplorerContextMenuExtension1Click();
     ASSERT_EQ(shell.Calls().size(), 2u);
     EXPECT_EQ(shell.Calls()[0].kind, ui::RecordingShell::Kind::StartHidden);
-    EXPECT_EQ(shell.Calls()[0].target, "regsvr32.exe");
+    EXPECT_EQ(shell.Calls()[0].target, std::string(system) + "\\regsvr32.exe");
+    EXPECT_EQ(shell.Calls()[1].target, shell.Calls()[0].target);
     EXPECT_EQ(shell.Calls()[0].detail, "/u " + dll);
     EXPECT_EQ(shell.Calls()[1].detail, dll);
     EXPECT_EQ(IniValue(OptionsText(), "DisableContextMenu"), "0");

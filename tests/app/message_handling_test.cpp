@@ -43,7 +43,7 @@ public:
     void ShowDeskbarForm() override { ++deskbarShown; }
     void DebugLog(std::string_view key) override { keys.emplace_back(key); }
     HWND MainWindow() override { return window; }
-    std::string ProgramFolder() override { return folder; }
+    std::string ExchangeFolder() override { return folder; }
     bool DeskBandsAvailable() override { return deskBands; }
     void ShowSearchBox() override { ++searchBoxShown; }
 

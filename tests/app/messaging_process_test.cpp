@@ -46,7 +46,7 @@ protected:
     void Command(uint32_t code, const std::string& payload) {
         ASSERT_TRUE(SendRequest(code, payload, nullptr, kPatient, nullptr));
         // Served once the file is gone.
-        ASSERT_TRUE(PumpUntil([&] { return !Exists(File("in.txt")); }));
+        ASSERT_TRUE(PumpUntil([&] { return !Exists(Exchange("in.txt")); }));
     }
 };
 
@@ -70,7 +70,7 @@ TEST_F(MessagingProcess, ADeskBandQueryOpensTheWindowAboveTheBand) {
 }
 
 TEST_F(MessagingProcess, TheFirstQueryOpensBesideTheBandNotWhereTheLastSessionLeftTheWindow) {
-    WriteFile(File("options.ini"), "[Common]\r\nIndexed=1\r\nStartup=0\r\n[Placement]\r\nX=40\r\nY=50\r\n");
+    WriteFile(Data("options.ini"), "[Common]\r\nIndexed=1\r\nStartup=0\r\n[Placement]\r\nX=40\r\nY=50\r\n");
     HWND wnd = Start();
     ASSERT_NE(wnd, nullptr);
     ASSERT_TRUE(SendToMainWindow(CD_CMD_DeskBandQuery, "report|300|700|*.*", nullptr, kPatient, nullptr));
@@ -85,7 +85,7 @@ TEST_F(MessagingProcess, TheFirstQueryOpensBesideTheBandNotWhereTheLastSessionLe
 }
 
 TEST_F(MessagingProcess, WithoutAnIndexAQueryIsAnsweredAndTheFirstRunComesAfterIt) {
-    WriteFile(File("options.ini"), "[Common]\r\nIndexed=0\r\nStartup=0\r\n");
+    WriteFile(Data("options.ini"), "[Common]\r\nIndexed=0\r\nStartup=0\r\n");
     // The way a band starts the program: send as soon as its window is there.
     program.emplace(exe, "/debug");
     HWND wnd = nullptr;
@@ -159,7 +159,7 @@ TEST_F(MessagingProcess, ASecondRequestWrittenBeforeTheFirstWasReadReplacesIt) {
     ResumeThread(thread);
     CloseHandle(thread);
     ASSERT_TRUE(first && second);
-    EXPECT_TRUE(PumpUntil([&] { return !Exists(File("in.txt")); }));
+    EXPECT_TRUE(PumpUntil([&] { return !Exists(Exchange("in.txt")); }));
     EXPECT_EQ(List(a), (Strings{"Work", "My Photos", "Second"}));
     End(wnd);
 }
@@ -262,14 +262,14 @@ TEST_F(MessagingProcess, NoMalformedMessageOrRequestHurtsTheProgram) {
                                  "1\r\n|||",  "3\r\na|b",    "2\r\n" + binary,    "-1\r\nx",  "4294967296\r\nx",
                                  "1\r\n" + huge, std::string("\0\0\0", 3)};
     for (const std::string& text : files) {
-        WriteFile(File("in.txt"), text);
-        EXPECT_TRUE(PumpUntil([&] { return !Exists(File("in.txt")); })) << "a request file stayed";
+        WriteFile(Exchange("in.txt"), text);
+        EXPECT_TRUE(PumpUntil([&] { return !Exists(Exchange("in.txt")); })) << "a request file stayed";
     }
     EXPECT_TRUE(program->Running());
     EXPECT_TRUE(Answers(wnd));
     // The index and its keywords are still there (past the replies that the
     // code-0 messages above left behind, as a context menu's start removes them).
-    DeleteFileA(File("out.txt").c_str());
+    DeleteFileA(Exchange("out.txt").c_str());
     EXPECT_EQ(List(a), (Strings{"Work", "My Photos"}));
     End(wnd);
 }
@@ -314,6 +314,60 @@ TEST_F(MessagingProcess, ZqsendSpeaksBothChannels) {
     EXPECT_EQ(r.bottom, 900);
     EXPECT_EQ(run("query", nullptr), 2u);
     End(wnd);
+}
+
+// Two users of one machine, simulated by two data folders beside one program
+// folder: each runs the program, and each request goes to the program of
+// the user who sent it, through that user's own exchange folder.
+TEST_F(MessagingProcess, TwoUsersEachTalkToTheirOwnProgram) {
+    const std::string other = drive.MakeFolder("otherdata");
+    {
+        RecordingHost host;
+        TCore core(other + "db.dat", host);
+        std::vector<std::string> area{Path("Data\\")};
+        core.SetIndexingArea(false, &area);
+        core.IndexAllDrives();
+        core.AddAttribute(platform::ToUtf16(Path("Data\\Docs\\report.txt")), "Home");
+        ASSERT_TRUE(core.SaveDB());
+        WriteFile(other + "options.ini", "[Common]\r\nIndexed=1\r\nStartup=0\r\n");
+    }
+    const std::string report = Path("Data\\Docs\\report.txt");
+    HWND first = Start();
+    ASSERT_NE(first, nullptr);
+    dataScope->Set(other);
+    Process second(exe, "/debug");
+    HWND secondWindow = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (secondWindow = WindowOf(second.Id(), "TKelm")) != nullptr; }))
+        << "the second user's program did not start beside the first";
+    const std::string otherExchange = Exchange("");
+
+    EXPECT_EQ(List(report), (Strings{"Home"}));
+    Command(CD_CMD_AddAttribute, "Trip|" + report);
+    EXPECT_EQ(List(report), (Strings{"Home", "Trip"}));
+
+    dataScope->Set(data);
+    EXPECT_NE(Exchange(""), otherExchange);
+    EXPECT_EQ(List(report), (Strings{"Work", "My Photos"})) << "a request reached the other user's program";
+
+    // Each saved only its own keywords.
+    End(first);
+    PostMessageA(secondWindow, WM_QUERYENDSESSION, 0, 0);
+    EXPECT_TRUE(second.Wait().has_value());
+    RecordingHost host;
+    TCore mine(Data("db.dat"), host), theirs(other + "db.dat", host);
+    ASSERT_TRUE(mine.LoadDB());
+    ASSERT_TRUE(theirs.LoadDB());
+    Strings mineKeywords, theirKeywords;
+    mine.GetAttributesList(platform::ToUtf16(report), mineKeywords);
+    theirs.GetAttributesList(platform::ToUtf16(report), theirKeywords);
+    EXPECT_EQ(mineKeywords, (Strings{"Work", "My Photos"}));
+    EXPECT_EQ(theirKeywords, (Strings{"Home", "Trip"}));
+    for (const std::string& folder : {data, other}) {
+        EXPECT_FALSE(Exists(folder + "in.txt")) << folder;
+    }
+    for (const char* name : {"in.txt", "out.txt", "db.dat", "options.ini", "debug.log"}) {
+        EXPECT_FALSE(Exists(File(name))) << "written into the program folder: " << name;
+    }
 }
 
 }  // namespace

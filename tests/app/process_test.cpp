@@ -23,6 +23,8 @@ class ProgramProcess : public ::testing::Test {
 protected:
     ProgramProcess() {
         folder = drive.MakeFolder("zq");
+        data = drive.MakeFolder("zqdata");
+        dataScope.emplace(data);
         exe = folder + "Zephyrquill.exe";
         copied = CopyFileA(BuiltProgram().c_str(), exe.c_str(), FALSE) != 0;
         HKEY key = nullptr;
@@ -34,7 +36,9 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(copied) << "cannot copy " << BuiltProgram(); }
 
+    // In the program folder, and in the user's data folder.
     std::string File(const std::string& name) const { return folder + name; }
+    std::string Data(const std::string& name) const { return data + name; }
 
     // The main window of `p`, once its start-up has reached a message loop
     // and waits for input (a sent message alone may be answered while the
@@ -65,12 +69,13 @@ protected:
 
     void WriteSmallIndex() {
         RecordingHost host;
-        TCore core(File("db.dat"), host);
+        TCore core(Data("db.dat"), host);
         ASSERT_TRUE(core.SaveDB());
     }
 
     TestDrive drive{DriveKind::Fixed};
-    std::string folder, exe;
+    std::string folder, data, exe;
+    std::optional<DataFolderScope> dataScope;
     bool copied = false;
 };
 
@@ -83,23 +88,25 @@ TEST_F(ProgramProcess, FirstStartShowsTheWindowAndWritesOptionsAtOnce) {
     platform::DateTime after = platform::Now();
     EXPECT_TRUE(IsWindowVisible(wnd));
 
-    std::string text = ReadFile(File("options.ini"));
+    std::string text = ReadFile(Data("options.ini"));
     std::vector<std::string> keys = IniKeysInOrder(text);
     ASSERT_GE(keys.size(), 17u);
     EXPECT_EQ(keys.at(0), "Common/RunMinimized");
     EXPECT_EQ(keys.at(8), "Common/LastReindex");
     EXPECT_EQ(keys.at(16), "Troubleshooting/DisableContextMenu");
     EXPECT_EQ(IniValue(text, "FirstTimeShow"), "1");
-    double last = app::ReadOptions(File("options.ini"), app::UserDecimalSeparator()).LastReindex;
+    double last = app::ReadOptions(Data("options.ini"), app::UserDecimalSeparator()).LastReindex;
     // The file keeps 15 digits: about a tenth of a millisecond at today's dates.
     EXPECT_GE(last, before - 1e-8);
     EXPECT_LE(last, after + 1e-8);
-    // Autorun is on by default: the Run value names this program.
-    EXPECT_EQ(GetText(kRunKeyPath, "Zephyrquill"), exe);
+    // Autorun is on by default: the Run value names this program, quoted.
+    EXPECT_EQ(GetText(kRunKeyPath, "Zephyrquill"), "\"" + exe + "\"");
 
     EndSession(wnd, p);
-    EXPECT_TRUE(Exists(File("db.dat")));  // CloseWisket saved the (empty) index
-    EXPECT_TRUE(Exists(File("files.history")));
+    EXPECT_TRUE(Exists(Data("db.dat")));  // CloseWisket saved the (empty) index
+    EXPECT_TRUE(Exists(Data("files.history")));
+    // The program folder holds the program alone.
+    for (const char* name : {"db.dat", "options.ini", "files.history", "Session1"}) EXPECT_FALSE(Exists(File(name))) << name;
 }
 
 TEST_F(ProgramProcess, IndexedAndDbDatDecideTheStart) {
@@ -113,8 +120,8 @@ TEST_F(ProgramProcess, IndexedAndDbDatDecideTheStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("Indexed=") + c.indexed + (c.dbDat ? " with db.dat" : " without db.dat"));
-        for (const char* f : {"db.dat", "db.debug", "debug.log", "options.ini"}) DeleteFileA(File(f).c_str());
-        WriteFile(File("options.ini"), std::string("[Common]\r\nIndexed=") + c.indexed + "\r\n");
+        for (const char* f : {"db.dat", "db.debug", "debug.log", "options.ini"}) DeleteFileA(Data(f).c_str());
+        WriteFile(Data("options.ini"), std::string("[Common]\r\nIndexed=") + c.indexed + "\r\n");
         if (c.dbDat) WriteSmallIndex();
 
         Process p(exe, "/debug");
@@ -122,7 +129,7 @@ TEST_F(ProgramProcess, IndexedAndDbDatDecideTheStart) {
         ASSERT_NE(wnd, nullptr);
         EXPECT_EQ(IsWindowVisible(wnd) != FALSE, c.shown);
         EndSession(wnd, p);
-        std::string log = ReadFile(File("debug.log"));
+        std::string log = ReadFile(Data("debug.log"));
         EXPECT_EQ(log.find("LoadDB_End") != std::string::npos, c.loaded);
         EXPECT_LT(log.find("WMQueryEndSession"), log.find("Kelm_CloseWisket"));
         EXPECT_NE(log.find("SaveDB_End"), std::string::npos);
@@ -130,15 +137,15 @@ TEST_F(ProgramProcess, IndexedAndDbDatDecideTheStart) {
 }
 
 TEST_F(ProgramProcess, ASecondStartRestoresTheFirstAndTouchesNothing) {
-    WriteFile(File("options.ini"), "[Common]\r\nIndexed=1\r\n");
+    WriteFile(Data("options.ini"), "[Common]\r\nIndexed=1\r\n");
     WriteSmallIndex();
     Process first(exe, "");
     HWND wnd = WaitForWindow(first);
     ASSERT_NE(wnd, nullptr);
     EXPECT_FALSE(IsWindowVisible(wnd));
-    const std::string options = ReadFile(File("options.ini"));
+    const std::string options = ReadFile(Data("options.ini"));
     WIN32_FILE_ATTRIBUTE_DATA before{};
-    GetFileAttributesExA(File("options.ini").c_str(), GetFileExInfoStandard, &before);
+    GetFileAttributesExA(Data("options.ini").c_str(), GetFileExInfoStandard, &before);
 
     Process second(exe, "/debug");
     ASSERT_TRUE(second.Started());
@@ -150,31 +157,31 @@ TEST_F(ProgramProcess, ASecondStartRestoresTheFirstAndTouchesNothing) {
     }
     EXPECT_TRUE(shown) << "the first instance's window was not restored";
     EXPECT_TRUE(first.Running());
-    EXPECT_FALSE(Exists(File("debug.log")));
-    EXPECT_EQ(ReadFile(File("options.ini")), options);
+    EXPECT_FALSE(Exists(Data("debug.log")));
+    EXPECT_EQ(ReadFile(Data("options.ini")), options);
     WIN32_FILE_ATTRIBUTE_DATA after{};
-    GetFileAttributesExA(File("options.ini").c_str(), GetFileExInfoStandard, &after);
+    GetFileAttributesExA(Data("options.ini").c_str(), GetFileExInfoStandard, &after);
     EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0);
 
     EndSession(wnd, first);
 }
 
 TEST_F(ProgramProcess, AutorunValueIsRewrittenWhenMissingAndOtherwiseLeftAlone) {
-    WriteFile(File("options.ini"), "[Common]\r\nIndexed=1\r\n");
+    WriteFile(Data("options.ini"), "[Common]\r\nIndexed=1\r\n");
     WriteSmallIndex();
     struct Case {
         const char* startup;
         std::optional<std::string> before;
         std::optional<std::string> after;
     } cases[] = {
-        {"1", std::nullopt, exe},
+        {"1", std::nullopt, "\"" + exe + "\""},
         {"1", std::string("C:\\Other\\zq.exe"), std::string("C:\\Other\\zq.exe")},
         {"0", std::string("C:\\Other\\zq.exe"), std::nullopt},
     };
     for (const Case& c : cases) {
         RegDeleteKeyValueA(HKEY_CURRENT_USER, kRunKeyPath.c_str(), "Zephyrquill");
         if (c.before) SetText(kRunKeyPath, "Zephyrquill", *c.before);
-        WritePrivateProfileStringA("Common", "Startup", c.startup, File("options.ini").c_str());
+        WritePrivateProfileStringA("Common", "Startup", c.startup, Data("options.ini").c_str());
         Process p(exe, "");
         HWND wnd = WaitForWindow(p);
         ASSERT_NE(wnd, nullptr);

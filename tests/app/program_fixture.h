@@ -1,7 +1,8 @@
 // Zephyrquill.exe as a whole process over an index of its own: a program
-// folder T:\\zq\\ on a test drive with the built program copied into it, an
-// index over T:\\Data (four files), and the registry value "Path" that the
-// shell extensions and zqsend use to find it. Tests start it, talk to it,
+// folder T:\\zq\\ on a test drive with the built program copied into it, the
+// user's data folder T:\\zqdata\\ (moved there for this process and the
+// programs it starts) with an index over T:\\Data (four files), and the
+// registry value "Path" that the shell extensions and zqsend use to find it. Tests start it, talk to it,
 // and end it the way the end of a Windows session does.
 #pragma once
 
@@ -74,6 +75,8 @@ class ProgramFixture : public ::testing::Test {
 protected:
     ProgramFixture() {
         folder = drive.MakeFolder("zq");
+        data = drive.MakeFolder("zqdata");
+        dataScope.emplace(data);
         exe = folder + "Zephyrquill.exe";
         copied = CopyFileA(BuiltProgram().c_str(), exe.c_str(), FALSE) != 0;
         for (const char* f : {"Data\\Docs\\report.txt", "Data\\Docs\\Work\\plan.txt", "Data\\Other\\report.doc",
@@ -95,9 +98,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(copied) << "cannot copy " << BuiltProgram();
-        WriteFile(File("options.ini"), "[Common]\r\nIndexed=1\r\nStartup=0\r\n");
+        WriteFile(Data("options.ini"), "[Common]\r\nIndexed=1\r\nStartup=0\r\n");
         RecordingHost host;
-        TCore core(File("db.dat"), host);
+        TCore core(Data("db.dat"), host);
         std::vector<std::string> area{Path("Data\\")};
         core.SetIndexingArea(false, &area);
         core.IndexAllDrives();
@@ -118,7 +121,11 @@ protected:
         RegCloseKey(key);
     }
 
+    // In the program folder, in the data folder, in this session's exchange
+    // folder.
     std::string File(const std::string& name) const { return folder + name; }
+    std::string Data(const std::string& name) const { return data + name; }
+    std::string Exchange(const std::string& name) const { return DataFolderScope::Places().exchange + name; }
     std::string Path(const std::string& relative) const { return drive.Root() + relative; }
 
     // Starts the program with /debug and waits until its loop runs.
@@ -158,7 +165,7 @@ protected:
             CloseHandle(h);
         }
     }
-    std::string Log() const { return ReadFile(File("debug.log")); }
+    std::string Log() const { return ReadFile(Data("debug.log")); }
     void ClickTrayIcon() {
         HWND tray = WindowOf(pid_, "ZqTrayWindow");
         ASSERT_NE(tray, nullptr);
@@ -166,7 +173,9 @@ protected:
     }
 
     TestDrive drive{DriveKind::Fixed};
-    std::string folder, exe;
+    std::string folder, data, exe;
+    std::optional<DataFolderScope> dataScope;
+    StandInShell shell;
     bool copied = false;
     std::optional<Process> program;
     DWORD pid_ = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "messaging/channels.h"
+#include "platform/data_places.h"
 
 namespace zq::test {
 
@@ -33,6 +34,49 @@ bool PumpUntil(Pred done, DWORD boundMs = kWaitMs) {
     }
     return done();
 }
+
+// Moves this process's data places, and those of every program it starts,
+// into `folder` (ending with a backslash) for the life of the object: a
+// simulated user of its own.
+class DataFolderScope {
+public:
+    explicit DataFolderScope(const std::string& folder) {
+        char old[MAX_PATH * 2] = {};
+        DWORD n = GetEnvironmentVariableA(platform::kDataFolderVariable, old, sizeof old);
+        if (n > 0 && n < sizeof old) previous_ = old;
+        Set(folder);
+    }
+    ~DataFolderScope() { SetEnvironmentVariableA(platform::kDataFolderVariable, previous_ ? previous_->c_str() : nullptr); }
+    DataFolderScope(const DataFolderScope&) = delete;
+    DataFolderScope& operator=(const DataFolderScope&) = delete;
+    void Set(const std::string& folder) { SetEnvironmentVariableA(platform::kDataFolderVariable, folder.c_str()); }
+    // This process's places as the scope makes them.
+    static platform::DataPlaces Places() { return platform::UserDataPlaces(); }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// A stand-in for the user's shell window, owned by this process: the test
+// plays the shell, with the same rights as the code it drives (Wine runs
+// every process elevated and shows no shell window of its own).
+extern "C" BOOL WINAPI SetShellWindow(HWND);
+class StandInShell {
+public:
+    StandInShell()
+        : window_(CreateWindowExA(0, "STATIC", "stand-in shell", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                  nullptr)) {
+        if (window_ && !GetShellWindow()) SetShellWindow(window_);
+    }
+    ~StandInShell() {
+        if (window_) DestroyWindow(window_);
+    }
+    StandInShell(const StandInShell&) = delete;
+    StandInShell& operator=(const StandInShell&) = delete;
+
+private:
+    HWND window_;
+};
 
 class Process {
 public:

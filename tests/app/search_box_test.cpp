@@ -50,11 +50,9 @@ protected:
         DeleteFileA(History().c_str());
     }
     void TearDown() override { DeleteFileA(History().c_str()); }
-    static std::string History() {
-        char windows[MAX_PATH] = {};
-        GetWindowsDirectoryA(windows, MAX_PATH);
-        return std::string(windows) + "\\WisketDesktopBand.history";
-    }
+    // The box's history, in the user's roaming data folder (moved with the
+    // rest by the fixture).
+    static std::string History() { return DataFolderScope::Places().roaming + "WisketDesktopBand.history"; }
     HWND OpenBox(HWND main) {
         PostMessageA(main, WM_HOTKEY, app::SearchBox::kHotkeyId, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_SPACE));
         HWND box = nullptr;
@@ -135,7 +133,7 @@ TEST_F(SearchBoxProcess, AHotkeyAnotherProgramHoldsIsToldOnce) {
         if (told) {
             EXPECT_TRUE(HasText(told, "Another program already uses Ctrl+Alt+Space, the key that opens the Zephyrquill "
                                       "search box. To choose another key, write it as Hotkey in the [SearchBox] "
-                                      "section of options.ini in the program folder (for example Hotkey=Ctrl+Alt+F) "
+                                      "section of options.ini in %LOCALAPPDATA%\\Zephyrquill (for example Hotkey=Ctrl+Alt+F) "
                                       "and start Zephyrquill again."));
             PostMessageA(told, WM_COMMAND, IDOK, 0);
             ASSERT_TRUE(PumpUntil([&] { return !IsWindow(told); }));

@@ -224,6 +224,8 @@ TEST_F(DatabaseTest, ABrokenOrMissingDbDatIsRecoveredSilentlyFromTheCopy) {
         EXPECT_EQ(Describe(core), kExpectedTree) << "cut at " << cut;
         EXPECT_EQ(ReadFile(DbDat()), kDbDat) << "cut at " << cut;
         EXPECT_FALSE(core.LoadRetry);
+        // The file that failed is kept aside, replacing an older one.
+        if (cut < kDbDat.size()) EXPECT_EQ(ReadFile(DbDat() + ".bad"), kDbDat.substr(0, cut)) << "cut at " << cut;
     }
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.indexLost, 0);
@@ -261,10 +263,13 @@ TEST_F(DatabaseTest, WithoutAGoodCopyTheIndexIsDeclaredLost) {
         if (tc.dbDat) WriteFile(DbDat(), *tc.dbDat);
         if (tc.dbDebug) WriteFile(DbDebug(), *tc.dbDebug);
 
+        platform::DeleteFileAt(DbDat() + ".bad");
         EXPECT_FALSE(c.LoadDB());
         EXPECT_EQ(h.messages, std::vector<std::string>{messages::kLoadFailed});
         EXPECT_EQ(h.indexLost, 1);
         EXPECT_FALSE(Exists(DbDat()));
+        // The user's damaged index is never deleted: it waits aside.
+        if (tc.dbDat) EXPECT_EQ(ReadFile(DbDat() + ".bad"), *tc.dbDat);
         EXPECT_TRUE(c.Tree.Children(TCore::Root).empty());
     }
 }
@@ -285,7 +290,8 @@ TEST_F(DatabaseTest, AFailedSaveFallsBackToTheLastGoodSave) {
     // db.dat cannot be created: a folder stands in its place.
     std::filesystem::create_directory(DbDat());
     EXPECT_FALSE(core.SaveDB());
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.messages, std::vector<std::string>{messages::SaveKeepsFailing(DbDat())});
+    EXPECT_EQ(host.indexLost, 0);
     EXPECT_EQ(ReadFile(DbDebug()), Hex({"00000000"}));
     std::filesystem::remove(DbDat());
 }
@@ -380,13 +386,24 @@ TEST_F(DatabaseTest, ASaveThatCannotFinishLeavesThePreviousFilesWhole) {
     core.SaveKeywords(dir.File("attributes.dat"));
     core.SaveHistory();
 
-    EXPECT_TRUE(host.messages.empty());
+    // Told once, however often the autosave fails again.
+    const std::vector<std::string> toldOnce{messages::SaveKeepsFailing(DbDat())};
+    EXPECT_EQ(host.messages, toldOnce);
+    EXPECT_FALSE(core.SaveDB());
+    EXPECT_EQ(host.messages, toldOnce);
     EXPECT_EQ(host.indexLost, 0);
     EXPECT_EQ(ReadFile(DbDat()), oldDb);
     EXPECT_EQ(ReadFile(DbDebug()), oldDb);
     EXPECT_EQ(ReadFile(dir.File("attributes.dat")), kAttributesDat);
     EXPECT_EQ(ReadFile(dir.File("files.history")), kFilesHistory);
     EXPECT_FALSE(Exists(dir.File("ext.dat")));  // not written after files.history failed
+
+    // Once a save succeeds, a new run of failures is told again.
+    std::filesystem::remove(dir.File("db.dat1"));
+    ASSERT_TRUE(core.SaveDB());
+    std::filesystem::create_directory(dir.File("db.dat1"));
+    EXPECT_FALSE(core.SaveDB());
+    EXPECT_EQ(host.messages.size(), 2u);
 }
 
 TEST_F(DatabaseTest, AFailedBackupCopyKeepsTheNewIndexAndSaysSo) {

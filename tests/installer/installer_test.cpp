@@ -8,6 +8,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <aclapi.h>
+
+#include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -46,15 +50,93 @@ const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Unin
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char* const kProgramFiles[] = {"Zephyrquill.exe", "WisketExplorerToolBand.dll", "WisketDeskBand.dll",
                                      "WisketContextMenu.dll", "graphics\\buttons\\pin_in.jpg", "Uninstall.exe"};
-const char* const kUserFiles[] = {"db.dat", "options.ini", "attributes.dat"};
+// What an older version kept beside the program for every user.
+const char* const kOldDataFiles[] = {"db.dat", "options.ini", "attributes.dat"};
+
+// Every file below `folder` (relative name to bytes).
+std::map<std::string, std::string> FilesBelow(const std::string& folder, const std::string& prefix = "") {
+    std::map<std::string, std::string> files;
+    WIN32_FIND_DATAA fd{};
+    HANDLE find = FindFirstFileA((folder + prefix + "*").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return files;
+    do {
+        const std::string name = fd.cFileName;
+        if (name == "." || name == "..") continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            files.merge(FilesBelow(folder, prefix + name + "\\"));
+        } else {
+            files[prefix + name] = ReadFile(folder + prefix + name);
+        }
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+    return files;
+}
+
+PSID UsersGroup() {
+    static PSID users = [] {
+        SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+        PSID sid = nullptr;
+        AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0, 0, &sid);
+        return sid;
+    }();
+    return users;
+}
+
+// Whether the folder's own rights let the Users group change it.
+bool UsersMayChange(const std::string& path) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &sd) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool grant = false;
+    for (DWORD i = 0; dacl && i < dacl->AceCount && !grant; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        const DWORD writes = FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | GENERIC_WRITE | GENERIC_ALL;
+        grant = EqualSid(&ace->SidStart, UsersGroup()) && (ace->Mask & writes) != 0;
+    }
+    LocalFree(sd);
+    return grant;
+}
+
+// What the older setup did: every user may modify the folder and below.
+void GrantUsersModify(const std::string& path) {
+    EXPLICIT_ACCESS_A access{};
+    access.grfAccessPermissions = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
+    access.grfAccessMode = GRANT_ACCESS;
+    access.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access.Trustee.ptstrName = static_cast<LPSTR>(UsersGroup());
+    PACL old = nullptr, updated = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old, nullptr,
+                          &sd);
+    if (SetEntriesInAclA(1, &access, old, &updated) == ERROR_SUCCESS) {
+        SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, updated, nullptr);
+        LocalFree(updated);
+    }
+    LocalFree(sd);
+}
 
 class InstallerTest : public ProgramFixture {
 protected:
     void SetUp() override {
         ProgramFixture::SetUp();
-        // The user's own files, as a release before this one left them.
+        // The older layout: the index and the options beside the program,
+        // the keywords with them; this user's data folder not made yet.
+        for (const char* f : {"db.dat", "options.ini"}) ASSERT_TRUE(MoveFileA(Data(f).c_str(), File(f).c_str())) << f;
         WriteFile(File("attributes.dat"), "kept");
-        setup = folder + "ZephyrquillSetup.exe";
+        // Left there by anyone, since every user could write the folder.
+        WriteFile(File("version.dll"), "planted");
+        WriteFile(File("icacls.exe"), "planted");
+        WriteFile(File("in.txt"), "1\r\nPlanted|T:\\Data\\Docs\\report.txt\r\n");
+        RemoveDirectoryA(data.c_str());
+        // Run from a folder of its own: in the program folder it would be a
+        // program the setup does not know.
+        setup = drive.MakeFolder("setup") + "ZephyrquillSetup.exe";
         // Started from a path of the prefix: Wine gives a program started
         // from a host path a module name that it cannot open again.
         ASSERT_TRUE(CopyFileA(WinePath(ZQ_SETUP_UNIX).c_str(), setup.c_str(), FALSE));
@@ -91,6 +173,13 @@ protected:
         SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs);
         return std::string(programs) + "\\Zephyrquill.lnk";
     }
+    // The real user's data folder of this prefix (the one the uninstaller
+    // knows), not the one the tests move the data to.
+    static std::string UsersOwnDataFolder() {
+        char local[MAX_PATH] = {};
+        SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local);
+        return std::string(local) + "\\Zephyrquill\\";
+    }
     void ExpectInstalled() {
         for (const char* f : kProgramFiles) EXPECT_TRUE(Exists(File(f))) << f;
         EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill", "Path"), dir);
@@ -100,10 +189,14 @@ protected:
             EXPECT_EQ(server->substr(0, dir.size() + 1), dir + "\\");
         }
         EXPECT_TRUE(Value(HKEY_LOCAL_MACHINE, kMenuHandlerKey, nullptr));
-        EXPECT_EQ(Value(HKEY_CURRENT_USER, kRunKey, "Zephyrquill"), File("Zephyrquill.exe"));
+        EXPECT_EQ(Value(HKEY_CURRENT_USER, kRunKey, "Zephyrquill"), "\"" + File("Zephyrquill.exe") + "\"");
         EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Zephyrquill");
         EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"), "\"" + File("Uninstall.exe") + "\"");
         EXPECT_TRUE(Exists(StartMenuEntry()));
+        // What the setup does not know is gone; the old data stays for the
+        // users' first starts.
+        for (const char* f : {"version.dll", "icacls.exe", "in.txt"}) EXPECT_FALSE(Exists(File(f))) << f;
+        EXPECT_FALSE(UsersMayChange(dir)) << "the program folder lets every user change it";
     }
     void ExpectUninstalled() {
         for (const char* f : kProgramFiles) {
@@ -122,39 +215,63 @@ protected:
     std::string setup, dir;
 };
 
-TEST_F(InstallerTest, InstallUpgradeAndUninstallKeepTheUsersIndex) {
-    std::string before[std::size(kUserFiles)];
-    for (size_t i = 0; i < std::size(kUserFiles); ++i) before[i] = ReadFile(File(kUserFiles[i]));
+TEST_F(InstallerTest, AnUpgradeOverTheOldLayoutAndAUserAtWorkNeverWriteTheProgramFolder) {
+    // Only where this Wine keeps the rights of files can the grant be seen.
+    GrantUsersModify(dir);
+    const bool rightsShown = UsersMayChange(dir);
+    if (!rightsShown) std::cout << "note: this Wine keeps no file rights; the grant's removal is not checked\n";
+    std::string before[std::size(kOldDataFiles)];
+    for (size_t i = 0; i < std::size(kOldDataFiles); ++i) before[i] = ReadFile(File(kOldDataFiles[i]));
     ASSERT_EQ(Install(), 0u);
     ExpectInstalled();
-    for (size_t i = 0; i < std::size(kUserFiles); ++i) EXPECT_EQ(ReadFile(File(kUserFiles[i])), before[i]);
+    for (size_t i = 0; i < std::size(kOldDataFiles); ++i) EXPECT_EQ(ReadFile(File(kOldDataFiles[i])), before[i]);
+    const auto installed = FilesBelow(folder);
 
-    // An upgrade over the running program: it is ended with its saves done,
-    // and the new one finds the index and the keywords.
-    HWND running = Start();
-    ASSERT_NE(running, nullptr);
-    EXPECT_EQ(Keywords(), std::vector<std::string>{"Work"});
-    ASSERT_EQ(Install(), 0u);
-    EXPECT_FALSE(program->Running());
-    ExpectInstalled();
-
-    // The installed program runs; the uninstaller ends it, saves done.
-    WriteFile(File("options.ini"), "[Common]\r\nIndexed=1\r\nStartup=0\r\n");
+    // The user's first start takes the old index and keywords over; then
+    // the user works: a query from the search box, a keyword added from
+    // the context menu, the results' order changed, a save, Exit.
     HWND main = Start();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(Keywords(), std::vector<std::string>{"Work"});
+    ASSERT_TRUE(SendToMainWindow(CD_CMD_DeskBandQuery, "report|300|900|*.*", nullptr, kPatient, nullptr));
+    EXPECT_EQ(ListCount(main), 3);
+    ASSERT_TRUE(SendRequest(CD_CMD_AddAttribute, "Trip|" + Path("Data\\Docs\\report.txt"), nullptr, kPatient, nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return !Exists(Exchange("in.txt")); }));
+    EXPECT_EQ(Keywords(), (std::vector<std::string>{"Work", "Trip"}));
+    End(main);
+    EXPECT_EQ(FilesBelow(folder), installed) << "the program folder changed while the user worked";
+    for (const char* f : {"db.dat", "db.debug", "options.ini", "debug.log"}) EXPECT_TRUE(Exists(Data(f))) << f;
+
+    // An upgrade over the running program: it is ended with its saves done,
+    // and the new one finds the index and the keywords in the user's folder.
+    main = Start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(Install(), 0u);
+    EXPECT_FALSE(program->Running());
+    ExpectInstalled();
+    main = Start();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(Keywords(), (std::vector<std::string>{"Work", "Trip"}));
+
+    // The uninstaller ends it, saves done, and keeps everyone's data.
     ASSERT_EQ(Uninstall(), 0u);
     EXPECT_FALSE(program->Running());
-    EXPECT_NE(ReadFile(File("options.ini")).find("[Placement]"), std::string::npos);
+    EXPECT_NE(ReadFile(Data("options.ini")).find("[Placement]"), std::string::npos);
     ExpectUninstalled();
-    for (const char* f : kUserFiles) EXPECT_TRUE(Exists(File(f))) << f;
+    for (const char* f : kOldDataFiles) EXPECT_TRUE(Exists(File(f))) << f;
+    EXPECT_TRUE(Exists(Data("db.dat")));
 }
 
-TEST_F(InstallerTest, RemoveDataTakesTheIndexAndKeywordsToo) {
+TEST_F(InstallerTest, RemoveDataTakesTheUsersFoldersAndTheOldFiles) {
+    const std::string own = UsersOwnDataFolder();
+    ASSERT_TRUE(platform::MakeFolders(own));
+    WriteFile(own + "db.dat", "the uninstalling user's index");
     ASSERT_EQ(Install(), 0u);
     ASSERT_EQ(Uninstall("/REMOVEDATA"), 0u);
     ExpectUninstalled();
-    for (const char* f : kUserFiles) EXPECT_FALSE(Exists(File(f))) << f;
+    for (const char* f : kOldDataFiles) EXPECT_FALSE(Exists(File(f))) << f;
+    EXPECT_FALSE(Exists(own + "db.dat"));
+    EXPECT_FALSE(Exists(own));
 }
 
 // The setup program's first page, for a person to look at; Cancel ends it

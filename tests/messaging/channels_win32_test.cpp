@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "messaging/channels.h"
+#include "platform/data_places.h"
 #include "tests/support/test_util.h"
 
 namespace zq::messaging {
@@ -44,10 +45,15 @@ protected:
         gReceived.clear();
         folder_ = dir_.Path().substr(0, dir_.Path().size() - 1);  // no trailing backslash
         SetPath(folder_);
+        // This user's data, and with it the exchange folder, in the scratch
+        // folder too.
+        SetEnvironmentVariableA(platform::kDataFolderVariable, dir_.File("data").c_str());
+        platform::MakeFolders(ExchangeFolder());
     }
     void TearDown() override {
         DestroyWindow(window_);
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill");
+        SetEnvironmentVariableA(platform::kDataFolderVariable, nullptr);
     }
     static void SetPath(const std::string& value) {
         HKEY key;
@@ -58,7 +64,8 @@ protected:
                        static_cast<DWORD>(value.size() + 1));
         RegCloseKey(key);
     }
-    std::string File(const char* name) const { return folder_ + "\\" + name; }
+    // The request and reply files of this session.
+    static std::string File(const char* name) { return ExchangeFolder() + name; }
 
     test::ScratchDir dir_;
     std::string folder_;
@@ -188,6 +195,32 @@ TEST_F(ChannelsTest, WithoutAProgramFolderNothingIsSent) {
     DestroyWindow(window_);
     window_ = nullptr;
     EXPECT_FALSE(SendToMainWindow(CD_CMD_DeskBandQuery, "q|1|2", nullptr, fast_, nullptr));
+}
+
+extern "C" BOOL WINAPI SetShellWindow(HWND);
+
+// Code raised above the shell (an elevated program's file dialog) talks to a
+// running program but never starts one. Wine runs every process elevated, so
+// the test plays a shell of the same rights to show the other side.
+TEST_F(ChannelsTest, ARaisedProcessNeverStartsTheProgramButTalksToARunningOne) {
+    std::vector<std::string> keys;
+    Trace trace = [&](std::string_view key) { keys.emplace_back(key); };
+    const std::string notStarted = "CM_SendToKelm: Elevated - not started";
+    auto told = [&] { return std::find(keys.begin(), keys.end(), notStarted) != keys.end(); };
+    ASSERT_EQ(GetShellWindow(), nullptr);
+    const bool raised = RaisedAboveTheShell();
+    EXPECT_TRUE(SendRequest(CD_CMD_AddAttribute, "Work|C:\\a.txt", nullptr, fast_, trace)) << "a running program";
+    EXPECT_FALSE(told());
+
+    DestroyWindow(window_);
+    window_ = nullptr;
+    EXPECT_FALSE(SendRequest(CD_CMD_AddAttribute, "Work|C:\\a.txt", nullptr, fast_, trace));
+    EXPECT_EQ(told(), raised) << "no shell window: raised exactly when elevated";
+
+    HWND shell = CreateWindowExA(0, "STATIC", "shell", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetShellWindow(shell));
+    EXPECT_FALSE(RaisedAboveTheShell()) << "a shell with this process's rights";
+    DestroyWindow(shell);
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(BandTest, EnterSendsTheQueryThePositionAndTheMasksAndKeepsTheHistory) {
             EXPECT_EQ(kelm.messages[0].code, messaging::CD_CMD_DeskBandQuery);
             EXPECT_EQ(kelm.messages[0].payload, "report|" + at + "|*.*");
         }
-        EXPECT_EQ(ReadFile(WindowsHistory(band.history)), Encoded(band, L"report\r\n"));
+        EXPECT_EQ(ReadFile(UserHistory(band.history)), Encoded(band, L"report\r\n"));
+        EXPECT_FALSE(Exists(WindowsHistory(band.history))) << "the Windows folder is never written";
         EXPECT_NE(Log().find("DB_SendToKelm:" + kelm.messages[0].payload), std::string::npos);
         EXPECT_EQ(BoxText(), L"report");
         host.reset();
@@ -161,6 +162,7 @@ TEST_F(BandTest, BarsAndSingleCharactersAreRefusedWithAWarning) {
             ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
         }
         EXPECT_TRUE(kelm.messages.empty());
+        EXPECT_FALSE(Exists(UserHistory(band.history)));
         EXPECT_FALSE(Exists(WindowsHistory(band.history)));
         host.reset();
     }
@@ -171,7 +173,7 @@ TEST_F(BandTest, AnEmptyBoxSendsFromTheDeskBandOnly) {
     Query(L"");
     EXPECT_EQ(BoxText(), L"");  // the initial text went at the focus
     EXPECT_TRUE(kelm.messages.empty());
-    EXPECT_FALSE(Exists(WindowsHistory(kTool.history)));
+    EXPECT_FALSE(Exists(UserHistory(kTool.history)));
     host.reset();
 
     Open(kDesk);
@@ -179,27 +181,27 @@ TEST_F(BandTest, AnEmptyBoxSendsFromTheDeskBandOnly) {
     ASSERT_TRUE(WaitForMessages(1));
     EXPECT_EQ(SplitFields(kelm.messages[0].payload).size(), 4u);
     EXPECT_EQ(kelm.messages[0].payload.substr(0, 1), "|");  // an empty query field
-    EXPECT_EQ(ReadFile(WindowsHistory(kDesk.history)), "\r\n");
+    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "\r\n");
 }
 
 TEST_F(BandTest, TheHistoryReplacesAQueryWhateverItsCaseAndKeepsAHundred) {
-    WriteFile(WindowsHistory(kDesk.history), "Report\r\nother\r\n");
+    WriteFile(UserHistory(kDesk.history), "Report\r\nother\r\n");
     Open(kDesk);
     EXPECT_EQ(BoxCount(), 2);
     Query(L"REPORT");
     ASSERT_TRUE(WaitForMessages(1));
-    EXPECT_EQ(ReadFile(WindowsHistory(kDesk.history)), "REPORT\r\nother\r\n");
+    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "REPORT\r\nother\r\n");
     host.reset();
 
     std::string hundred;
     for (int i = 1; i <= 100; ++i) hundred += "q" + std::to_string(i) + "\r\n";
-    WriteFile(WindowsHistory(kDesk.history), hundred);
+    WriteFile(UserHistory(kDesk.history), hundred);
     Open(kDesk);
     EXPECT_EQ(BoxCount(), 100);
     Query(L"fresh");
     ASSERT_TRUE(WaitForMessages(2));
     std::string expected = "fresh\r\n" + hundred.substr(0, hundred.find("q100\r\n"));
-    EXPECT_EQ(ReadFile(WindowsHistory(kDesk.history)), expected);
+    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), expected);
     EXPECT_EQ(BoxCount(), 100);
     EXPECT_EQ(BoxItem(0), L"fresh");
     EXPECT_EQ(BoxItem(99), L"q99");
@@ -223,7 +225,7 @@ TEST_F(BandTest, TheToolBandReadsEveryMarkedEncodingAndWritesUtf16) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(WindowsHistory(kTool.history), c.bytes);
+        WriteFile(UserHistory(kTool.history), c.bytes);
         Open(kTool);
         ASSERT_EQ(BoxCount(), 2);
         EXPECT_EQ(BoxItem(0), cafe);
@@ -232,31 +234,31 @@ TEST_F(BandTest, TheToolBandReadsEveryMarkedEncodingAndWritesUtf16) {
         ASSERT_TRUE(PumpUntil([&] { return !kelm.messages.empty(); }));
         kelm.messages.clear();
         // Written back as UTF-16 with its mark, newest first.
-        EXPECT_EQ(ReadFile(WindowsHistory(kTool.history)), "\xFF\xFE" + Utf16Bytes(L"new one\r\n" + cafe + L"\r\nold\r\n"));
+        EXPECT_EQ(ReadFile(UserHistory(kTool.history)), "\xFF\xFE" + Utf16Bytes(L"new one\r\n" + cafe + L"\r\nold\r\n"));
         host.reset();
     }
     // Without a mark: the system code page.
-    WriteFile(WindowsHistory(kTool.history), "plain\r\n");
+    WriteFile(UserHistory(kTool.history), "plain\r\n");
     Open(kTool);
     EXPECT_EQ(BoxItem(0), L"plain");
 }
 
-TEST_F(BandTest, AHistoryTheWindowsFolderCannotTakeMovesToTheUsersFolder) {
-    // A folder in the file's place: the Windows folder cannot take the file.
-    ASSERT_TRUE(CreateDirectoryA(WindowsHistory(kDesk.history).c_str(), nullptr));
+TEST_F(BandTest, AnOlderVersionsHistoryInTheWindowsFolderIsTakenOverNeverWritten) {
+    WriteFile(WindowsHistory(kDesk.history), "old one\r\nolder\r\n");
     Open(kDesk);
+    EXPECT_EQ(BoxItem(0), L"old one");
     Query(L"report");
-    ASSERT_TRUE(WaitForMessages(1));  // sent all the same
-    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "report\r\n");
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "report\r\nold one\r\nolder\r\n");
+    EXPECT_EQ(ReadFile(WindowsHistory(kDesk.history)), "old one\r\nolder\r\n");
     host.reset();
 
-    RemoveDirectoryA(WindowsHistory(kDesk.history).c_str());
     WriteFile(WindowsHistory(kDesk.history), "stale\r\n");
-    Open(kDesk);  // the user's copy is read first, and written from now on
+    Open(kDesk);  // the user's copy is read from now on
     EXPECT_EQ(BoxItem(0), L"report");
     Query(L"again");
     ASSERT_TRUE(WaitForMessages(2));
-    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "again\r\nreport\r\n");
+    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "again\r\nreport\r\nold one\r\nolder\r\n");
     EXPECT_EQ(ReadFile(WindowsHistory(kDesk.history)), "stale\r\n");
 }
 
@@ -437,7 +439,7 @@ TEST_F(BandTest, TheToolBandSearchesTheDecodedFolderOfItsWindow) {
 }
 
 TEST_F(BandTest, TheDeskBandCompletesFromItsHistory) {
-    WriteFile(WindowsHistory(kDesk.history), "report 2024\r\nnotes\r\n");
+    WriteFile(UserHistory(kDesk.history), "report 2024\r\nnotes\r\n");
     Open(kDesk);
     host->Activate();
     host->Type(L"rep");
@@ -450,8 +452,8 @@ TEST_F(BandTest, TheDeskBandCompletesFromItsHistory) {
 // logo, a typed query with the history open, the filter menu, the samples
 // window.
 TEST_F(BandTest, Screenshots) {
-    WriteFile(WindowsHistory(kDesk.history), "report\r\nholiday photos\r\n*.mp3\r\nplan.doc\r\n");
-    WriteFile(WindowsHistory(kTool.history), "\xFF\xFE" + Utf16Bytes(L"invoice\r\nmy docs\\\r\n"));
+    WriteFile(UserHistory(kDesk.history), "report\r\nholiday photos\r\n*.mp3\r\nplan.doc\r\n");
+    WriteFile(UserHistory(kTool.history), "\xFF\xFE" + Utf16Bytes(L"invoice\r\nmy docs\\\r\n"));
     for (const Band& band : {kDesk, kTool}) {
         SCOPED_TRACE(band.name);
         const std::string name = band.tool ? "band_tool" : "band_desk";

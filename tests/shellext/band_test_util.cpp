@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/data_places.h"
 #include "ui/screenshot.h"
 
 namespace zq::test {
@@ -77,7 +78,11 @@ bool ChildShowsText(HWND wnd, const std::string& text) {
 }
 
 std::string WindowsHistory(const char* name) { return Folder(-1) + "\\" + name; }
-std::string UserHistory(const char* name) { return Folder(CSIDL_APPDATA) + "\\Zephyrquill\\" + name; }
+std::string UserHistory(const char* name) {
+    const std::string folder = platform::UserDataPlaces().roaming;
+    platform::MakeFolders(folder);
+    return folder + name;
+}
 
 void RemoveHistories() {
     for (const char* name : {"WisketDesktopBand.history", "WisketExplorerToolBar.history"}) {

@@ -23,7 +23,7 @@ DWORD ThreadOf(HWND wnd);
 bool ChildShowsText(HWND wnd, const std::string& text);
 
 std::string WindowsHistory(const char* name);  // in the Windows folder
-std::string UserHistory(const char* name);     // in %APPDATA%\Zephyrquill
+std::string UserHistory(const char* name);     // in the user's roaming data folder
 void RemoveHistories();
 std::string Utf16Bytes(const std::wstring& text);
 

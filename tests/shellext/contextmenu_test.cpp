@@ -36,7 +36,7 @@ std::wstring ClsidText(const CLSID& clsid) {
 std::string IniPath(bool user) {
     return user ? UserHistory("WisketContextMenu.ini") : WindowsHistory("WisketContextMenu.ini");
 }
-std::string IniValue(const std::string& key, bool user = false) {
+std::string IniValue(const std::string& key, bool user = true) {
     char value[256] = {};
     GetPrivateProfileStringA("FavoriteTags", key.c_str(), "<missing>", value, sizeof value, IniPath(user).c_str());
     return value;
@@ -47,7 +47,7 @@ void RemoveFavourites() {
         RemoveDirectoryA(IniPath(user).c_str());
     }
 }
-void WriteFavourites(const std::string& text) { WriteFile(IniPath(false), "[FavoriteTags]\r\n" + text); }
+void WriteFavourites(const std::string& text) { WriteFile(IniPath(true), "[FavoriteTags]\r\n" + text); }
 
 struct RegisteredMenu : RegisteredDlls {
     RegisteredMenu() : RegisteredDlls({"WisketContextMenu.dll"}) {}
@@ -372,15 +372,17 @@ TEST_F(KeywordsMenuTest, TheFavouritesFileGivesTheFavourites) {
                   IniValue("Tag4"),
               kDefaultFavourites);
 
-    // Where the Windows folder cannot take the file, it is made in the
-    // user's folder, which is read first from then on.
+    EXPECT_FALSE(Exists(IniPath(false))) << "the Windows folder is never written";
+
+    // An older version's file in the Windows folder is taken over once into
+    // the user's folder, which is read from then on.
     RemoveFavourites();
-    CreateDirectoryA(IniPath(false).c_str(), nullptr);
-    EXPECT_EQ(Favourites(), kDefaultFavourites);
-    EXPECT_EQ(IniValue("Count", true), "5");
-    RemoveDirectoryA(IniPath(false).c_str());
-    WriteFavourites("Count=1\r\nTag0=Windows copy\r\n");
-    EXPECT_EQ(Favourites(), kDefaultFavourites);
+    WriteFile(IniPath(false), "[FavoriteTags]\r\nCount=1\r\nTag0=Windows copy\r\n");
+    EXPECT_EQ(Favourites(), "Windows copy");
+    EXPECT_EQ(IniValue("Tag0"), "Windows copy");
+    WriteFile(IniPath(false), "[FavoriteTags]\r\nCount=1\r\nTag0=Changed later\r\n");
+    EXPECT_EQ(Favourites(), "Windows copy");
+    RemoveFavourites();
 }
 
 TEST_F(KeywordsMenuTest, BuildingTheMenuStartsTheProgramWhenItIsNotRunning) {
@@ -438,6 +440,13 @@ TEST_F(KeywordsMenuTest, TheTroubleshootingSwitchUnregistersAndRegistersTheMenu)
     const std::string dll = File("WisketContextMenu.dll");
     ASSERT_TRUE(CopyFileA(BuiltDll("WisketContextMenu.dll").c_str(), dll.c_str(), FALSE));
     ASSERT_EQ(Regsvr32(dll), 0u);
+    // A regsvr32.exe planted beside the program and in its working folder (a
+    // second Zephyrquill, which would end at once and register nothing) is
+    // never what the switch runs: the menu's registration must change.
+    char workingFolder[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, workingFolder);
+    const std::string planted[] = {File("regsvr32.exe"), std::string(workingFolder) + "\\regsvr32.exe"};
+    for (const std::string& fake : planted) ASSERT_TRUE(CopyFileA(BuiltProgram().c_str(), fake.c_str(), FALSE)) << fake;
     HWND main = Start();
     ASSERT_NE(main, nullptr);
     // Options, then Troubleshooting, then the sixth switch.
@@ -447,7 +456,7 @@ TEST_F(KeywordsMenuTest, TheTroubleshootingSwitchUnregistersAndRegistersTheMenu)
     auto disabled = [&] {
         char value[8] = {};
         GetPrivateProfileStringA("Troubleshooting", "DisableContextMenu", "", value, sizeof value,
-                                 File("options.ini").c_str());
+                                 Data("options.ini").c_str());
         return std::string(value);
     };
     EXPECT_TRUE(WaitForMenuHandler(false, dll));
@@ -458,6 +467,7 @@ TEST_F(KeywordsMenuTest, TheTroubleshootingSwitchUnregistersAndRegistersTheMenu)
     End(main);
     // The suite's own copy again, for the tests that follow.
     EXPECT_EQ(Regsvr32(InstalledDll("WisketContextMenu.dll")), 0u);
+    for (const std::string& fake : planted) DeleteFileA(fake.c_str());
 }
 
 // The favourites dialog: on a thread of its own, so the test drives it from

@@ -51,6 +51,13 @@ printf garbage > "$work/db.dat"; printf garbage > "$work/db.debug"
 "$zq" index --db "$work/db2.dat" --drive "C=$work/c" --area 'C:\Docs\Inner' > /dev/null
 [ "$("$zq" dump --db "$work/db2.dat" | wc -l)" = 4 ] || fail "area not applied"
 
+# Without --db: the index of the user's program, in the user's data folder
+# (moved for this check).
+ZEPHYRQUILL_DATA="$work/user" "$zq" index --drive "C=$work/c" > /dev/null || fail "index without --db failed"
+[ -f "$work/user/db.dat" ] || fail "no db.dat in the user's data folder"
+[ "$(ZEPHYRQUILL_DATA="$work/user" "$zq" dump | wc -l)" = "$("$zq" dump --db "$work/db.dat" | wc -l)" ] ||
+  fail "dump without --db differs"
+
 # Errors: exit code 2 and a message on standard error.
 set +e
 "$zq" bogus --db x 2> "$work/err"; rc=$?

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core.h"
+#include "platform/data_places.h"
 #ifndef _WIN32
 #include "platform/drive_map.h"
 #endif
@@ -27,7 +28,8 @@ const char kUsage[] =
     "  zq search --db FILE [--folder PATH] [--filter MASKS] [--sort heuristic|name|size|type|time] [--desc]\n"
     "            [--dups merge|group|none] [--tree] [--now YYYY-MM-DDTHH:MM:SS] [--long] QUERY\n"
     "  zq keywords --db FILE list|add|delete|modify PATH [KEYWORD [NEWKEYWORD]]\n"
-    "  zq dump  --db FILE\n";
+    "  zq dump  --db FILE\n"
+    "--db defaults to the index of the user's program (db.dat in the user's data folder).\n";
 
 struct UsageError {
     std::string text;
@@ -103,7 +105,13 @@ Options Parse(int argc, char** argv) {
         else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') throw UsageError{"unknown argument: " + arg};
         else o.positional.push_back(arg);
     }
-    if (o.db.empty()) throw UsageError{"--db FILE is required"};
+    if (o.db.empty()) {
+        const std::string folder = zq::platform::UserDataPlaces().local;
+        if (folder.empty() || !zq::platform::MakeFolders(folder)) {
+            throw UsageError{"--db FILE is required: this user has no data folder"};
+        }
+        o.db = folder + "db.dat";
+    }
     if ((o.command == "index" || o.command == "dump") && !o.positional.empty()) {
         throw UsageError{"unknown argument: " + o.positional.front()};
     }

@@ -171,6 +171,30 @@ TEST_F(OptionsFile, WebAddressesComeFromTheWebSectionWhenSet) {
     EXPECT_EQ(ReadOptions(ini, '.').HomePage, "http://home.test/");
 }
 
+TEST_F(OptionsFile, OnlyWebAddressesAreTakenFromTheWebSection) {
+    // The shell opens what is here: another user or a program that could
+    // write options.ini must not get a program started through it.
+    const struct {
+        const char* value;
+        bool taken;
+    } cases[] = {
+        {"https://example.test/help", true},
+        {"HTTP://Example.test/", true},
+        {"C:\\Windows\\System32\\calc.exe", false},
+        {"file:///C:/Windows/System32/calc.exe", false},
+        {"\\\\server\\share\\evil.exe", false},
+        {"javascript:alert(1)", false},
+        {"http://", false},
+        {"http://a.test/ C:\\evil.exe", false},
+        {"ftp://files.test/", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        test::WriteFile(ini, std::string("[Web]\r\nSupportPage=") + c.value + "\r\n");
+        EXPECT_EQ(ReadOptions(ini, '.').SupportPage, c.taken ? c.value : kDefaultSupportPage);
+    }
+}
+
 TEST_F(OptionsFile, GarbageFilesReadAsDefaults) {
     std::string junk;
     for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 131 + 7) & 0xFF));

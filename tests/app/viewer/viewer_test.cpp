@@ -476,7 +476,7 @@ TEST_F(ViewerTest, TheButtonsUseThePopupsOwnCopyAfterANewSearch) {
     ClickOn(Viewer().SpeedButton4.Handle());
     ASSERT_FALSE(shell.Calls().empty());
     EXPECT_EQ(shell.Calls().back().kind, ui::RecordingShell::Kind::Start);
-    EXPECT_EQ(shell.Calls().back().target, "explorer.exe");
+    EXPECT_EQ(shell.Calls().back().target, ui::WindowsProgram("explorer.exe"));
     EXPECT_EQ(shell.Calls().back().detail, "/select,\"" + path + "\"");
 }
 
