@@ -1,0 +1,252 @@
+// The catch-up: which folders it lists again, what it changes in the index,
+// the keywords it keeps, and how lost batches and changes made meanwhile
+// are handled.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+#include "tests/upkeep/upkeep_fixture.h"
+#include "upkeep/upkeep.h"
+
+#ifndef _WIN32
+#include "platform/drive_map.h"
+#endif
+
+namespace zq {
+namespace {
+
+using test::IndexedDriveTest;
+using test::PumpUntil;
+using test::RecordChain;
+
+class CatchUpTest : public IndexedDriveTest {
+public:
+    // The tables' cases change the drive through these.
+    using IndexedDriveTest::drive;
+    using IndexedDriveTest::P;
+
+protected:
+    void SetUp() override {
+        platform::InitMainThread();
+        for (const char* folder : {"Docs", "Docs\\Sub", "Docs\\Sub\\Deeper", "Other", "Recycled"}) {
+            drive.MakeFolder(folder);
+        }
+        drive.MakeFile("Docs\\a.txt", 10);
+        drive.MakeFile("Docs\\Sub\\b.txt", 20);
+        drive.MakeFile("Docs\\Sub\\Deeper\\c.txt", 30);
+        drive.MakeFile("Recycled\\old.txt", 5);
+        // Every folder last written an hour ago, long before the index saw it.
+        for (const char* folder : {"", "Docs", "Docs\\Sub", "Docs\\Sub\\Deeper", "Other", "Recycled"}) {
+            SetWrittenAgo(folder, std::chrono::hours(1));
+        }
+        IndexDrive();
+        core.Tree.SetKeywords(Find("Docs\\a.txt"), {"alpha"});
+        core.Tree.SetKeywords(Find("Docs\\Sub\\b.txt"), {"beta"});
+        since = FileTimeNow() - 2 * kFileTimeSecond;
+    }
+
+public:
+    std::filesystem::path Native(const std::string& relative) const {
+#ifdef _WIN32
+        return std::filesystem::path(P(relative));
+#else
+        return std::filesystem::path(platform::NativePath(P(relative)));
+#endif
+    }
+    void SetWrittenAgo(const std::string& relative, std::chrono::seconds ago) {
+        auto t = std::filesystem::file_time_type::clock::now() - ago;
+        std::filesystem::last_write_time(Native(relative), t);
+    }
+
+protected:
+    CatchUpPlan Plan(uint64_t from) {
+        CatchUpRule rule;
+        rule.since = from;
+        return PlanCatchUp(TakeSkeleton(core, drive.Letter()), rule);
+    }
+    std::set<std::string> Listed(const CatchUpPlan& plan) const {
+        std::set<std::string> listed;
+        for (const FolderListing& f : plan.folders) listed.insert(platform::LowerCase(f.path.substr(3)));
+        return listed;
+    }
+    // Plans, copies the new subtrees in and applies, as the thread does.
+    size_t CatchUp(const ChangeJournal& journal = {}) {
+        CatchUpPlan plan = Plan(since);
+        return Apply(plan, journal);
+    }
+    size_t Apply(CatchUpPlan& plan, const ChangeJournal& journal) {
+        for (FolderListing& f : plan.folders) {
+            for (ListedItem& item : f.items) {
+                if (item.built != kNoNode) item.copied = core.Tree.CopySubtree(plan.built, item.built);
+            }
+        }
+        std::vector<NodeId> unwanted;
+        size_t changed = ApplyCatchUp(core, plan, journal, unwanted);
+        core.Tree.FreeDetached(unwanted, SIZE_MAX);
+        return changed;
+    }
+    bool Has(const std::string& relative) const { return Find(relative) != kNoNode; }
+    // The fixture as SetUp leaves it, for the next case of a table.
+    void Reset() {
+        core.Upkeep.reset();
+        core.FreeSubtree(TCore::Root);
+        for (const auto& entry : std::filesystem::directory_iterator(Native(""))) std::filesystem::remove_all(entry);
+        SetUp();
+    }
+
+    uint64_t since = 0;
+};
+
+TEST_F(CatchUpTest, OnlyFoldersWrittenSinceAreListedAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(CatchUpTest&)> change;
+        std::set<std::string> listed;  // besides the drive root, always listed
+        bool byIndexTimes = false;     // no time to list from: the index's times alone decide
+    };
+    const Case cases[] = {
+        {"nothing changed", [](CatchUpTest&) {}, {}},
+        {"a file made three folders down", [](CatchUpTest& t) { t.drive.MakeFile("Docs\\Sub\\Deeper\\new.txt"); },
+         {"docs\\sub\\deeper\\"}},
+        {"a file deleted", [](CatchUpTest& t) { platform::DeleteFileAt(t.P("Docs\\Sub\\b.txt")); }, {"docs\\sub\\"}},
+        {"a folder renamed",
+         [](CatchUpTest& t) { platform::RenameFile(t.P("Docs\\Sub\\Deeper"), t.P("Docs\\Sub\\Lower")); },
+         {"docs\\sub\\"}},
+        {"written after the index saw it",
+         [](CatchUpTest& t) { t.SetWrittenAgo("Other", -std::chrono::seconds(60)); }, {"other\\"}, true},
+        {"written before the index saw it",
+         [](CatchUpTest& t) { t.SetWrittenAgo("Other", std::chrono::seconds(60)); }, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        c.change(*this);
+        std::set<std::string> expected = c.listed;
+        expected.insert("");
+        EXPECT_EQ(Listed(Plan(c.byIndexTimes ? UINT64_MAX : since)), expected);
+    }
+}
+
+TEST_F(CatchUpTest, ANewFolderIsListedWholeOnce) {
+    drive.MakeFile("Docs\\Sub\\Deeper\\New\\Inner\\x.txt", 4);
+    CatchUpPlan plan = Plan(since);
+    EXPECT_EQ(Listed(plan), (std::set<std::string>{"", "docs\\sub\\deeper\\"}));
+    EXPECT_EQ(CatchUp(), 1u);
+    EXPECT_TRUE(Has("Docs\\Sub\\Deeper\\New\\Inner\\x.txt"));
+    EXPECT_TRUE(Has("Docs\\Sub\\Deeper\\c.txt"));
+}
+
+// Each change made while nothing watched, and what the index shows after.
+TEST_F(CatchUpTest, ChangesReachTheIndexAndKeywordsStayAsTheWatcherKeepsThem) {
+    struct Case {
+        const char* what;
+        std::function<void(CatchUpTest&)> change;
+        std::vector<std::pair<std::string, std::vector<std::string>>> present;  // path, keywords
+        std::vector<std::string> absent;
+    };
+    auto rename = [](const char* from, const char* to) {
+        return [=](CatchUpTest& t) { ASSERT_TRUE(platform::RenameFile(t.P(from), t.P(to))); };
+    };
+    const Case cases[] = {
+        {"a file renamed in its folder", rename("Docs\\a.txt", "Docs\\renamed.txt"),
+         {{"Docs\\renamed.txt", {"alpha"}}}, {"Docs\\a.txt"}},
+        {"a folder renamed", rename("Docs\\Sub", "Docs\\Moved"),
+         {{"Docs\\Moved\\b.txt", {"beta"}}, {"Docs\\Moved\\Deeper\\c.txt", {}}}, {"Docs\\Sub"}},
+        {"a file moved to another folder", rename("Docs\\Sub\\b.txt", "Other\\b.txt"),
+         {{"Other\\b.txt", {"beta"}}, {"Docs\\a.txt", {"alpha"}}}, {"Docs\\Sub\\b.txt"}},
+        {"a file deleted and another made",
+         [](CatchUpTest& t) {
+             platform::DeleteFileAt(t.P("Docs\\Sub\\Deeper\\c.txt"));
+             t.drive.MakeFile("Docs\\Sub\\Deeper\\d.txt", 99);
+         },
+         {{"Docs\\Sub\\Deeper\\d.txt", {}}, {"Docs\\Sub\\b.txt", {"beta"}}}, {"Docs\\Sub\\Deeper\\c.txt"}},
+        {"a folder made at depth three",
+         [](CatchUpTest& t) { t.drive.MakeFile("Docs\\Sub\\Deeper\\Fresh\\f.txt"); },
+         {{"Docs\\Sub\\Deeper\\Fresh\\f.txt", {}}, {"Docs\\a.txt", {"alpha"}}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        c.change(*this);
+        CatchUp();
+        for (const auto& [path, words] : c.present) {
+            EXPECT_TRUE(Has(path)) << path;
+            EXPECT_EQ(KeywordsOf(path), words) << path;
+        }
+        for (const std::string& path : c.absent) EXPECT_FALSE(Has(path)) << path;
+    }
+}
+
+TEST_F(CatchUpTest, WhatTheWatcherChangedAfterTheListingIsKept) {
+    ChangeJournal& journal = UpkeepOf(core).Journals[drive.Letter() - 'A'];
+    journal.active = true;
+    drive.MakeFile("Docs\\listed.txt");
+    CatchUpPlan plan = Plan(since);  // sees listed.txt and a.txt
+    // Meanwhile: a.txt deleted, late.txt made; the watcher applies both.
+    platform::DeleteFileAt(P("Docs\\a.txt"));
+    drive.MakeFile("Docs\\late.txt");
+    TWatchThread watcher(core, drive.Letter(), TWatchThread::NoThread{});
+    std::string chain = RecordChain({{kActionRemoved, u"Docs\\a.txt"}, {kActionAdded, u"Docs\\late.txt"}});
+    watcher.ApplyRecords(chain.data(), chain.size());
+    ASSERT_TRUE(Has("Docs\\late.txt"));
+
+    Apply(plan, journal);
+    EXPECT_TRUE(Has("Docs\\listed.txt"));
+    EXPECT_TRUE(Has("Docs\\late.txt"));
+    EXPECT_FALSE(Has("Docs\\a.txt"));
+}
+
+TEST_F(CatchUpTest, SeveralLostBatchesMakeOneCatchUpOfTheirDrive) {
+    TWatchThread watcher(core, drive.Letter(), TWatchThread::NoThread{});
+    drive.MakeFile("Docs\\Sub\\Deeper\\lost.txt");
+    for (int i = 0; i < 3; ++i) watcher.BatchLost();
+    Upkeep& upkeep = UpkeepOf(core);
+    ASSERT_NE(upkeep.CatchUpThread, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return upkeep.CatchUpThread->Finished(); }));
+    EXPECT_EQ(upkeep.CatchUpsDone, 1u);
+    EXPECT_TRUE(Has("Docs\\Sub\\Deeper\\lost.txt"));
+    EXPECT_EQ(KeywordsOf("Docs\\a.txt"), std::vector<std::string>{"alpha"});
+}
+
+TEST_F(CatchUpTest, ABatchLostDuringACatchUpBringsOneMore) {
+    TWatchThread watcher(core, drive.Letter(), TWatchThread::NoThread{});
+    Upkeep& upkeep = UpkeepOf(core);
+    watcher.BatchLost();
+    // Once the thread has begun the drive, a further loss is a new request.
+    ASSERT_TRUE(PumpUntil([&] { return upkeep.Journals[drive.Letter() - 'A'].active; }));
+    drive.MakeFile("Other\\during.txt");
+    watcher.BatchLost();
+    watcher.BatchLost();
+    EXPECT_TRUE(PumpUntil([&] { return upkeep.CatchUpThread->Finished(); }));
+    EXPECT_EQ(upkeep.CatchUpsDone, 2u);
+    EXPECT_TRUE(Has("Other\\during.txt"));
+}
+
+TEST_F(CatchUpTest, StoppingDuringACatchUpWaitsAndLeavesTheIndexWhole) {
+    drive.MakeFile("Docs\\Sub\\Deeper\\New\\n.txt");
+    StartCatchUp(core, since);
+    Upkeep& upkeep = UpkeepOf(core);
+    ASSERT_NE(upkeep.CatchUpThread, nullptr);
+    // Let it take the drive and list it, then stop it before it applies.
+    ASSERT_TRUE(PumpUntil([&] { return upkeep.Journals[drive.Letter() - 'A'].active; }));
+    core.Upkeep.reset();
+    EXPECT_TRUE(Has("Docs\\a.txt"));
+    EXPECT_EQ(KeywordsOf("Docs\\Sub\\b.txt"), std::vector<std::string>{"beta"});
+    EXPECT_FALSE(Has("Docs\\Sub\\Deeper\\New"));  // stopped before it was put in
+}
+
+TEST_F(CatchUpTest, AWatcherSaysWhenItsWatchIsOpen) {
+    TWatchThread watcher(core, drive.Letter());
+    ASSERT_TRUE(watcher.WaitReady(std::chrono::seconds(10)));
+    drive.MakeFile("ready.txt");
+    EXPECT_TRUE(PumpUntil([&] { return Has("ready.txt"); }));
+    TWatchThread none(core, 'Y');  // no such drive: never ready
+    EXPECT_FALSE(none.WaitReady(std::chrono::seconds(10)));
+    PumpUntil([&] { return none.Finished(); });
+}
+
+}  // namespace
+}  // namespace zq
