@@ -340,10 +340,13 @@ size_t ApplyCatchUp(TCore& core, CatchUpPlan& plan, const ChangeJournal& journal
             newHere.push_back(i);
         }
 
-        // A rename in place: the same item under a new name. Matched by its
-        // creation time (and size), or as the only one of its kind gone and
-        // come in the folder.
+        // A rename in place: the same item under a new name. Told by its
+        // creation time (and size), else by its size alone (a file) or the
+        // names of its children (a folder), else as the only one of its kind
+        // gone from and come into the folder; each tried only where it
+        // leaves no doubt.
         std::vector<bool> renamedAway(goneHere.size(), false);
+        std::vector<bool> taken(listing.items.size(), false);
         auto renameInPlace = [&](size_t g, size_t i) {
             ListedItem& item = listing.items[i];
             NodeId node = goneHere[g].node;
@@ -365,38 +368,42 @@ size_t ApplyCatchUp(TCore& core, CatchUpPlan& plan, const ChangeJournal& journal
                 rec.Size = item.facts.Size;
             }
             renamedAway[g] = true;
+            taken[i] = true;
             ++changed;
         };
-        std::vector<bool> taken(listing.items.size(), false);
-        for (size_t g = 0; g < goneHere.size(); ++g) {
-            const TDBTRecord& old = tree.Node(goneHere[g].node);
-            size_t match = SIZE_MAX, count = 0;
-            for (size_t i : newHere) {
-                if (!taken[i] && SameItem(old, listing.items[i].facts)) {
-                    match = i;
-                    ++count;
-                }
-            }
-            if (count == 1) {
-                taken[match] = true;
-                renameInPlace(g, match);
-            }
-        }
-        {
-            std::vector<size_t> leftGone, leftNew;
+        auto pairWhere = [&](auto&& same) {
             for (size_t g = 0; g < goneHere.size(); ++g) {
-                if (!renamedAway[g]) leftGone.push_back(g);
-            }
-            for (size_t i : newHere) {
-                if (!taken[i]) leftNew.push_back(i);
-            }
-            if (leftGone.size() == 1 && leftNew.size() == 1) {
-                const TDBTRecord& old = tree.Node(goneHere[leftGone[0]].node);
-                const NodeFacts& now = listing.items[leftNew[0]].facts;
-                if (old.IsFile() == (now.Kind == kKindFile) && (!old.IsFile() || old.Size == now.Size)) {
-                    taken[leftNew[0]] = true;
-                    renameInPlace(leftGone[0], leftNew[0]);
+                if (renamedAway[g]) continue;
+                const TDBTRecord& old = tree.Node(goneHere[g].node);
+                size_t match = SIZE_MAX, count = 0;
+                for (size_t i : newHere) {
+                    const NodeFacts& now = listing.items[i].facts;
+                    if (taken[i] || old.IsFile() != (now.Kind == kKindFile)) continue;
+                    if (same(goneHere[g].node, old, listing.items[i])) {
+                        match = i;
+                        ++count;
+                    }
                 }
+                if (count == 1) renameInPlace(g, match);
+            }
+        };
+        pairWhere([](NodeId, const TDBTRecord& old, const ListedItem& item) { return SameItem(old, item.facts); });
+        pairWhere([](NodeId, const TDBTRecord& old, const ListedItem& item) {
+            return old.IsFile() && old.Size == item.facts.Size;
+        });
+        pairWhere([&](NodeId node, const TDBTRecord& old, const ListedItem& item) {
+            if (old.IsFile() || item.copied == kNoNode) return false;
+            for (NodeId c : tree.Children(item.copied)) {
+                if (c != kNoNode && tree.FindChild(node, tree.LowerName(c)) != kNoNode) return true;
+            }
+            return false;
+        });
+        {
+            size_t leftGone = 0, leftNew = 0;
+            for (bool r : renamedAway) leftGone += !r;
+            for (size_t i : newHere) leftNew += !taken[i];
+            if (leftGone == 1 && leftNew == 1) {
+                pairWhere([](NodeId, const TDBTRecord&, const ListedItem&) { return true; });
             }
         }
 

@@ -211,18 +211,39 @@ TEST_F(CatchUpTest, SeveralLostBatchesMakeOneCatchUpOfTheirDrive) {
     EXPECT_EQ(KeywordsOf("Docs\\a.txt"), std::vector<std::string>{"alpha"});
 }
 
+// Tells the test what the engine logs, as it logs it (on the main thread).
+class HookHost final : public EngineHost {
+public:
+    void ShowMessage(const std::string&) override {}
+    void IndexLost() override {}
+    void DebugLog(std::string_view key) override {
+        if (onLog) onLog(key);
+    }
+    std::function<void(std::string_view)> onLog;
+};
+
 TEST_F(CatchUpTest, ABatchLostDuringACatchUpBringsOneMore) {
-    TWatchThread watcher(core, drive.Letter(), TWatchThread::NoThread{});
-    Upkeep& upkeep = UpkeepOf(core);
+    HookHost hooked;
+    TCore other(scratch.File("other.dat"), hooked);
+    NodeId t = other.Tree.NewNode(std::string{drive.Letter(), ':'}, {0, 0, 0, -1, kKindFixedDrive});
+    other.Tree.Node(t).Parent = TCore::Root;
+    other.ScanFolder(drive.Root(), t, false);
+    other.AppendChild(TCore::Root, t);
+    TWatchThread watcher(other, drive.Letter(), TWatchThread::NoThread{});
+    int lostDuring = 0;
+    hooked.onLog = [&](std::string_view key) {
+        // In the step that puts the first catch-up in: a file made after its
+        // listing, and a batch lost.
+        if (key.rfind("catch_up_applied", 0) != 0 || lostDuring++ > 0) return;
+        drive.MakeFile("Other\\during.txt");
+        watcher.BatchLost();
+    };
     watcher.BatchLost();
-    // Once the thread has begun the drive, a further loss is a new request.
-    ASSERT_TRUE(PumpUntil([&] { return upkeep.Journals[drive.Letter() - 'A'].active; }));
-    drive.MakeFile("Other\\during.txt");
-    watcher.BatchLost();
-    watcher.BatchLost();
+    Upkeep& upkeep = UpkeepOf(other);
     EXPECT_TRUE(PumpUntil([&] { return upkeep.CatchUpThread->Finished(); }));
+    EXPECT_EQ(lostDuring, 2);
     EXPECT_EQ(upkeep.CatchUpsDone, 2u);
-    EXPECT_TRUE(Has("Other\\during.txt"));
+    EXPECT_NE(other.FindNode(P("Other\\during.txt")), kNoNode);
 }
 
 TEST_F(CatchUpTest, StoppingDuringACatchUpWaitsAndLeavesTheIndexWhole) {
@@ -230,8 +251,8 @@ TEST_F(CatchUpTest, StoppingDuringACatchUpWaitsAndLeavesTheIndexWhole) {
     StartCatchUp(core, since);
     Upkeep& upkeep = UpkeepOf(core);
     ASSERT_NE(upkeep.CatchUpThread, nullptr);
-    // Let it take the drive and list it, then stop it before it applies.
-    ASSERT_TRUE(PumpUntil([&] { return upkeep.Journals[drive.Letter() - 'A'].active; }));
+    // No hand-off runs: the thread waits for the main thread, as it does
+    // when the program ends while it works.
     core.Upkeep.reset();
     EXPECT_TRUE(Has("Docs\\a.txt"));
     EXPECT_EQ(KeywordsOf("Docs\\Sub\\b.txt"), std::vector<std::string>{"beta"});
