@@ -125,6 +125,8 @@ public:
                     }
                 }
             }
+            // A junction's content lies elsewhere: the index never holds it.
+            if (haveEntry && entry.IsReparsePoint()) continue;
             // The drive root has no entry of its own; listing it is cheap.
             if (i > 0 && !Changed(entry, skeleton_.usedTime.at(lowerPath))) continue;
             List(path, lowerPath, haveEntry ? &entry : nullptr);
