@@ -11,7 +11,9 @@
 #include "tests/upkeep/upkeep_fixture.h"
 #include "upkeep/upkeep.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include "platform/drive_map.h"
 #endif
 
@@ -38,8 +40,9 @@ protected:
         drive.MakeFile("Docs\\Sub\\b.txt", 20);
         drive.MakeFile("Docs\\Sub\\Deeper\\c.txt", 30);
         drive.MakeFile("Recycled\\old.txt", 5);
-        // Every folder last written an hour ago, long before the index saw it.
-        for (const char* folder : {"", "Docs", "Docs\\Sub", "Docs\\Sub\\Deeper", "Other", "Recycled"}) {
+        // Every folder last written an hour ago, long before the index saw
+        // it (the root is listed every time, whatever its time).
+        for (const char* folder : {"Docs", "Docs\\Sub", "Docs\\Sub\\Deeper", "Other", "Recycled"}) {
             SetWrittenAgo(folder, std::chrono::hours(1));
         }
         IndexDrive();
@@ -57,8 +60,20 @@ public:
 #endif
     }
     void SetWrittenAgo(const std::string& relative, std::chrono::seconds ago) {
+#ifdef _WIN32
+        // The library's own call cannot open a folder there.
+        const uint64_t t = FileTimeNow() - static_cast<int64_t>(ago.count()) * static_cast<int64_t>(kFileTimeSecond);
+        HANDLE h = CreateFileA(P(relative).c_str(), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << relative;
+        FILETIME ft{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+        EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &ft)) << relative;
+        CloseHandle(h);
+#else
         auto t = std::filesystem::file_time_type::clock::now() - ago;
         std::filesystem::last_write_time(Native(relative), t);
+#endif
     }
 
 protected:
