@@ -111,19 +111,27 @@ void BM_AddedOneFolder(benchmark::State& state) {
     state.counters["added"] = static_cast<double>(children);
 }
 
-// Every ninth file of the 1M-item tree (on disk; 100,000 files) is taken
-// out of the index, then its "added" record is applied.
-void BM_AddedSpread(benchmark::State& state) {
-    const SyntheticTree& tree = Synthetic();
+// Makes the tree on disk (once; it is kept in the data folder) and maps its
+// drive letters to it as fixed drives; false (and the benchmark skipped)
+// when it cannot be made.
+bool MapTreeOnDisk(const SyntheticTree& tree, benchmark::State& state) {
     std::string root;
     try {
         root = tree.Materialize(gSettings.dataDir);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
-        return;
+        return false;
     }
     platform::ClearDriveMap();
     for (char letter : tree.DriveLetters()) platform::MapDrive(letter, root + "/" + letter, platform::DriveType::Fixed);
+    return true;
+}
+
+// Every ninth file of the 1M-item tree (on disk; 100,000 files) is taken
+// out of the index, then its "added" record is applied.
+void BM_AddedSpread(benchmark::State& state) {
+    const SyntheticTree& tree = Synthetic();
+    if (!MapTreeOnDisk(tree, state)) return;
 
     TCore core("db.dat", Host());
     tree.FillTree(core.Tree);
@@ -226,15 +234,7 @@ void BM_DriveSwap(benchmark::State& state) {
 // by one; the whole, listing included, is set against a full scan.
 void BM_CatchUp(benchmark::State& state) {
     const SyntheticTree& tree = Synthetic();
-    std::string root;
-    try {
-        root = tree.Materialize(gSettings.dataDir);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    platform::ClearDriveMap();
-    for (char letter : tree.DriveLetters()) platform::MapDrive(letter, root + "/" + letter, platform::DriveType::Fixed);
+    if (!MapTreeOnDisk(tree, state)) return;
     TempDir scratch;
     TCore core(scratch.Path() + "/db.dat", Host());
 
