@@ -1,5 +1,6 @@
 #include "upkeep/catchup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <utility>
@@ -217,7 +218,8 @@ void ChangeJournal::Note(const std::string& path) {
         lost = true;  // too much to remember: the drive is read again after
         return;
     }
-    paths.insert(Lower(WithoutBackslash(path)));
+    std::string spelt = WithoutBackslash(path);
+    paths.emplace(Lower(spelt), spelt);
 }
 
 bool ChangeJournal::Touched(std::string_view lowerPath) const {
@@ -281,6 +283,7 @@ size_t ApplyCatchUp(TCore& core, CatchUpPlan& plan, const ChangeJournal& journal
     IndexTree& tree = core.Tree;
     std::vector<Gone> gone;
     std::vector<Arrived> arrived;
+    std::unordered_set<std::string> addedFolders;  // lower-cased, no trailing backslash
     size_t changed = 0;
     std::string scratch;
 
@@ -356,6 +359,7 @@ size_t ApplyCatchUp(TCore& core, CatchUpPlan& plan, const ChangeJournal& journal
                 // A folder comes as listed now; its keywords come along.
                 tree.Node(item.copied).Parent = folder;
                 tree.AppendChild(folder, item.copied);
+                addedFolders.insert(folderPath + Lower(item.name));
                 CarryKeywords(core, node, item.copied);
                 core.Results.KeepUnder(node);
                 tree.EmptyChildSlot(folder, node);
@@ -423,6 +427,7 @@ size_t ApplyCatchUp(TCore& core, CatchUpPlan& plan, const ChangeJournal& journal
             NodeId node = item.copied;
             item.copied = kNoNode;
             if (node == kNoNode) node = tree.NewNode(item.name, item.facts);
+            else addedFolders.insert(folderPath + Lower(item.name));
             tree.Node(node).Parent = folder;
             tree.AppendChild(folder, node);
             arrived.push_back({node, folderPath + Lower(item.name)});
@@ -446,6 +451,32 @@ size_t ApplyCatchUp(TCore& core, CatchUpPlan& plan, const ChangeJournal& journal
         CarryKeywords(core, g.node, a.node);
     }
     for (const Gone& g : gone) unwanted.push_back(g.node);
+
+    // What the watcher met below a folder that was not in the index yet it
+    // could not apply: the disk says now what is there. Parents first.
+    if (!addedFolders.empty() && !journal.paths.empty()) {
+        std::vector<const std::string*> below;
+        for (const auto& [lower, spelt] : journal.paths) {
+            for (size_t cut = lower.rfind('\\'); cut != std::string::npos && cut > 2; cut = lower.rfind('\\', cut - 1)) {
+                if (addedFolders.count(lower.substr(0, cut))) {
+                    below.push_back(&spelt);
+                    break;
+                }
+            }
+        }
+        std::sort(below.begin(), below.end(), [](auto* a, auto* b) { return a->size() < b->size(); });
+        for (const std::string* path : below) {
+            platform::DirEntry entry;
+            if (platform::FindItem(*path, entry)) {
+                core.AddNode(entry.IsDirectory() ? *path + '\\' : *path, &entry);
+            } else {
+                NodeSnapshot taken;
+                core.RemoveNode(*path, true, taken);
+                core.DiscardSnapshot(taken);
+            }
+            ++changed;
+        }
+    }
     return changed;
 }
 

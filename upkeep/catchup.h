@@ -81,14 +81,15 @@ CatchUpPlan PlanCatchUp(const DriveSkeleton& skeleton, const CatchUpRule& rule,
 struct ChangeJournal {
     bool active = false;
     bool lost = false;  // a batch was lost meanwhile: the listing must be read again
-    std::unordered_set<std::string> paths;
+    std::unordered_map<std::string, std::string> paths;  // lower-cased: as spelt
     static constexpr size_t kMostPaths = 200'000;
     void Note(const std::string& path);
     bool Touched(std::string_view lowerPath) const;
 };
 
 // Main thread, one step: makes the live tree's listed folders match the
-// plan. The new subtrees must already be copied into the live tree (the
+// plan. A change the watcher could not apply because its folder was still
+// to come (new in the plan) is made once the folder is in. The new subtrees must already be copied into the live tree (the
 // `copied` ids). Nodes taken out are detached and added to `unwanted` (free
 // them with IndexTree::FreeDetached). An item gone from one place and new
 // in another, or renamed in its folder, keeps its keywords, as the watcher

@@ -199,19 +199,29 @@ TEST_F(CatchUpTest, WhatTheWatcherChangedAfterTheListingIsKept) {
     ChangeJournal& journal = UpkeepOf(core).Journals[drive.Letter() - 'A'];
     journal.active = true;
     drive.MakeFile("Docs\\listed.txt");
-    CatchUpPlan plan = Plan(since);  // sees listed.txt and a.txt
-    // Meanwhile: a.txt deleted, late.txt made; the watcher applies both.
+    drive.MakeFile("Docs\\Fresh\\first.txt");
+    CatchUpPlan plan = Plan(since);  // sees listed.txt, a.txt and Fresh\first.txt
+    // Meanwhile: a.txt deleted, late.txt made, and in the folder new to the
+    // index a file made and one deleted; the watcher applies what it can.
     platform::DeleteFileAt(P("Docs\\a.txt"));
     drive.MakeFile("Docs\\late.txt");
+    drive.MakeFile("Docs\\Fresh\\second.txt");
+    platform::DeleteFileAt(P("Docs\\Fresh\\first.txt"));
     TWatchThread watcher(core, drive.Letter(), TWatchThread::NoThread{});
-    std::string chain = RecordChain({{kActionRemoved, u"Docs\\a.txt"}, {kActionAdded, u"Docs\\late.txt"}});
+    std::string chain = RecordChain({{kActionRemoved, u"Docs\\a.txt"},
+                                     {kActionAdded, u"Docs\\late.txt"},
+                                     {kActionAdded, u"Docs\\Fresh\\second.txt"},
+                                     {kActionRemoved, u"Docs\\Fresh\\first.txt"}});
     watcher.ApplyRecords(chain.data(), chain.size());
     ASSERT_TRUE(Has("Docs\\late.txt"));
+    ASSERT_FALSE(Has("Docs\\Fresh\\second.txt"));  // no folder for it yet
 
     Apply(plan, journal);
     EXPECT_TRUE(Has("Docs\\listed.txt"));
     EXPECT_TRUE(Has("Docs\\late.txt"));
     EXPECT_FALSE(Has("Docs\\a.txt"));
+    EXPECT_TRUE(Has("Docs\\Fresh\\second.txt"));
+    EXPECT_FALSE(Has("Docs\\Fresh\\first.txt"));
 }
 
 TEST_F(CatchUpTest, SeveralLostBatchesMakeOneCatchUpOfTheirDrive) {
