@@ -274,7 +274,7 @@ TEST_F(CatchUpAppTest, ChangesMadeWhileTheProgramWasNotRunningReachTheIndexAfter
     ASSERT_TRUE(p.Kelm.CatchUpTimer.Enabled());
     p.Kelm.CatchUpTimerTimer();  // the start-up delay is over
     EXPECT_FALSE(p.Kelm.CatchUpTimer.Enabled());
-    ASSERT_TRUE(PumpMessagesUntil([&] { return !Query(p, "puffin").empty(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return UpkeepOf(*p.Kelm.Core).CatchUpsDone == 1; }, std::chrono::seconds(60)));
 
     EXPECT_EQ(Query(p, "puffin"), std::vector<std::string>{"T:\\Docs\\A\\B\\Fresh\\puffin.txt"});
     EXPECT_TRUE(Query(p, "dodo").empty());
