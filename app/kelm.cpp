@@ -76,6 +76,7 @@ TKelm::TKelm(Program& program)
       ReindexCheckTimer(kHalfHour),
       ShortcutTimer(1),
       FirstRunRetry(100),
+      CatchUpTimer(kCatchUpDelayMs),
       program_(program),
       host_(*this) {
     FirstRunRetry.onTimer = [this] {
@@ -85,6 +86,7 @@ TKelm::TKelm(Program& program)
     BackupTimer.onTimer = [this] { BackupTimerTimer(); };
     ReindexCheckTimer.onTimer = [this] { ReindexCheckTimerTimer(); };
     ShortcutTimer.onTimer = [this] { ShortcutTimerTimer(); };
+    CatchUpTimer.onTimer = [this] { CatchUpTimerTimer(); };
     BuildMenu();
     BuildResultsArea();
 }
@@ -97,6 +99,7 @@ TKelm::~TKelm() {
     ReindexCheckTimer.Stop();
     ShortcutTimer.Stop();
     FirstRunRetry.Stop();
+    CatchUpTimer.Stop();
     Core.reset();
 }
 
@@ -194,10 +197,12 @@ void TKelm::FormCreate() {
     // index: a first-run build must respect an area chosen before it.
     Core->SetIndexingArea(Opts.AreaAll == 1, &Opts.AreaFolders);
     if (Opts.Indexed == 1 && platform::FileExists(DatabasePath())) {
+        IndexSavedAt = LastWrittenAt(DatabasePath());
         Core->LoadDB();
         Core->LoadHistory();
         Core->SeedFromRecentDocuments();
         StartWatchers();
+        ScheduleCatchUp();
         if (Opts.IndexRemovables == 1) Core->IndexRemovableDrives();
     }
     BackupTimer.Start();
@@ -431,6 +436,20 @@ void TKelm::StartWatchers() {
     Core->StartWatchers();
 }
 
+void TKelm::ScheduleCatchUp() {
+    if (Opts.DisableCatchUp == 1) return;
+    if (std::fabs(platform::Now() - Opts.LastReindex) < kCatchUpAfterReindexDays) return;
+    CatchUpTimer.Start();
+}
+
+void TKelm::CatchUpTimerTimer() {
+    CatchUpTimer.Stop();
+    if (!Core || !Core->HasIndex()) return;
+    // Whatever was written from a little before the save on is looked at.
+    const uint64_t slack = 2 * kFileTimeSecond;
+    StartCatchUp(*Core, IndexSavedAt > slack ? IndexSavedAt - slack : 0);
+}
+
 void TKelm::WMDeviceChange(WPARAM event, LPARAM record) {
     try {
         if (Opts.IndexRemovables == 0 || !Core || record == 0) return;
@@ -578,6 +597,7 @@ void TKelm::CloseWisket() {
     ReindexCheckTimer.Stop();
     ShortcutTimer.Stop();
     FirstRunRetry.Stop();
+    CatchUpTimer.Stop();
 }
 
 void TKelm::IndexLost() {

@@ -101,6 +101,10 @@ protected:
 class TKelm : public ui::Form {
 public:
     static constexpr unsigned kHalfHour = 1800000;
+    // The catch-up waits this long after start-up, so that logon stays quiet,
+    // and is left out when a reindex ended less than five minutes before.
+    static constexpr unsigned kCatchUpDelayMs = 20000;
+    static constexpr double kCatchUpAfterReindexDays = 5.0 / (24 * 60);
 
     explicit TKelm(Program& program);
     ~TKelm() override;
@@ -138,6 +142,11 @@ public:
     // --- Index upkeep -------------------------------------------------------------
     // The change watchers, unless switched off or on the Windows 9x family.
     void StartWatchers();
+    // A while after start-up, the fixed drives are brought up to what
+    // changed while the program was not running (unless switched off, or
+    // reindexed only minutes ago).
+    void ScheduleCatchUp();
+    void CatchUpTimerTimer();
     // Media arrived in or left a drive (WM_DEVICECHANGE).
     void WMDeviceChange(WPARAM event, LPARAM record);
     void ShortcutTimerTimer();
@@ -329,6 +338,10 @@ public:
     ui::Timer ShortcutTimer;
     // Tries the first-run steps again when they came up inside a sent message.
     ui::Timer FirstRunRetry;
+    // One shot: the catch-up after start-up.
+    ui::Timer CatchUpTimer;
+    // When the index loaded at start-up was saved (file time; 0: unknown).
+    uint64_t IndexSavedAt = 0;
     // WM_COPYDATA, the request file (its InTimer) and the desk band.
     std::unique_ptr<MessageHandling> Messages;
     // The program's own search box: its queries go to Messages directly.

@@ -4,6 +4,9 @@
 //   AddedOneFolder   100,000 "added" records for files of one folder
 //   AddedSpread      100,000 "added" records spread over the 1M-item tree
 //   DriveSwap        swapping each drive of the 1M-item tree in, against SaveDB
+//   CatchUp          the catch-up of the 1M-item tree on disk after 1,000 files
+//                    were made in 100 folders, against a full scan of it, and
+//                    its longest main-thread step against SaveDB
 //
 // Our own options come before Google Benchmark's:
 //   --items=N       items of the synthetic tree; 1,000,000
@@ -24,6 +27,7 @@
 #include "bench/synthetic_tree.h"
 #include "engine/core.h"
 #include "platform/drive_map.h"
+#include "upkeep/catchup.h"
 #include "upkeep/reindex.h"
 #include "upkeep/watcher.h"
 
@@ -107,19 +111,27 @@ void BM_AddedOneFolder(benchmark::State& state) {
     state.counters["added"] = static_cast<double>(children);
 }
 
-// Every ninth file of the 1M-item tree (on disk; 100,000 files) is taken
-// out of the index, then its "added" record is applied.
-void BM_AddedSpread(benchmark::State& state) {
-    const SyntheticTree& tree = Synthetic();
+// Makes the tree on disk (once; it is kept in the data folder) and maps its
+// drive letters to it as fixed drives; false (and the benchmark skipped)
+// when it cannot be made.
+bool MapTreeOnDisk(const SyntheticTree& tree, benchmark::State& state) {
     std::string root;
     try {
         root = tree.Materialize(gSettings.dataDir);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
-        return;
+        return false;
     }
     platform::ClearDriveMap();
     for (char letter : tree.DriveLetters()) platform::MapDrive(letter, root + "/" + letter, platform::DriveType::Fixed);
+    return true;
+}
+
+// Every ninth file of the 1M-item tree (on disk; 100,000 files) is taken
+// out of the index, then its "added" record is applied.
+void BM_AddedSpread(benchmark::State& state) {
+    const SyntheticTree& tree = Synthetic();
+    if (!MapTreeOnDisk(tree, state)) return;
 
     TCore core("db.dat", Host());
     tree.FillTree(core.Tree);
@@ -217,10 +229,111 @@ void BM_DriveSwap(benchmark::State& state) {
     state.counters["longest_over_savedb"] = save > 0 ? longest / save : 0;
 }
 
+// The catch-up does on one thread what TCatchUpThread spreads over two: the
+// main thread's steps (skeleton, copies, the apply, the frees) are timed one
+// by one; the whole, listing included, is set against a full scan.
+void BM_CatchUp(benchmark::State& state) {
+    const SyntheticTree& tree = Synthetic();
+    if (!MapTreeOnDisk(tree, state)) return;
+    TempDir scratch;
+    TCore core(scratch.Path() + "/db.dat", Host());
+
+    auto fullScan = [&] {
+        core.FreeSubtree(TCore::Root);
+        auto start = Clock::now();
+        for (char letter : tree.DriveLetters()) {
+            NodeId drive = core.Tree.NewNode(std::string{letter, ':'}, {0, 0, 0, -1, kKindFixedDrive});
+            core.Tree.Node(drive).Parent = TCore::Root;
+            core.ScanFolder(std::string{letter, ':', '\\'}, drive, true);
+            core.AppendChild(TCore::Root, drive);
+        }
+        return Seconds(start, Clock::now());
+    };
+    fullScan();  // the disk cache warm for both
+    double scan = fullScan();
+    auto saveStart = Clock::now();
+    core.SaveDB();
+    const double save = Seconds(saveStart, Clock::now());
+    const uint64_t since = FileTimeNow() - 2 * kFileTimeSecond;
+
+    // 100 folders spread over the tree, 10 new files in each.
+    std::vector<std::string> folders;
+    {
+        std::vector<std::string> all;
+        std::vector<NodeId> pending{TCore::Root};
+        while (!pending.empty()) {
+            NodeId n = pending.back();
+            pending.pop_back();
+            for (NodeId c : core.Tree.Children(n)) {
+                if (c == kNoNode || core.Tree.Node(c).IsFile()) continue;
+                pending.push_back(c);
+                if (core.Tree.Node(c).Kind == kKindFolder) all.push_back(core.GetPath(c));
+            }
+        }
+        for (size_t i = 0; i < 100 && !all.empty(); ++i) folders.push_back(all[i * all.size() / 100]);
+    }
+    std::vector<std::string> made;
+    for (const std::string& f : folders) {
+        for (int i = 0; i < 10; ++i) {
+            made.push_back(platform::NativePath(f + "catchup-bench-" + std::to_string(i) + ".txt"));
+            std::ofstream{made.back()};
+        }
+    }
+
+    double longest = 0, total = 0, mainSteps = 0, planning = 0;
+    size_t changed = 0, listed = 0;
+    for (auto _ : state) {
+        longest = mainSteps = planning = 0;
+        auto timed = [&](auto&& step) {
+            auto start = Clock::now();
+            step();
+            double s = Seconds(start, Clock::now());
+            longest = std::max(longest, s);
+            mainSteps += s;
+        };
+        auto start = Clock::now();
+        changed = listed = 0;
+        for (char letter : tree.DriveLetters()) {
+            DriveSkeleton skeleton;
+            timed([&] { skeleton = TakeSkeleton(core, letter); });
+            CatchUpRule rule;
+            rule.since = since;
+            auto planStart = Clock::now();
+            CatchUpPlan plan = PlanCatchUp(skeleton, rule);
+            planning += Seconds(planStart, Clock::now());
+            listed += plan.folders.size();
+            for (FolderListing& f : plan.folders) {
+                for (ListedItem& item : f.items) {
+                    if (item.built != kNoNode) timed([&] { item.copied = core.Tree.CopySubtree(plan.built, item.built); });
+                }
+            }
+            std::vector<NodeId> unwanted;
+            timed([&] { changed += ApplyCatchUp(core, plan, ChangeJournal{}, unwanted); });
+            bool freed = unwanted.empty();
+            while (!freed) timed([&] { freed = core.Tree.FreeDetached(unwanted, TCatchUpThread::kStepNodes); });
+        }
+        total = Seconds(start, Clock::now());
+        state.SetIterationTime(total);
+    }
+    for (const std::string& f : made) std::remove(f.c_str());
+    platform::ClearDriveMap();
+    state.counters["changed"] = static_cast<double>(changed);
+    state.counters["folders_listed"] = static_cast<double>(listed);
+    state.counters["catchup_ms"] = total * 1000;
+    state.counters["full_scan_ms"] = scan * 1000;
+    state.counters["catchup_over_scan"] = scan > 0 ? total / scan : 0;
+    state.counters["longest_step_ms"] = longest * 1000;
+    state.counters["main_steps_ms"] = mainSteps * 1000;
+    state.counters["listing_ms"] = planning * 1000;
+    state.counters["savedb_ms"] = save * 1000;
+}
+
 void Register() {
     benchmark::RegisterBenchmark("AddedOneFolder", BM_AddedOneFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("AddedSpread", BM_AddedSpread)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("DriveSwap", BM_DriveSwap)->Unit(benchmark::kMillisecond)->UseManualTime();
+    // One pass: the files it finds are made once.
+    benchmark::RegisterBenchmark("CatchUp", BM_CatchUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 }
 
 }  // namespace

@@ -146,6 +146,11 @@ if (r := find(med, "DriveSwap")):
     row("drive swap: longest main-thread step", "", r["longest_step_ms"], "ms", "<= SaveDB", r["longest_step_ms"] <= r["savedb_ms"])
     row("  all steps of every drive together", "", r["all_steps_ms"], "ms", "(info)", True)
     row("  SaveDB of the same index", "", r["savedb_ms"], "ms", "(reference)", True)
+if (r := find(med, "CatchUp")):
+    row(f"catch-up, {int(r['changed']):,} items changed in 100 folders / full scan", "", r["catchup_over_scan"], "x", "<= 0.1x", r["catchup_over_scan"] <= 0.1)
+    row("  catch-up: longest main-thread step", "", r["longest_step_ms"], "ms", "<= SaveDB", r["longest_step_ms"] <= r["savedb_ms"])
+    row("  catch-up, all of it", "", r["catchup_ms"], "ms", "(info)", True)
+    row("  full scan of the same tree", "", r["full_scan_ms"], "ms", "(reference)", True)
 
 w = max(len(x[0]) for x in rows) if rows else 10
 print()

@@ -65,6 +65,9 @@ private:
 
 // Lowers the calling thread's priority by one step.
 void LowerCurrentThreadPriority();
+// Puts the calling thread in the system's background mode, where its disk
+// reads also yield to everyone else's (best effort).
+void BeginBackgroundMode();
 
 // ---------------------------------------------------------------------------
 // Change notifications over a whole drive
@@ -89,6 +92,9 @@ public:
     Result Wait(void* buffer, uint32_t size, uint32_t& bytes);
     // Ends a Wait in progress (and every later one) with Stopped. Any thread.
     void Stop();
+    // Called once, on the waiting thread, as soon as the system records
+    // changes for this watch (before the first Wait blocks).
+    std::function<void()> Listening;
 
 private:
     struct State;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the host build, the same tests under ASan + UBSan, the
-# search tests (whose walk runs on two threads) under TSan, the fuzz targets
+# search tests (whose walk runs on two threads) and the upkeep threads' tests
+# under TSan, the fuzz targets
 # for a bounded time, and the Windows build under Wine.
 # Installs whatever Debian package is missing first.
 set -euo pipefail
@@ -20,10 +21,12 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_BENC
 cmake --build build/sanitize -j2
 ctest --test-dir build/sanitize -j2 --output-on-failure
 
-step "search tests under ThreadSanitizer"
+step "search and upkeep thread tests under ThreadSanitizer"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_TSAN=ON -DZQ_BENCH=OFF > /dev/null
-cmake --build build/tsan -j2 --target engine_query_scan_test engine_query_test
-ctest --test-dir build/tsan -j2 --output-on-failure -R "^Query"
+cmake --build build/tsan -j2 --target engine_query_scan_test engine_query_test \
+  upkeep_watcher_test upkeep_reindex_test upkeep_catchup_test
+ctest --test-dir build/tsan -j2 --output-on-failure \
+  -R "^(Query|IndexedDriveTest|ApplyChangeTest|Reindex|CatchUpTest)"
 
 step "fuzz targets"
 FUZZ_SECONDS="${FUZZ_SECONDS:-15}" scripts/fuzz.sh

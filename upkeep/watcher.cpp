@@ -1,5 +1,6 @@
 #include "upkeep/watcher.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -23,7 +24,8 @@ TWatchThread::TWatchThread(TCore& core, char driveLetter) : TWatchThread(core, d
     Start();
 }
 
-TWatchThread::TWatchThread(TCore& core, char driveLetter, NoThread) : Core(core), DriveLetter(driveLetter) {}
+TWatchThread::TWatchThread(TCore& core, char driveLetter, NoThread)
+    : Core(core), DriveLetter(driveLetter), lastHeard_(FileTimeNow()) {}
 
 TWatchThread::~TWatchThread() {
     StopAndWait();
@@ -125,39 +127,130 @@ void TWatchThread::ApplyRecords(const void* buffer, size_t size) {
     // round trip to the main thread per record would cost more than
     // applying it.
     Synchronize([&] {
+        ChangeJournal& journal = UpkeepOf(Core).Journals[DriveLetter - 'A'];
         for (const ChangeRecord& record : records) {
             if (Terminated()) return;
             try {
-                if (SetChange(record)) ApplyChange();
+                if (SetChange(record)) {
+                    journal.Note(Path);
+                    ApplyChange();
+                }
             } catch (...) {
             }
         }
     });
 }
 
+void TWatchThread::BatchLost() {
+    // Times on the disk may lag the clock a little (FAT keeps two-second steps).
+    const uint64_t slack = 2 * kFileTimeSecond;
+    const uint64_t since = lastHeard_ > slack ? lastHeard_ - slack : 0;
+    Core.Host().DebugLog(std::string("watch_batch_lost ") + DriveLetter);
+    UpkeepOf(Core).WantRescan(Core, DriveLetter, since);
+}
+
+void TWatchThread::SetState(int state) {
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        state_ = state;
+    }
+    stateChanged_.notify_all();
+}
+
+bool TWatchThread::Ready() const {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return state_ == 1;
+}
+
+bool TWatchThread::WaitReady(std::chrono::milliseconds most) const {
+    std::unique_lock<std::mutex> lock(stateLock_);
+    stateChanged_.wait_for(lock, most, [this] { return state_ != 0; });
+    return state_ == 1;
+}
+
 void TWatchThread::Execute() {
+    struct Ended {
+        TWatchThread& self;
+        ~Ended() { self.SetState(2); }
+    } ended{*this};
     std::string error;
     if (!watch_.Open(DriveLetter, error)) {
+        SetState(2);
         Synchronize([&] { Core.Host().ShowMessage(error); });
         return;
     }
+    watch_.Listening = [this] {
+        SetState(1);
+        Synchronize([this] { Core.Host().DebugLog(std::string("watch_ready ") + DriveLetter); });
+    };
     // uint32_t elements: the records are 4-byte aligned.
     auto buffer = std::make_unique<uint32_t[]>(kBufferSize / 4);
     while (!Terminated()) {
-        std::memset(buffer.get(), 0, kBufferSize);
         uint32_t bytes = 0;
         if (watch_.Wait(buffer.get(), kBufferSize, bytes) != platform::DriveWatch::Result::Changes) break;
-        // An overflow leaves the buffer zero-filled: one record with action 0,
-        // which changes nothing.
-        ApplyRecords(buffer.get(), bytes ? bytes : kBufferSize);
+        if (bytes == 0) {
+            // The system lost the batch: nothing in it can be trusted.
+            Synchronize([this] { BatchLost(); });
+        } else {
+            ApplyRecords(buffer.get(), bytes);
+        }
+        lastHeard_ = FileTimeNow();
     }
 }
 
 // ---------------------------------------------------------------------------
 
 Upkeep::~Upkeep() {
+    CatchUpThread.reset();
     ReindexThread.reset();
     StopWatchers();
+}
+
+void Upkeep::WantRescan(TCore& core, char letter, uint64_t since) {
+    if (letter < 'A' || letter > 'Z') return;
+    core_ = &core;
+    Request& r = requests_[letter - 'A'];
+    r.wanted = true;
+    r.since = std::min(r.since, since);
+    if (catchUpRunning_) return;  // the running thread takes it in turn
+    catchUpRunning_ = true;
+    try {
+        CatchUpThread.reset();  // the previous one has ended
+        CatchUpThread = std::make_unique<TCatchUpThread>(core, *this);
+    } catch (...) {
+        catchUpRunning_ = false;
+    }
+}
+
+bool Upkeep::TakeRescan(char& letter, uint64_t& since) {
+    for (size_t i = 0; i < requests_.size(); ++i) {
+        if (!requests_[i].wanted) continue;
+        letter = static_cast<char>('A' + i);
+        since = requests_[i].since;
+        requests_[i] = Request{};
+        return true;
+    }
+    catchUpRunning_ = false;
+    return false;
+}
+
+void Upkeep::DriveCaughtUp(char letter, size_t changed) {
+    ++CatchUpsDone;
+    CatchUpChanges += changed;
+    if (core_) core_->Host().DebugLog(std::string("catch_up_end ") + letter);
+}
+
+void StartCatchUp(TCore& core, uint64_t since) {
+    try {
+        zq::Upkeep& upkeep = UpkeepOf(core);
+        core.Host().DebugLog("catch_up_started");
+        for (char letter = 'A'; letter <= 'Z'; ++letter) {
+            if (platform::DriveTypeOf(letter) != platform::DriveType::Fixed) continue;
+            if (!core.AreaAllows(std::string{letter, ':'})) continue;
+            upkeep.WantRescan(core, letter, since);
+        }
+    } catch (...) {
+    }
 }
 
 void Upkeep::StopWatchers() {

@@ -3,7 +3,10 @@
 // it to the index.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "engine/core.h"
@@ -42,6 +45,16 @@ public:
     void ApplyChange();
     // Applies every record of one buffer as the thread does.
     void ApplyRecords(const void* buffer, size_t size);
+    // A batch of changes was lost (the system's buffer overflowed): the
+    // drive gets a catch-up for what changed since the last batch came.
+    // Main thread.
+    void BatchLost();
+
+    // The watch is open and the system records its changes. Any thread.
+    bool Ready() const;
+    // Waits until the watch is ready, or has failed to open, or `most` has
+    // passed; true when ready.
+    bool WaitReady(std::chrono::milliseconds most) const;
 
 protected:
     void Execute() override;
@@ -50,7 +63,16 @@ protected:
 private:
     void ForgetSnapshot();
 
+    void SetState(int state);
+
     platform::DriveWatch watch_;
+    // 0 opening, 1 ready, 2 failed or ended.
+    mutable std::mutex stateLock_;
+    mutable std::condition_variable stateChanged_;
+    int state_ = 0;
+    // File time of the last batch heard of (or of the start): what a lost
+    // batch held happened after it.
+    uint64_t lastHeard_;
     // The tree storage RemovedSnapshot and RenameSource were taken from; a
     // rebuild or load of the whole tree makes them meaningless.
     uint64_t snapshotGeneration_ = 0;

@@ -45,6 +45,7 @@ constexpr IntKey kIntKeys[] = {
     {kTroubleshooting, "DisableAutosaving", &Options::DisableAutosaving},
     {kTroubleshooting, "DisableSavingOnExit", &Options::DisableSavingOnExit},
     {kTroubleshooting, "DisableContextMenu", &Options::DisableContextMenu},
+    {kTroubleshooting, "DisableCatchUp", &Options::DisableCatchUp},
 };
 constexpr size_t kLastReindexAfter = 8;
 constexpr char kLastReindexKey[] = "LastReindex";

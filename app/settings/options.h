@@ -30,6 +30,8 @@ struct Options {
     int DisableAutosaving = 0;
     int DisableSavingOnExit = 0;
     int DisableContextMenu = 0;
+    // Ours: 1 = no catch-up of the fixed drives after start-up.
+    int DisableCatchUp = 0;
     // [IndexingArea], ours: written after the table's keys. AreaFolders as
     // Count and Folder1..FolderN, so any path fits.
     int AreaAll = 1;

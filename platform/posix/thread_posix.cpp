@@ -32,6 +32,13 @@ void LowerCurrentThreadPriority() {
     if (errno == 0) setpriority(PRIO_PROCESS, tid, now + 1);
 }
 
+void BeginBackgroundMode() {
+    // The idle I/O class: the thread's disk reads wait while others read.
+    constexpr int kWhoProcess = 1, kClassIdle = 3, kClassShift = 13;
+    int tid = static_cast<int>(syscall(SYS_gettid));
+    syscall(SYS_ioprio_set, kWhoProcess, tid, kClassIdle << kClassShift);
+}
+
 struct DriveWatch::State {
     int notify = -1;
     int stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -61,17 +68,37 @@ bool DriveWatch::Open(char letter, std::string& error) {
 DriveWatch::Result DriveWatch::Wait(void* buffer, uint32_t size, uint32_t& bytes) {
     bytes = 0;
     if (state_->notify < 0 || state_->stop < 0) return Result::Failed;
-    pollfd fds[] = {{state_->notify, POLLIN, 0}, {state_->stop, POLLIN, 0}};
+    if (Listening) {
+        auto told = std::move(Listening);
+        Listening = nullptr;
+        told();  // inotify records from the moment the watch was added
+    }
+    alignas(inotify_event) char raw[16384];
+    ssize_t got = 0;
+    // Events of the watched folder itself name nothing: wait on past them,
+    // so that an empty answer means a lost batch only, as on Windows.
     for (;;) {
+        pollfd fds[] = {{state_->notify, POLLIN, 0}, {state_->stop, POLLIN, 0}};
         int n = poll(fds, 2, -1);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return Result::Failed;
-        break;
+        if (fds[1].revents) return Result::Stopped;
+        got = read(state_->notify, raw, sizeof raw);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (got <= 0) return Result::Failed;
+        bool named = false, lost = false;
+        for (ssize_t at = 0; at < got;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(raw + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            named |= ev->len != 0;
+            lost |= (ev->mask & IN_Q_OVERFLOW) != 0;
+        }
+        if (lost) {
+            std::memset(buffer, 0, size);
+            return Result::Changes;
+        }
+        if (named) break;
     }
-    if (fds[1].revents) return Result::Stopped;
-    alignas(inotify_event) char raw[16384];
-    ssize_t got = read(state_->notify, raw, sizeof raw);
-    if (got <= 0) return got < 0 && errno == EAGAIN ? Result::Changes : Result::Failed;
 
     // Turn the events into the chain of records Windows writes.
     struct Record {

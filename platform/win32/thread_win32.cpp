@@ -53,6 +53,8 @@ void InitMainThreadSystem() {
 
 void LowerCurrentThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
 
+void BeginBackgroundMode() { SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN); }
+
 // ---------------------------------------------------------------------------
 
 struct DriveWatch::State {
@@ -92,6 +94,12 @@ DriveWatch::Result DriveWatch::Wait(void* buffer, uint32_t size, uint32_t& bytes
                          FILE_NOTIFY_CHANGE_LAST_ACCESS;
     DWORD got = 0;
     if (!ReadDirectoryChangesW(state_->dir, buffer, size, TRUE, filter, &got, &ov, nullptr)) return Result::Failed;
+    if (Listening) {
+        // The system records changes from the first read on.
+        auto told = std::move(Listening);
+        Listening = nullptr;
+        told();
+    }
     HANDLE waits[] = {state_->ioDone, state_->stop};
     DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (which != WAIT_OBJECT_0) {

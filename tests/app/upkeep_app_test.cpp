@@ -84,7 +84,7 @@ constexpr DWORD Bit(char letter) { return 1u << (letter - 'A'); }
 TEST_F(UpkeepAppTest, AFileCreatedRenamedAndDeletedAtTheTopOfTReachesQueriesWithinASecond) {
     WriteDriveIndex("IndexRemovables=0\r\n");
     app::Program& p = StartInTray();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the watch is in place
+    ASSERT_TRUE(UpkeepOf(*p.Kelm.Core).WatchThreads['T' - 'A']->WaitReady(std::chrono::seconds(10)));
     using std::chrono::milliseconds;
 
     drive.MakeFile("zebrafile.txt");
@@ -233,6 +233,98 @@ TEST_F(ReindexAppTest, ExitDuringAReindexWaitsForItAndKeepsLastReindex) {
     p.Kelm.CloseWisket();
     EXPECT_EQ(p.Kelm.Core, nullptr);
     EXPECT_NEAR(StoredLastReindex(), before, 1e-6);
+}
+
+class CatchUpAppTest : public ReindexAppTest {
+protected:
+    bool Has(app::Program& p, const std::string& path) { return Find(p, path) != kNoNode; }
+    std::vector<std::string> KeywordsOf(app::Program& p, const std::string& path) {
+        NodeId n = Find(p, path);
+        const TStringsArray* kw = n == kNoNode ? nullptr : p.Kelm.Core->Tree.Keywords(n);
+        return kw ? std::vector<std::string>(kw->begin(), kw->end()) : std::vector<std::string>{};
+    }
+};
+
+// The program indexes T:, ends; files and folders three levels down change
+// while it is not running (where no watcher would see them under Wine
+// anyway); at the next start the old index answers at once and the catch-up
+// brings the changes in.
+TEST_F(CatchUpAppTest, ChangesMadeWhileTheProgramWasNotRunningReachTheIndexAfterStart) {
+    drive.MakeFile("Docs\\A\\B\\walrus.txt", 5);
+    drive.MakeFile("Docs\\A\\B\\dodo.txt", 6);
+    drive.MakeFile("Docs\\A\\B\\Nest\\egg.txt", 7);
+    WriteDriveIndex(LastReindexAgo(2) + "IndexRemovables=0\r\n");
+    {
+        app::Program& p = StartInTray();
+        p.Kelm.Core->Tree.SetKeywords(Find(p, "T:\\Docs\\A\\B\\walrus.txt"), {"tusk"});
+        p.Kelm.Core->Tree.SetKeywords(Find(p, "T:\\Docs\\A\\B\\Nest\\egg.txt"), {"shell"});
+        p.Kelm.CloseWisket();  // saves the index
+        program.reset();
+    }
+    ASSERT_TRUE(MoveFileA("T:\\Docs\\A\\B\\walrus.txt", "T:\\Docs\\A\\B\\narwhal.txt"));
+    ASSERT_TRUE(DeleteFileA("T:\\Docs\\A\\B\\dodo.txt"));
+    ASSERT_TRUE(MoveFileA("T:\\Docs\\A\\B\\Nest", "T:\\Docs\\A\\B\\Roost"));
+    drive.MakeFile("Docs\\A\\B\\Fresh\\puffin.txt");
+
+    app::Program& p = StartInTray({"/debug"});
+    const double lastReindex = StoredLastReindex();
+    // At once, from the index as it was saved.
+    EXPECT_EQ(Query(p, "dodo"), std::vector<std::string>{"T:\\Docs\\A\\B\\dodo.txt"});
+    EXPECT_TRUE(Query(p, "puffin").empty());
+    ASSERT_TRUE(p.Kelm.CatchUpTimer.Enabled());
+    p.Kelm.CatchUpTimerTimer();  // the start-up delay is over
+    EXPECT_FALSE(p.Kelm.CatchUpTimer.Enabled());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return UpkeepOf(*p.Kelm.Core).CatchUpsDone == 1; }, std::chrono::seconds(60)));
+
+    EXPECT_EQ(Query(p, "puffin"), std::vector<std::string>{"T:\\Docs\\A\\B\\Fresh\\puffin.txt"});
+    EXPECT_TRUE(Query(p, "dodo").empty());
+    EXPECT_TRUE(Query(p, "walrus").empty());
+    EXPECT_EQ(KeywordsOf(p, "T:\\Docs\\A\\B\\narwhal.txt"), std::vector<std::string>{"tusk"});
+    EXPECT_EQ(KeywordsOf(p, "T:\\Docs\\A\\B\\Roost\\egg.txt"), std::vector<std::string>{"shell"});
+    EXPECT_FALSE(Has(p, "T:\\Docs\\A\\B\\Nest\\"));
+    EXPECT_EQ(KeywordsOf(p, "T:\\Docs\\report.txt"), std::vector<std::string>{"quarterly"});
+    // Not a reindex: the eight-day date stays.
+    EXPECT_EQ(p.Kelm.Opts.LastReindex, lastReindex);
+    EXPECT_NEAR(StoredLastReindex(), lastReindex, 1e-9);
+    EXPECT_NE(ReadFile(File("debug.log")).find("\tcatch_up_end T\r\n"), std::string::npos);
+    EXPECT_TRUE(dialogs.Calls().empty());
+}
+
+TEST_F(CatchUpAppTest, NoCatchUpWhenSwitchedOffOrJustReindexed) {
+    struct Case {
+        const char* what;
+        std::string options;
+        bool scheduled;
+    };
+    const Case cases[] = {
+        {"on by default", LastReindexAgo(2), true},
+        {"switched off", LastReindexAgo(2) + "[Troubleshooting]\r\nDisableCatchUp=1\r\n[Common]\r\n", false},
+        {"reindexed two minutes ago", LastReindexAgo(2.0 / (24 * 60)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteDriveIndex(c.options);
+        app::Program& p = StartInTray();
+        EXPECT_EQ(p.Kelm.CatchUpTimer.Enabled(), c.scheduled);
+        EXPECT_EQ(UpkeepOf(*p.Kelm.Core).CatchUpThread, nullptr);
+        program.reset();
+    }
+}
+
+TEST_F(CatchUpAppTest, ExitDuringACatchUpWaitsForItAndKeepsTheIndex) {
+    WriteDriveIndex(LastReindexAgo(2) + "IndexRemovables=0\r\n");
+    drive.MakeFile("Docs\\Deep\\Deeper\\late.txt");
+    app::Program& p = StartInTray();
+    p.Kelm.CatchUpTimerTimer();  // no messages run: the thread waits for its first step
+    ASSERT_NE(UpkeepOf(*p.Kelm.Core).CatchUpThread, nullptr);
+    p.Kelm.CloseWisket();
+    EXPECT_EQ(p.Kelm.Core, nullptr);
+    program.reset();
+    RecordingHost host;
+    TCore saved(File("db.dat"), host);
+    ASSERT_TRUE(saved.LoadDB());
+    ASSERT_NE(saved.FindNode("T:\\Docs\\report.txt"), kNoNode);
+    ASSERT_NE(saved.Tree.Keywords(saved.FindNode("T:\\Docs\\report.txt")), nullptr);
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ TEST_F(UpkeepProcess, AFileAtTheTopOfTheDriveIsFoundRenamedAndGoneWithinASecond)
     HWND wnd = Start();
     ASSERT_NE(wnd, nullptr);
     EXPECT_EQ(QueryUntil(wnd, "okapi", 0), 0);
-    Sleep(300);  // the watchers are in place
+    // The watcher of T: says in the log when the system records its changes.
+    for (int i = 0; i < 200 && Log().find("\twatch_ready T\r\n") == std::string::npos; ++i) Sleep(50);
+    ASSERT_NE(Log().find("\twatch_ready T\r\n"), std::string::npos);
 
     drive.MakeFile("okapi.txt", 4);
     EXPECT_EQ(QueryUntil(wnd, "okapi", 1), 1);

@@ -212,13 +212,13 @@ TEST_F(IndexedDriveTest, WatchersFollowFilesCreatedRenamedAndDeletedAtTheTopOfTh
     core.SetIndexingArea(false, &area);  // no watcher for the other drives
     const int watchesBefore = OpenDriveWatches();
     core.StartWatchers();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the watch is in place
+    auto& watchers = UpkeepOf(core).WatchThreads;
+    ASSERT_TRUE(watchers[drive.Letter() - 'A']->WaitReady(std::chrono::seconds(10)));
     const int watchesOfOneSet = OpenDriveWatches();
     core.StartWatchers();  // a second call stops the first set
-    auto& watchers = UpkeepOf(core).WatchThreads;
-    EXPECT_NE(watchers[drive.Letter() - 'A'], nullptr);
+    ASSERT_NE(watchers[drive.Letter() - 'A'], nullptr);
     EXPECT_EQ(std::count_if(watchers.begin(), watchers.end(), [](auto& w) { return w != nullptr; }), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(watchers[drive.Letter() - 'A']->WaitReady(std::chrono::seconds(10)));
     EXPECT_EQ(OpenDriveWatches(), watchesOfOneSet);
 #ifndef _WIN32
     EXPECT_EQ(watchesOfOneSet, watchesBefore + 1);
@@ -238,7 +238,7 @@ TEST_F(IndexedDriveTest, AFolderOfAFewHundredFilesCopiedAtOnceArrivesWhole) {
     std::vector<std::string> area{drive.Root()};
     core.SetIndexingArea(false, &area);
     core.StartWatchers();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(UpkeepOf(core).WatchThreads[drive.Letter() - 'A']->WaitReady(std::chrono::seconds(10)));
     constexpr int kFiles = 300;
     for (int i = 0; i < kFiles; ++i) drive.MakeFile("copy" + std::to_string(i) + ".txt", 100);
     auto indexed = [&] {

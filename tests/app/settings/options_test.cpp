@@ -25,7 +25,7 @@ TEST_F(OptionsFile, FreshFileHasTheKeysInTableOrder) {
         "Common/LastReindex", "Common/BlockInTaskBar", "Common/KelmPinned", "Common/MinimizeWarning",
         "Troubleshooting/DisableWatch", "Troubleshooting/DisableBackgroundReindexing",
         "Troubleshooting/DisableAutosaving", "Troubleshooting/DisableSavingOnExit",
-        "Troubleshooting/DisableContextMenu", "IndexingArea/AreaAll", "IndexingArea/Count",
+        "Troubleshooting/DisableContextMenu", "Troubleshooting/DisableCatchUp", "IndexingArea/AreaAll", "IndexingArea/Count",
         "SearchBox/Hotkey", "SearchBox/HotkeyClash"};
     EXPECT_EQ(test::IniKeysInOrder(test::ReadFile(ini)), want);
 }
