@@ -124,7 +124,7 @@ void TWatchThread::ApplyRecords(const void* buffer, size_t size) {
     // One hand-off per buffer, the records applied one at a time in it: a
     // round trip to the main thread per record would cost more than
     // applying it.
-    Synchronize([&] {
+    SynchronizeChange(Core, [&] {
         for (const ChangeRecord& record : records) {
             if (Terminated()) return;
             try {
