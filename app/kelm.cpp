@@ -76,6 +76,7 @@ TKelm::TKelm(Program& program)
       ReindexCheckTimer(kHalfHour),
       ShortcutTimer(1),
       FirstRunRetry(100),
+      SaveEndTimer(200),
       program_(program),
       host_(*this) {
     FirstRunRetry.onTimer = [this] {
@@ -83,6 +84,9 @@ TKelm::TKelm(Program& program)
         if (Handle()) PostMessageA(Handle(), kFirstRunSteps, 0, 0);
     };
     BackupTimer.onTimer = [this] { BackupTimerTimer(); };
+    SaveEndTimer.onTimer = [this] {
+        if (Core) Core->CollectSave();
+    };
     ReindexCheckTimer.onTimer = [this] { ReindexCheckTimerTimer(); };
     ShortcutTimer.onTimer = [this] { ShortcutTimerTimer(); };
     BuildMenu();
@@ -97,6 +101,7 @@ TKelm::~TKelm() {
     ReindexCheckTimer.Stop();
     ShortcutTimer.Stop();
     FirstRunRetry.Stop();
+    SaveEndTimer.Stop();
     Core.reset();
 }
 
@@ -200,6 +205,7 @@ void TKelm::FormCreate() {
         if (Opts.IndexRemovables == 1) Core->IndexRemovableDrives();
     }
     BackupTimer.Start();
+    SaveEndTimer.Start();
     ReindexCheckTimer.Start();
     ShortcutTimer.Start();
     Messages = std::make_unique<MessageHandling>(MakeKelmMessageHost(program_));
@@ -377,6 +383,11 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         result = 0;
         return true;
     }
+    if (msg == kRunTypedQuery) {
+        if (!typedPending_.empty()) TypedQuery(std::string(typedPending_));
+        result = 0;
+        return true;
+    }
     if (msg == kHotkeyClash) {
         ReportHotkeyClash();
         result = 0;
@@ -404,7 +415,8 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
 void TKelm::BackupTimerTimer() {
     if (Opts.DisableAutosaving == 1 || !Core) return;
     DebugLog("autosave_db");
-    Core->SaveDB();
+    // Written on a thread of its own; SaveEndTimer reports how it ended.
+    Core->StartSaveDB();
 }
 
 void TKelm::ReindexCheckTimerTimer() {
@@ -577,6 +589,7 @@ void TKelm::CloseWisket() {
     ReindexCheckTimer.Stop();
     ShortcutTimer.Stop();
     FirstRunRetry.Stop();
+    SaveEndTimer.Stop();
 }
 
 void TKelm::IndexLost() {

@@ -2,6 +2,7 @@
 
 #include "shellext/bands/band_design.h"
 #include "shellext/bands/band_form.h"
+#include "shellext/common/ansi_text.h"
 
 #include <cctype>
 #include <vector>
@@ -78,7 +79,8 @@ bool ShellHostsDeskBands() {
     return version.dwMajorVersion < 10 || version.dwBuildNumber < 22000;
 }
 
-SearchBox::SearchBox(Send send) : send_(std::move(send)) {}
+SearchBox::SearchBox(Send send, Typed typed, Down down)
+    : send_(std::move(send)), typed_(std::move(typed)), down_(std::move(down)) {}
 
 SearchBox::~SearchBox() = default;
 
@@ -86,6 +88,10 @@ void SearchBox::Show() {
     if (!form_) {
         shellext::BandHost host;
         host.send = send_;
+        // Results follow the typing here whenever the program takes them.
+        host.asYouType = static_cast<bool>(typed_);
+        host.typed = typed_;
+        host.down = down_;
         form_ = std::make_unique<shellext::TBandForm>(shellext::SearchBoxDesign(), nullptr, host);
         if (!form_->Create()) {
             form_.reset();
@@ -104,6 +110,11 @@ void SearchBox::Show() {
     form_->Show();
     SetForegroundWindow(form_->Handle());
     form_->FocusQueryBox();
+    form_->SelectQuery();
+}
+
+void SearchBox::Remember(const std::string& query) {
+    if (form_ && !query.empty()) form_->RememberQuery(shellext::FromCodePage(CP_ACP, query));
 }
 
 void SearchBox::Hide() {

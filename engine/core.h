@@ -122,12 +122,16 @@ public:
     // SaveDB on a thread of its own: the main thread goes on at once and the
     // tree is read in place, so until the save is done nothing may change
     // it: code that changes it calls BeforeTreeChange first (the TCore
-    // operations do). The end is reported on the main thread through the
-    // hand-off. A save in progress is waited for first: two never overlap.
+    // operations do). Its end is reported through the host once the main
+    // thread collects it (CollectSave, WaitForSave, the next save or change).
+    // A save in progress is waited for first: two never overlap.
     void StartSaveDB();
     // Waits for a save in progress and reports its end; the result of the
     // last save (true when there was none).
     bool WaitForSave();
+    // Reports the end of a save that has finished; false while one runs.
+    // The program calls it now and then.
+    bool CollectSave();
     bool SaveInProgress() const;
     // Main thread, before the tree changes: waits for a save still reading it.
     void BeforeTreeChange();

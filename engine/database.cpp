@@ -242,10 +242,16 @@ void TCore::StartSaveDB() {
 
 bool TCore::WaitForSave() {
     if (save_) {
-        save_->WaitFor();  // runs the hand-off of its end meanwhile
+        save_->WaitFor();
         save_.reset();
     }
     return FinishSave();
+}
+
+bool TCore::CollectSave() {
+    if (save_ && !save_->Finished()) return false;
+    WaitForSave();
+    return true;
 }
 
 bool TCore::SaveInProgress() const { return treeUse_.InUse(); }

@@ -8,7 +8,10 @@
 namespace zq {
 
 // The save thread: writes a tree that stays unchanged until it is done (see
-// BeforeTreeChange), then hands its end to the main thread.
+// BeforeTreeChange). Its end is reported by the main thread, which collects
+// it (CollectSave, WaitForSave): a report made from here would hold the
+// thread until a message box was closed, and anything waiting for the
+// thread with it.
 class TCore::SaveThread final : public platform::Thread {
 public:
     SaveThread(TCore& core, const IndexTree& tree) : core_(core), tree_(tree) {}
@@ -18,7 +21,6 @@ private:
     void Execute() override {
         core_.saveOutcome_ = core_.WriteDBFiles(tree_);
         core_.treeUse_.Release();
-        Synchronize([this] { core_.FinishSave(); });
     }
     TCore& core_;
     const IndexTree& tree_;

@@ -1,6 +1,7 @@
 #include "shellext/bands/band_object.h"
 
 #include "shellext/bands/band_form.h"
+#include "messaging/channels.h"
 #include "platform/win32/handles.h"
 #include "shellext/common/com_server.h"
 
@@ -166,6 +167,8 @@ private:
         host.setBandState = [this](DWORD mask, DWORD state) {
             if (bandSite_) bandSite_->SetBandState(BandId(), mask, state);
         };
+        const std::string folder = messaging::ProgramFolder();
+        host.asYouType = !folder.empty() && AsYouTypeChosen(folder + "\\options.ini");
         return host;
     }
 

@@ -1,6 +1,7 @@
 // The engine's files: exact bytes, round trips, recovery and bad data.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -478,10 +479,13 @@ TEST_F(DatabaseTest, TheEndOfASaveIsReportedOnTheMainThread) {
         bool blockBackup;
         const char* message;
         bool saved;
+        bool collected;  // by CollectSave once the thread is done, else by WaitForSave
     };
     const Case cases[] = {
-        {"backup copy fails", DbDat(), true, messages::kBackupFailed, true},
-        {"nothing on disk and no save", dir.File("missing-folder/db.dat"), false, messages::kSaveFailed.c_str(), false},
+        {"backup copy fails", DbDat(), true, messages::kBackupFailed, true, false},
+        {"nothing on disk and no save", dir.File("missing-folder/db.dat"), false, messages::kSaveFailed.c_str(), false,
+         false},
+        {"backup copy fails, collected", DbDat(), true, messages::kBackupFailed, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -490,7 +494,17 @@ TEST_F(DatabaseTest, TheEndOfASaveIsReportedOnTheMainThread) {
         TCore engine(c.db, h);
         BuildFixture(engine);
         engine.StartSaveDB();
-        EXPECT_EQ(engine.WaitForSave(), c.saved);
+        if (c.collected) {
+            engine.AwaitTreeFree();
+            bool collected = false;
+            for (int i = 0; i < 5000 && !(collected = engine.CollectSave()); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_TRUE(collected);
+            EXPECT_TRUE(engine.CollectSave());  // nothing left to report
+        } else {
+            EXPECT_EQ(engine.WaitForSave(), c.saved);
+        }
         EXPECT_EQ(h.messages, std::vector<std::string>{c.message});
         EXPECT_TRUE(h.onMain);
         if (c.blockBackup) std::filesystem::remove(dir.File("db.debug1"));
