@@ -122,6 +122,7 @@ void TKelm::BuildMenu() {
 
     N11 = &MainMenu.Add(kShowResultsCaption, [this] { N11Click(); });
     N11->SetImageIndex(0);
+    SearchBoxItem = &MainMenu.Add(SearchBoxCaption(), [this] { ShowSearchBox(); });
     ui::MenuItem& options = MainMenu.Add("Options");
     ui::MenuItem& show = options.Add("Show...");
     Displaydetailedfileinformation1 =
@@ -133,6 +134,7 @@ void TKelm::BuildMenu() {
         SwitchId id = kSwitches[i].id;
         SwitchItems[i] = &troubleshooting.Add(kSwitches[i].caption, [this, id] { SwitchClick(id); });
     }
+    options.Add("Search Box Key...", [this] { ChangeSearchBoxKeyClick(); });
     options.Add("Set Indexing Area...", [this] { IndexingArea1Click(); });
     options.Add("Reindex Now...", [this] { Reindexnow1Click(); });
     MainMenu.AddSeparator();
@@ -216,7 +218,34 @@ void TKelm::FormCreate() {
 // The search box's global hotkey. A clash with another program is told once
 // (after start-up, not inside the creation of this window), and told again
 // only for another key or after the key was free once.
+std::string TKelm::SearchBoxCaption() const {
+    // A menu shows what follows a tab as the item's key.
+    return ParseHotkey(Opts.SearchBoxHotkey) ? "Search Box\t" + Opts.SearchBoxHotkey : std::string("Search Box");
+}
+
+void TKelm::ChangeSearchBoxKeyClick() {
+    std::string text = Opts.SearchBoxHotkey;
+    if (!ui::CurrentDialogs().InputBox("Search Box Key",
+                                       "The key that opens the search box (for example Ctrl+Alt+Space or Win+Shift+F):",
+                                       text)) {
+        return;
+    }
+    if (!ParseHotkey(text)) {
+        ui::CurrentDialogs().Inform("\"" + text + "\" is no key Zephyrquill can use. Name one or more of Ctrl, "
+                                    "Alt, Shift and Win and then a key, joined by +, for example Ctrl+Alt+Space.");
+        return;
+    }
+    if (Handle()) SearchBox::UnregisterHotkey(Handle());
+    Opts.SearchBoxHotkey = text;
+    Opts.ReportedHotkeyClash.clear();
+    SaveOptions();
+    if (SearchBoxItem) SearchBoxItem->SetCaption(SearchBoxCaption());
+    // A key another program holds is told at once.
+    if (Handle() && !SearchBox::RegisterHotkey(Handle(), *ParseHotkey(text))) ReportHotkeyClash();
+}
+
 void TKelm::RegisterSearchBoxHotkey() {
+    if (SearchBoxItem) SearchBoxItem->SetCaption(SearchBoxCaption());
     std::optional<Hotkey> hotkey = ParseHotkey(Opts.SearchBoxHotkey);
     if (!hotkey) return;
     if (SearchBox::RegisterHotkey(Handle(), *hotkey)) {
@@ -234,9 +263,8 @@ void TKelm::ReportHotkeyClash() {
     Opts.ReportedHotkeyClash = Opts.SearchBoxHotkey;
     SaveOptions();
     ui::CurrentDialogs().Inform("Another program already uses " + Opts.SearchBoxHotkey +
-                                ", the key that opens the Zephyrquill search box. To choose another key, write it "
-                                "as Hotkey in the [SearchBox] section of options.ini in the program folder "
-                                "(for example Hotkey=Ctrl+Alt+F) and start Zephyrquill again.");
+                                ", the key that opens the Zephyrquill search box. To choose another key, use "
+                                "Options, Search Box Key... in the menu of the Zephyrquill icon beside the clock.");
 }
 
 void TKelm::OnActivate(bool /*first*/) {
@@ -269,6 +297,9 @@ void TKelm::FirstRunSteps() {
         SaveOptions();
     }
     ApplyFirstRunRegistry(ui::CurrentDialogs(), program_.env.firstRunKeys);
+    if (program_.env.shellHostsDeskBands && !program_.env.shellHostsDeskBands()) {
+        program_.Deskbar.ForOwnSearchBox(ParseHotkey(Opts.SearchBoxHotkey) ? Opts.SearchBoxHotkey : std::string());
+    }
     ui::Form* windows[] = {&program_.Deskbar, &program_.Toolbar, &program_.Tutorial, &program_.Generator};
     for (ui::Form* form : windows) {
         if (closed_) return;  // the session ended while a window was up

@@ -112,6 +112,10 @@ public:
     void FormCreate();
     void RegisterSearchBoxHotkey();
     void ReportHotkeyClash();
+    // The tray menu's way to another key for the search box.
+    void ChangeSearchBoxKeyClick();
+    // The menu item that opens the box, its key shown beside it.
+    std::string SearchBoxCaption() const;
     // The first activation at once: the position restored, then the
     // first-run steps when there is no index (later calls do nothing). The
     // window's own first activation restores the position at once and posts
@@ -364,6 +368,7 @@ public:
 
     // The menu's items, for check marks and captions.
     ui::MenuItem* N11 = nullptr;  // "Show Results" / "Hide Zephyrquill"
+    ui::MenuItem* SearchBoxItem = nullptr;
     ui::MenuItem* Displaydetailedfileinformation1 = nullptr;
     ui::MenuItem* Autorun1 = nullptr;
     std::array<ui::MenuItem*, 6> SwitchItems{};  // in kSwitches order

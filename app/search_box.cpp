@@ -37,6 +37,20 @@ std::optional<UINT> KeyNamed(const std::string& name) {
     return std::nullopt;
 }
 
+// A shadow, and the rounded corners of Windows 11 where the system has them
+// (elsewhere the call fails and the corners stay square).
+void LookLikeTheSystem(HWND box) {
+    SetClassLongPtrA(box, GCL_STYLE, GetClassLongPtrA(box, GCL_STYLE) | CS_DROPSHADOW);
+    using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+    if (HMODULE dwm = LoadLibraryA("dwmapi.dll")) {
+        auto set = reinterpret_cast<SetAttribute>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmSetWindowAttribute")));
+        constexpr DWORD kCornerPreference = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
+        const DWORD round = 2;                   // DWMWCP_ROUND
+        if (set) set(box, kCornerPreference, &round, sizeof round);
+        FreeLibrary(dwm);
+    }
+}
+
 }  // namespace
 
 std::optional<Hotkey> ParseHotkey(const std::string& text) {
@@ -97,6 +111,7 @@ void SearchBox::Show() {
             form_.reset();
             return;
         }
+        LookLikeTheSystem(form_->Handle());
     }
     // Above the taskbar, at the tray's end of it.
     RECT work{};
