@@ -77,6 +77,7 @@ TKelm::TKelm(Program& program)
       ShortcutTimer(1),
       FirstRunRetry(100),
       CatchUpTimer(kCatchUpDelayMs),
+      SaveEndTimer(200),
       program_(program),
       host_(*this) {
     FirstRunRetry.onTimer = [this] {
@@ -84,6 +85,9 @@ TKelm::TKelm(Program& program)
         if (Handle()) PostMessageA(Handle(), kFirstRunSteps, 0, 0);
     };
     BackupTimer.onTimer = [this] { BackupTimerTimer(); };
+    SaveEndTimer.onTimer = [this] {
+        if (Core) Core->CollectSave();
+    };
     ReindexCheckTimer.onTimer = [this] { ReindexCheckTimerTimer(); };
     ShortcutTimer.onTimer = [this] { ShortcutTimerTimer(); };
     CatchUpTimer.onTimer = [this] { CatchUpTimerTimer(); };
@@ -100,6 +104,7 @@ TKelm::~TKelm() {
     ShortcutTimer.Stop();
     FirstRunRetry.Stop();
     CatchUpTimer.Stop();
+    SaveEndTimer.Stop();
     Core.reset();
 }
 
@@ -121,6 +126,7 @@ void TKelm::BuildMenu() {
 
     N11 = &MainMenu.Add(kShowResultsCaption, [this] { N11Click(); });
     N11->SetImageIndex(0);
+    SearchBoxItem = &MainMenu.Add(SearchBoxCaption(), [this] { ShowSearchBox(); });
     ui::MenuItem& options = MainMenu.Add("Options");
     ui::MenuItem& show = options.Add("Show...");
     Displaydetailedfileinformation1 =
@@ -132,6 +138,7 @@ void TKelm::BuildMenu() {
         SwitchId id = kSwitches[i].id;
         SwitchItems[i] = &troubleshooting.Add(kSwitches[i].caption, [this, id] { SwitchClick(id); });
     }
+    options.Add("Search Box Key...", [this] { ChangeSearchBoxKeyClick(); });
     options.Add("Set Indexing Area...", [this] { IndexingArea1Click(); });
     options.Add("Reindex Now...", [this] { Reindexnow1Click(); });
     MainMenu.AddSeparator();
@@ -206,6 +213,7 @@ void TKelm::FormCreate() {
         if (Opts.IndexRemovables == 1) Core->IndexRemovableDrives();
     }
     BackupTimer.Start();
+    SaveEndTimer.Start();
     ReindexCheckTimer.Start();
     ShortcutTimer.Start();
     Messages = std::make_unique<MessageHandling>(MakeKelmMessageHost(program_));
@@ -216,7 +224,34 @@ void TKelm::FormCreate() {
 // The search box's global hotkey. A clash with another program is told once
 // (after start-up, not inside the creation of this window), and told again
 // only for another key or after the key was free once.
+std::string TKelm::SearchBoxCaption() const {
+    // A menu shows what follows a tab as the item's key.
+    return ParseHotkey(Opts.SearchBoxHotkey) ? "Search Box\t" + Opts.SearchBoxHotkey : std::string("Search Box");
+}
+
+void TKelm::ChangeSearchBoxKeyClick() {
+    std::string text = Opts.SearchBoxHotkey;
+    if (!ui::CurrentDialogs().InputBox("Search Box Key",
+                                       "The key that opens the search box (for example Ctrl+Alt+Space or Win+Shift+F):",
+                                       text)) {
+        return;
+    }
+    if (!ParseHotkey(text)) {
+        ui::CurrentDialogs().Inform("\"" + text + "\" is no key Zephyrquill can use. Name one or more of Ctrl, "
+                                    "Alt, Shift and Win and then a key, joined by +, for example Ctrl+Alt+Space.");
+        return;
+    }
+    if (Handle()) SearchBox::UnregisterHotkey(Handle());
+    Opts.SearchBoxHotkey = text;
+    Opts.ReportedHotkeyClash.clear();
+    SaveOptions();
+    if (SearchBoxItem) SearchBoxItem->SetCaption(SearchBoxCaption());
+    // A key another program holds is told at once.
+    if (Handle() && !SearchBox::RegisterHotkey(Handle(), *ParseHotkey(text))) ReportHotkeyClash();
+}
+
 void TKelm::RegisterSearchBoxHotkey() {
+    if (SearchBoxItem) SearchBoxItem->SetCaption(SearchBoxCaption());
     std::optional<Hotkey> hotkey = ParseHotkey(Opts.SearchBoxHotkey);
     if (!hotkey) return;
     if (SearchBox::RegisterHotkey(Handle(), *hotkey)) {
@@ -234,9 +269,8 @@ void TKelm::ReportHotkeyClash() {
     Opts.ReportedHotkeyClash = Opts.SearchBoxHotkey;
     SaveOptions();
     ui::CurrentDialogs().Inform("Another program already uses " + Opts.SearchBoxHotkey +
-                                ", the key that opens the Zephyrquill search box. To choose another key, write it "
-                                "as Hotkey in the [SearchBox] section of options.ini in %LOCALAPPDATA%\\Zephyrquill "
-                                "(for example Hotkey=Ctrl+Alt+F) and start Zephyrquill again.");
+                                ", the key that opens the Zephyrquill search box. To choose another key, use "
+                                "Options, Search Box Key... in the menu of the Zephyrquill icon beside the clock.");
 }
 
 void TKelm::OnActivate(bool /*first*/) {
@@ -269,6 +303,9 @@ void TKelm::FirstRunSteps() {
         SaveOptions();
     }
     ApplyFirstRunRegistry(ui::CurrentDialogs(), program_.env.firstRunKeys);
+    if (program_.env.shellHostsDeskBands && !program_.env.shellHostsDeskBands()) {
+        program_.Deskbar.ForOwnSearchBox(ParseHotkey(Opts.SearchBoxHotkey) ? Opts.SearchBoxHotkey : std::string());
+    }
     ui::Form* windows[] = {&program_.Deskbar, &program_.Toolbar, &program_.Tutorial, &program_.Generator};
     for (ui::Form* form : windows) {
         if (closed_) return;  // the session ended while a window was up
@@ -383,6 +420,11 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         result = 0;
         return true;
     }
+    if (msg == kRunTypedQuery) {
+        if (!typedPending_.empty()) TypedQuery(std::string(typedPending_));
+        result = 0;
+        return true;
+    }
     if (msg == kHotkeyClash) {
         ReportHotkeyClash();
         result = 0;
@@ -410,7 +452,8 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
 void TKelm::BackupTimerTimer() {
     if (Opts.DisableAutosaving == 1 || !Core) return;
     DebugLog("autosave_db");
-    Core->SaveDB();
+    // Written on a thread of its own; SaveEndTimer reports how it ended.
+    Core->StartSaveDB();
 }
 
 void TKelm::ReindexCheckTimerTimer() {
@@ -598,6 +641,7 @@ void TKelm::CloseWisket() {
     ShortcutTimer.Stop();
     FirstRunRetry.Stop();
     CatchUpTimer.Stop();
+    SaveEndTimer.Stop();
 }
 
 void TKelm::IndexLost() {

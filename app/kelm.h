@@ -116,6 +116,10 @@ public:
     void FormCreate();
     void RegisterSearchBoxHotkey();
     void ReportHotkeyClash();
+    // The tray menu's way to another key for the search box.
+    void ChangeSearchBoxKeyClick();
+    // The menu item that opens the box, its key shown beside it.
+    std::string SearchBoxCaption() const;
     // The first activation at once: the position restored, then the
     // first-run steps when there is no index (later calls do nothing). The
     // window's own first activation restores the position at once and posts
@@ -176,6 +180,14 @@ public:
     void Go(const std::string& query, const std::vector<std::string>& masks, const std::string& folder);
     // Go with LastQuery, LastFilters, LastFolder when LastQuery is not empty.
     void ReRun();
+    // A query of the own box as its text changes (`payload` as a band's
+    // query; empty: the box was emptied). The results window shows beside
+    // the box and the focus stays in the box; a search that a newer
+    // keystroke overtakes is abandoned and run again once the keys are in.
+    void TypedQuery(const std::string& payload);
+    // A result was opened, dragged or copied: a query typed into the own box
+    // joins its history now.
+    void ResultUsed();
 
     // Placement for whoever opens the window beside a search box.
     int Left() const;
@@ -342,16 +354,36 @@ public:
     ui::Timer CatchUpTimer;
     // When the index loaded at start-up was saved (file time; 0: unknown).
     uint64_t IndexSavedAt = 0;
+    // Reports the end of a save made on its own thread (the backup's, the
+    // background reindex's) once it has finished; cheap while none runs.
+    ui::Timer SaveEndTimer;
     // WM_COPYDATA, the request file (its InTimer) and the desk band.
     std::unique_ptr<MessageHandling> Messages;
-    // The program's own search box: its queries go to Messages directly.
+    // The program's own search box: its queries go to Messages directly,
+    // those it sends as the text changes to TypedQuery, and Down to the list.
     SearchBox OwnSearchBox{[this](uint32_t code, const std::string& payload) {
-        if (Messages) Messages->WMCopyData(code, payload);
-    }};
+                               typedUnremembered_ = false;
+                               if (Messages) Messages->WMCopyData(code, payload);
+                           },
+                           [this](const std::string& payload) { TypedQuery(payload); },
+                           [this] { return MoveIntoResults(); }};
     void ShowSearchBox() { OwnSearchBox.Show(); }
+    // Down in the own box: the focus goes to the results it shows.
+    bool MoveIntoResults();
+    // Runs and shows a query; false when a typed one was abandoned.
+    bool ShowResults(const std::string& query, const std::vector<std::string>& masks, const std::string& folder,
+                     bool typed);
+    // Posted to run typedPending_ once the keys ahead of it are in.
+    static constexpr UINT kRunTypedQuery = WM_APP + 3;
+    // The query TypedQuery abandoned, to be run again (empty: none).
+    std::string typedPending_;
+    // The results shown came from typing into the own box and their query
+    // is not in its history yet.
+    bool typedUnremembered_ = false;
 
     // The menu's items, for check marks and captions.
     ui::MenuItem* N11 = nullptr;  // "Show Results" / "Hide Zephyrquill"
+    ui::MenuItem* SearchBoxItem = nullptr;
     ui::MenuItem* Displaydetailedfileinformation1 = nullptr;
     ui::MenuItem* Autorun1 = nullptr;
     std::array<ui::MenuItem*, 6> SwitchItems{};  // in kSwitches order

@@ -24,13 +24,58 @@ std::u16string WidePath(std::string_view path) { return platform::ToUtf16(path);
 
 }  // namespace
 
-MessageHandling::MessageHandling(MessageHost& host) : InTimer(kInTimerMs), host_(host) {
+namespace {
+
+// Holds back the information boxes shown while it lives, for the handler's
+// own list; other kinds of dialog are never part of serving a message.
+class HeldBackInforms final : public ui::Dialogs {
+public:
+    explicit HeldBackInforms(std::vector<std::string>& into) : into_(into), previous_(ui::CurrentDialogs()) {
+        ui::SetDialogs(this);
+    }
+    ~HeldBackInforms() override { ui::SetDialogs(&previous_); }
+    void Inform(const std::string& text) override { into_.push_back(text); }
+    void Warn(const std::string& text, const std::string& title, HWND owner) override {
+        previous_.Warn(text, title, owner);
+    }
+    ui::Answer WarnYesNoCancel(const std::string& text) override { return previous_.WarnYesNoCancel(text); }
+    ui::Answer ConfirmYesNo(const std::string& text) override { return previous_.ConfirmYesNo(text); }
+    bool InputBox(const std::string& caption, const std::string& prompt, std::string& value) override {
+        return previous_.InputBox(caption, prompt, value);
+    }
+
+private:
+    std::vector<std::string>& into_;
+    ui::Dialogs& previous_;
+};
+
+}  // namespace
+
+MessageHandling::MessageHandling(MessageHost& host)
+    : InTimer(kInTimerMs), DeferredTimer(kInTimerMs), host_(host) {
     InTimer.onTimer = [this] { InTimerTimer(); };
+    DeferredTimer.onTimer = [this] { ShowDeferredMessages(); };
 }
 
 MessageHandling::MessageHandling(std::unique_ptr<MessageHost> host)
-    : InTimer(kInTimerMs), owned_(std::move(host)), host_(*owned_) {
+    : InTimer(kInTimerMs), DeferredTimer(kInTimerMs), owned_(std::move(host)), host_(*owned_) {
     InTimer.onTimer = [this] { InTimerTimer(); };
+    DeferredTimer.onTimer = [this] { ShowDeferredMessages(); };
+}
+
+void MessageHandling::ShowDeferredMessages() {
+    // A query's own message pump may run this timer while another sender
+    // still waits for its answer: later, then.
+    if (servingSent_ > 0 || InSendMessage()) return;
+    DeferredTimer.Stop();
+    std::vector<std::string> texts;
+    texts.swap(deferred_);
+    for (const std::string& text : texts) {
+        try {
+            ui::CurrentDialogs().Inform(text);
+        } catch (...) {
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -45,7 +90,19 @@ LRESULT MessageHandling::WMCopyData(const COPYDATASTRUCT* data) {
         const char* text = static_cast<const char*>(data->lpData);
         payload = std::string_view(text, strnlen(text, data->cbData));
     }
-    return WMCopyData(data->dwData, payload);
+    const size_t heldBefore = deferred_.size();
+    LRESULT result = 0;
+    {
+        ++servingSent_;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{servingSent_};
+        HeldBackInforms held(deferred_);
+        result = WMCopyData(data->dwData, payload);
+    }
+    if (deferred_.size() > heldBefore) DeferredTimer.Start();
+    return result;
 }
 
 LRESULT MessageHandling::WMCopyData(uintptr_t code, std::string_view payload) {

@@ -70,6 +70,8 @@ public:
 
     // WM_COPYDATA: returns the message result (1 for codes 0 to 3, 99 and
     // 100; 0 otherwise). `data` may be anything a foreign process sent.
+    // The sender waits for the answer, so no message box is shown inside:
+    // those the request brings are shown by DeferredTimer once it is answered.
     LRESULT WMCopyData(const COPYDATASTRUCT* data);
     LRESULT WMCopyData(uintptr_t code, std::string_view payload);
 
@@ -97,6 +99,11 @@ public:
 
     // InTimer: 10 ms, running from Start on (TKelm starts it at creation).
     ui::Timer InTimer;
+    // Shows the message boxes held back from a copy-data message once no
+    // sent message is being served any more.
+    ui::Timer DeferredTimer;
+    void ShowDeferredMessages();
+    size_t DeferredCount() const { return deferred_.size(); }
 
 private:
     void Query(uint32_t code, std::string_view payload);
@@ -106,6 +113,8 @@ private:
     std::unique_ptr<MessageHost> owned_;
     MessageHost& host_;
     bool reportingNoReceiver_ = false;
+    std::vector<std::string> deferred_;
+    int servingSent_ = 0;  // depth of copy-data messages being served
 };
 
 // TKelm's side of MessageHost, over the program's windows and engine.

@@ -2,6 +2,7 @@
 
 #include "shellext/bands/band_design.h"
 #include "shellext/bands/band_form.h"
+#include "shellext/common/ansi_text.h"
 
 #include <cctype>
 #include <vector>
@@ -34,6 +35,20 @@ std::optional<UINT> KeyNamed(const std::string& name) {
         if (name == text) return vk;
     }
     return std::nullopt;
+}
+
+// A shadow, and the rounded corners of Windows 11 where the system has them
+// (elsewhere the call fails and the corners stay square).
+void LookLikeTheSystem(HWND box) {
+    SetClassLongPtrA(box, GCL_STYLE, GetClassLongPtrA(box, GCL_STYLE) | CS_DROPSHADOW);
+    using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+    if (HMODULE dwm = LoadLibraryA("dwmapi.dll")) {
+        auto set = reinterpret_cast<SetAttribute>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmSetWindowAttribute")));
+        constexpr DWORD kCornerPreference = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
+        const DWORD round = 2;                   // DWMWCP_ROUND
+        if (set) set(box, kCornerPreference, &round, sizeof round);
+        FreeLibrary(dwm);
+    }
 }
 
 }  // namespace
@@ -78,7 +93,8 @@ bool ShellHostsDeskBands() {
     return version.dwMajorVersion < 10 || version.dwBuildNumber < 22000;
 }
 
-SearchBox::SearchBox(Send send) : send_(std::move(send)) {}
+SearchBox::SearchBox(Send send, Typed typed, Down down)
+    : send_(std::move(send)), typed_(std::move(typed)), down_(std::move(down)) {}
 
 SearchBox::~SearchBox() = default;
 
@@ -86,11 +102,16 @@ void SearchBox::Show() {
     if (!form_) {
         shellext::BandHost host;
         host.send = send_;
+        // Results follow the typing here whenever the program takes them.
+        host.asYouType = static_cast<bool>(typed_);
+        host.typed = typed_;
+        host.down = down_;
         form_ = std::make_unique<shellext::TBandForm>(shellext::SearchBoxDesign(), nullptr, host);
         if (!form_->Create()) {
             form_.reset();
             return;
         }
+        LookLikeTheSystem(form_->Handle());
     }
     // Above the taskbar, at the tray's end of it.
     RECT work{};
@@ -104,6 +125,11 @@ void SearchBox::Show() {
     form_->Show();
     SetForegroundWindow(form_->Handle());
     form_->FocusQueryBox();
+    form_->SelectQuery();
+}
+
+void SearchBox::Remember(const std::string& query) {
+    if (form_ && !query.empty()) form_->RememberQuery(shellext::FromCodePage(CP_ACP, query));
 }
 
 void SearchBox::Hide() {

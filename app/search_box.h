@@ -33,14 +33,21 @@ bool ShellHostsDeskBands();
 class SearchBox {
 public:
     using Send = std::function<void(uint32_t code, const std::string& payload)>;
-    // `send`: where a query goes (the main window's own message handling).
-    explicit SearchBox(Send send);
+    using Typed = std::function<void(const std::string& payload)>;
+    using Down = std::function<bool()>;
+    // `send`: where a query entered goes (the main window's own message
+    // handling); `typed`: the query as the text changes (empty payload: the
+    // box is empty); `down`: Down in the box, true when it was used.
+    explicit SearchBox(Send send, Typed typed = {}, Down down = {});
     ~SearchBox();
     SearchBox(const SearchBox&) = delete;
     SearchBox& operator=(const SearchBox&) = delete;
 
-    // Shows the box above the taskbar beside the tray, with the focus in it.
+    // Shows the box above the taskbar beside the tray, with the focus in it
+    // and its last query selected, so that typing replaces it.
     void Show();
+    // Puts `query` at the top of the box's history, as Enter does.
+    void Remember(const std::string& query);
     void Hide();
     bool IsVisible() const;
     shellext::TBandForm* Form() { return form_.get(); }
@@ -53,6 +60,8 @@ public:
 
 private:
     Send send_;
+    Typed typed_;
+    Down down_;
     std::unique_ptr<shellext::TBandForm> form_;
 };
 

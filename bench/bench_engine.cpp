@@ -2,7 +2,8 @@
 // whole-index scan, on the synthetic tree.
 //
 // Our own options come before Google Benchmark's:
-//   --items=N       items of the in-memory tree (SaveDB, LoadDB, memory); 1,000,000
+//   --items=N       items of the in-memory tree (SaveDB and its main-thread
+//                   pause, LoadDB, memory); 1,000,000
 //   --scan-items=N  items of the on-disk tree for the scan; 1,000,000
 //   --seed=S        generator seed; 1
 //   --data-dir=DIR  where on-disk trees are cached (default: build/host/bench-data)
@@ -20,12 +21,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_util.h"
 #include "bench/synthetic_tree.h"
 #include "engine/core.h"
 #include "platform/drive_map.h"
+#include "platform/thread.h"
 
 extern char** environ;
 
@@ -94,6 +97,39 @@ void BM_SaveDB(benchmark::State& state) {
     std::string data;
     platform::ReadWholeFile(DbPath(), data);
     state.counters["file_MB"] = static_cast<double>(data.size()) / 1e6;
+}
+
+// SaveDB on its own thread, as the program's timers start it: the longest
+// stretch the main thread spends on the save (starting it, the hand-off
+// that reports its end, the join) while it otherwise keeps running its
+// hand-offs. The manual time is that longest pause.
+void BM_SaveDBMainThreadPause(benchmark::State& state) {
+    TCore& core = MemoryCore();
+    double longest = 0, total = 0;
+    for (auto _ : state) {
+        double pause = 0;
+        const auto start = Clock::now();
+        core.StartSaveDB();
+        pause = Seconds(start, Clock::now());
+        while (core.SaveInProgress()) {
+            const auto before = Clock::now();
+            platform::RunMainThreadCalls();
+            pause = std::max(pause, Seconds(before, Clock::now()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const auto before = Clock::now();
+        if (!core.WaitForSave()) {
+            state.SkipWithError("SaveDB failed");
+            break;
+        }
+        const auto end = Clock::now();
+        pause = std::max(pause, Seconds(before, end));
+        total += Seconds(start, end);
+        longest = std::max(longest, pause);
+        state.SetIterationTime(pause);
+    }
+    state.counters["longest_pause_ms"] = longest * 1000;
+    state.counters["save_ms"] = total * 1000 / static_cast<double>(state.iterations());
 }
 
 void BM_LoadDB(benchmark::State& state) {
@@ -254,6 +290,10 @@ int RssProbe(const std::string& db) {
 
 void Register() {
     benchmark::RegisterBenchmark("SaveDB", BM_SaveDB)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("SaveDB/main_thread_pause", BM_SaveDBMainThreadPause)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
     benchmark::RegisterBenchmark("LoadDB", BM_LoadDB)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("LoadDB/resident", BM_LoadDBResident)
         ->Unit(benchmark::kMillisecond)

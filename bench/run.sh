@@ -116,8 +116,10 @@ ratio("one-word query / memmem pass", "one_word", "3.1-4.0x", 1.5)
 ratio("mask query / memmem pass", "mask", "11.6x", 3)
 if (r := find(qmed, "BM_SearchAndFill/half")):
     row(f"half the index ({int(r['results']):,} results), Search + FillList", "994 ms", ms(r), "ms", "<= 100 ms", ms(r) <= 100)
-if (r := find(med, "SaveDB")):
+if (r := find(med, "SaveDB/real_time")):
     row(f"SaveDB, {items:,} items", "124 ms", ms(r), "ms", "no worse", True)
+if (r := find(med, "SaveDB/main_thread_pause")):
+    row("longest main-thread pause during SaveDB", "230 ms", r["longest_pause_ms"], "ms", "<= 16 ms", r["longest_pause_ms"] <= 16)
 if (r := find(med, "LoadDB/real_time")):
     row(f"LoadDB, {items:,} items", "287 ms", ms(r), "ms", "<= 150 ms", ms(r) <= 150)
     row("loaded tree, BytesUsed / node", "76.7 B", r["tree_bytes_per_item"], "B", "<= 76.7 B", r["tree_bytes_per_item"] <= 76.75)

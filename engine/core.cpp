@@ -3,17 +3,14 @@
 
 #include <random>
 
+#include "engine/database_save.h"
+
 namespace zq {
 
 TCore::TCore(std::string dbFileName, EngineHost& host) : DBFileName(std::move(dbFileName)), host_(host) {
     progressDraw_ = [rng = std::minstd_rand(std::random_device{}())]() mutable {
         return static_cast<int>(rng() % 10);
     };
-}
-
-TCore::~TCore() {
-    // Watcher and reindex threads hand changes to this engine: they end first.
-    Upkeep.reset();
 }
 
 NodeFacts FactsFromEntry(const platform::DirEntry& entry, int8_t hiddenBias, uint8_t kind) {
@@ -66,6 +63,7 @@ NodeId TCore::FindNode(std::string_view path) const {
 }
 
 void TCore::FreeSubtree(NodeId node) {
+    BeforeTreeChange();
     try {
         Results.KeepUnder(node);
         Tree.FreeSubtree(node);
@@ -73,11 +71,15 @@ void TCore::FreeSubtree(NodeId node) {
     }
 }
 
-void TCore::AppendChild(NodeId parent, NodeId node) { Tree.AppendChild(parent, node); }
+void TCore::AppendChild(NodeId parent, NodeId node) {
+    BeforeTreeChange();
+    Tree.AppendChild(parent, node);
+}
 
 void TCore::AddNode(const std::string& path) { AddNode(path, nullptr); }
 
 void TCore::AddNode(const std::string& path, const platform::DirEntry* known) {
+    BeforeTreeChange();
     try {
         if (FindNode(path) != kNoNode) return;
         std::string itemPath = path;
@@ -100,6 +102,7 @@ void TCore::AddNode(const std::string& path, const platform::DirEntry* known) {
 }
 
 void TCore::RemoveNode(const std::string& path, bool freeChildren, NodeSnapshot& snapshot) {
+    BeforeTreeChange();
     try {
         NodeId node = FindNode(path);
         if (node == kNoNode) return;
@@ -125,6 +128,7 @@ void TCore::RemoveNode(const std::string& path, bool freeChildren, NodeSnapshot&
 }
 
 void TCore::DiscardSnapshot(NodeSnapshot& snapshot) {
+    BeforeTreeChange();
     for (NodeId child : snapshot.Children) {
         if (child == kNoNode) continue;
         Results.KeepUnder(child);
@@ -135,6 +139,7 @@ void TCore::DiscardSnapshot(NodeSnapshot& snapshot) {
 }
 
 void TCore::RefreshNode(const std::string& path) {
+    BeforeTreeChange();
     try {
         NodeId node = FindNode(path);
         if (node == kNoNode) return;
@@ -154,6 +159,7 @@ void TCore::RefreshNode(const std::string& path) {
 }
 
 void TCore::ReplaceDriveNode(char letter, NodeId newDrive) {
+    BeforeTreeChange();
     std::vector<NodeId>* drives = Tree.MutableChildren(Root);
     if (drives) {
         for (NodeId& slot : *drives) {
@@ -175,10 +181,12 @@ void TCore::ReplaceDriveNode(char letter, NodeId newDrive) {
 }
 
 void TCore::ReplaceDriveNode(char letter, const IndexTree& from, NodeId newDrive) {
+    BeforeTreeChange();
     ReplaceDriveNode(letter, Tree.CopySubtree(from, newDrive));
 }
 
 void TCore::DetachDriveNode(char letter) {
+    BeforeTreeChange();
     try {
         std::vector<NodeId>* drives = Tree.MutableChildren(Root);
         if (!drives) return;

@@ -1,10 +1,13 @@
 // TCore: the index engine. One instance, created by the main program at
-// start-up; everything in it is used from the main thread only.
+// start-up; everything in it is used from the main thread only, apart from
+// the save thread (see StartSaveDB) and the calls marked "any thread".
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,8 +119,28 @@ public:
     // --- Database files ---------------------------------------------------------
     // Both report failure through the host as well as by the result. During
     // a whole-index build that replaces an index, SaveDB writes that index.
+    // SaveDB returns once the files are on disk (or the save failed).
     bool SaveDB();
     bool LoadDB();
+    // SaveDB on a thread of its own: the main thread goes on at once and the
+    // tree is read in place, so until the save is done nothing may change
+    // it: code that changes it calls BeforeTreeChange first (the TCore
+    // operations do). Its end is reported through the host once the main
+    // thread collects it (CollectSave, WaitForSave, the next save or change).
+    // A save in progress is waited for first: two never overlap.
+    void StartSaveDB();
+    // Waits for a save in progress and reports its end; the result of the
+    // last save (true when there was none).
+    bool WaitForSave();
+    // Reports the end of a save that has finished; false while one runs.
+    // The program calls it now and then.
+    bool CollectSave();
+    bool SaveInProgress() const;
+    // Main thread, before the tree changes: waits for a save still reading it.
+    void BeforeTreeChange();
+    // Any thread: blocks while a save is reading the tree. Threads that hand
+    // changes to the main thread wait here rather than make it wait.
+    void AwaitTreeFree() const;
     void SaveKeywords(const std::string& fileName);
     // The tree holds a fixed drive: an index was loaded or built.
     bool HasIndex() const;
@@ -141,6 +164,11 @@ public:
     // Walks over trees of at least this many live nodes are shared with a
     // second thread; SIZE_MAX: never (the tests compare the two).
     size_t WalkSplitNodes = 65536;
+    // Asked on the searching thread before each run of a shared walk is
+    // taken: true abandons the search (a newer one is waiting), which then
+    // ends with what it found so far and sets SearchAbandoned.
+    std::function<bool()> AbandonSearch;
+    bool SearchAbandoned = false;
     void AddResult(NodeId node, const std::string& keyword, int32_t hash);
     void ReplaceResult(size_t index, NodeId node);
 
@@ -194,6 +222,45 @@ public:
 
 private:
     bool LoadDBOnce();
+    class SaveThread;
+    enum class SaveOutcome { Saved, SavedWithoutBackup, NotSaved, Lost };
+    // The save's file work; runs on the save thread or, for a tree that a
+    // build is changing, on the caller's.
+    SaveOutcome WriteDBFiles(const IndexTree& tree);
+    // Reports a finished save's outcome once, on the main thread.
+    bool FinishSave();
+    std::unique_ptr<SaveThread> save_;
+    SaveOutcome saveOutcome_ = SaveOutcome::Saved;
+    bool saveReported_ = true;
+    // Whether the save thread reads the tree, for waiters on any thread.
+    class TreeUse {
+    public:
+        void Acquire() {
+            std::lock_guard lock(mutex_);
+            inUse_ = true;
+        }
+        void Release() {
+            {
+                std::lock_guard lock(mutex_);
+                inUse_ = false;
+            }
+            freed_.notify_all();
+        }
+        bool InUse() const {
+            std::lock_guard lock(mutex_);
+            return inUse_;
+        }
+        void Wait() const {
+            std::unique_lock lock(mutex_);
+            freed_.wait(lock, [&] { return !inUse_; });
+        }
+
+    private:
+        mutable std::mutex mutex_;
+        mutable std::condition_variable freed_;
+        bool inUse_ = false;
+    };
+    TreeUse treeUse_;
     void GroupDuplicates();
     // The record of a result for `node`; `pathPoints` are the score's parts
     // its path gives (scoring::PathPoints), the rest is worked out here.

@@ -18,6 +18,7 @@
 #include "engine/byte_io.h"
 #include "engine/core.h"
 #include "engine/database_format.h"
+#include "engine/database_save.h"
 
 namespace zq {
 namespace {
@@ -162,7 +163,15 @@ std::string TCore::EngineFile(std::string_view name) const {
 // ---------------------------------------------------------------------------
 // db.dat
 
-bool TCore::SaveDB() {
+// Here, where the save thread is a complete type.
+TCore::~TCore() {
+    // A save reads the tree to its end; watcher and reindex threads hand
+    // changes to this engine: they end before it goes.
+    WaitForSave();
+    Upkeep.reset();
+}
+
+TCore::SaveOutcome TCore::WriteDBFiles(const IndexTree& tree) {
     const std::string debugFile = EngineFile(files::kDebugCopy);
     bool saved = false;
     try {
@@ -172,7 +181,7 @@ bool TCore::SaveDB() {
         if (file.OpenReplacing(DBFileName)) {
             host_.DebugLog("SaveDB_Start");
             ByteWriter out(file);
-            WriteNodeList(setAside_ ? *setAside_ : Tree, Root, out);
+            WriteNodeList(tree, Root, out);
             host_.DebugLog("SaveDB_End");
             saved = out.Finish() && file.Close();
         }
@@ -185,26 +194,87 @@ bool TCore::SaveDB() {
         // db.debug; the new db.dat is never given up for its backup.
         if (!platform::CopyFileOver(DBFileName, debugFile)) {
             host_.DebugLog("SaveDB_BackupFailed");
-            host_.ShowMessage(messages::kBackupFailed);
+            return SaveOutcome::SavedWithoutBackup;
         }
-        saveFailureTold_ = false;
-        return true;
+        return SaveOutcome::Saved;
     }
     // db.dat was not replaced: on disk the index is the last good save,
-    // unless there is none at all. A save that keeps failing (a full disk,
-    // no rights) is told once, not at every autosave, and told again only
-    // after one has succeeded.
-    if (platform::FileExists(DBFileName) || platform::FileExists(debugFile)) {
+    // unless there is none at all.
+    if (platform::FileExists(DBFileName) || platform::FileExists(debugFile)) return SaveOutcome::NotSaved;
+    return SaveOutcome::Lost;
+}
+
+bool TCore::FinishSave() {
+    const bool saved = saveOutcome_ == SaveOutcome::Saved || saveOutcome_ == SaveOutcome::SavedWithoutBackup;
+    if (saveReported_) return saved;
+    saveReported_ = true;
+    if (saved) saveFailureTold_ = false;
+    if (saveOutcome_ == SaveOutcome::SavedWithoutBackup) host_.ShowMessage(messages::kBackupFailed);
+    // A save that keeps failing (a full disk, no rights) is told once, not
+    // at every autosave, and told again only after one has succeeded.
+    if (saveOutcome_ == SaveOutcome::NotSaved) {
         host_.DebugLog("SaveDB_Failed");
         if (!saveFailureTold_) {
             saveFailureTold_ = true;
             host_.ShowMessage(messages::SaveKeepsFailing(DBFileName));
         }
-        return false;
     }
-    host_.ShowMessage(messages::kSaveFailed);
-    host_.IndexLost();
-    return false;
+    if (saveOutcome_ == SaveOutcome::Lost) {
+        host_.ShowMessage(messages::kSaveFailed);
+        host_.IndexLost();
+    }
+    return saved;
+}
+
+void TCore::StartSaveDB() {
+    WaitForSave();
+    const IndexTree& tree = setAside_ ? *setAside_ : Tree;
+    saveReported_ = false;
+    if (Busy && !setAside_) {
+        // The first build grows this very tree from pending messages: it is
+        // written here and now, as it stands.
+        saveOutcome_ = WriteDBFiles(tree);
+        FinishSave();
+        return;
+    }
+    treeUse_.Acquire();
+    try {
+        save_ = std::make_unique<SaveThread>(*this, tree);
+        save_->Start();
+    } catch (...) {
+        // No thread to be had: the save is made on this one.
+        save_.reset();
+        treeUse_.Release();
+        saveOutcome_ = WriteDBFiles(tree);
+        FinishSave();
+    }
+}
+
+bool TCore::WaitForSave() {
+    if (save_) {
+        save_->WaitFor();
+        save_.reset();
+    }
+    return FinishSave();
+}
+
+bool TCore::CollectSave() {
+    if (save_ && !save_->Finished()) return false;
+    WaitForSave();
+    return true;
+}
+
+bool TCore::SaveInProgress() const { return treeUse_.InUse(); }
+
+void TCore::BeforeTreeChange() {
+    if (save_) WaitForSave();
+}
+
+void TCore::AwaitTreeFree() const { treeUse_.Wait(); }
+
+bool TCore::SaveDB() {
+    StartSaveDB();
+    return WaitForSave();
 }
 
 bool TCore::LoadDBOnce() {
@@ -226,6 +296,7 @@ bool TCore::LoadDBOnce() {
 }
 
 bool TCore::LoadDB() {
+    BeforeTreeChange();
     FreeSubtree(Root);
     bool loaded = false;
     try {
@@ -304,6 +375,7 @@ void TCore::SaveKeywords(const std::string& fileName) {
 }
 
 void TCore::LoadKeywords(const std::string& fileName) {
+    BeforeTreeChange();
     try {
         Results.KeepUnder(Root);
         std::string data;

@@ -61,6 +61,7 @@ void TCore::IndexAllDrives() {
     // Pending messages run during a build: one started from them would pull
     // the tree from under the running one.
     if (Busy) return;
+    BeforeTreeChange();
     Results.KeepUnder(Root);
     ItemCount = 0;
     const std::string attributes = EngineFile(files::kAttributes);
@@ -106,6 +107,7 @@ void TCore::IndexAllDrives() {
         failed = true;
     }
     Busy = false;
+    BeforeTreeChange();  // a save may still be writing the tree set aside
     if (replacing && (StopRequested || failed)) {
         Tree = std::move(*setAside_);  // with its own keywords, newer than the file's
         setAside_.reset();

@@ -18,6 +18,7 @@ void TCore::GetAttributesList(std::u16string_view path, std::vector<std::string>
 }
 
 void TCore::AddAttribute(std::u16string_view path, const std::string& keyword) {
+    BeforeTreeChange();
     try {
         const std::string p = platform::FromUtf16(path);
         host_.DebugLog("KW_AddAttribute:" + p + "|" + keyword);
@@ -30,6 +31,7 @@ void TCore::AddAttribute(std::u16string_view path, const std::string& keyword) {
 }
 
 void TCore::DeleteAttribute(std::u16string_view path, const std::string& keyword) {
+    BeforeTreeChange();
     try {
         const std::string p = platform::FromUtf16(path);
         host_.DebugLog("KW_DeleteAttribute:" + p + "|" + keyword);
@@ -50,6 +52,7 @@ void TCore::DeleteAttribute(std::u16string_view path, const std::string& keyword
 }
 
 void TCore::ModifyAttribute(std::u16string_view path, const std::string& oldKeyword, const std::string& newKeyword) {
+    BeforeTreeChange();
     try {
         const std::string p = platform::FromUtf16(path);
         host_.DebugLog("KW_ModifyAttribute:" + p + "|" + oldKeyword + "|" + newKeyword);

@@ -394,7 +394,8 @@ void JoinPart(ResultSet& results, const WalkPart& part) {
 // the other's after them. `walk(part, nextUnit)` walks what nextUnit hands
 // out into `part`.
 template <class Walk>
-void WalkOnTwoThreads(const std::vector<WalkUnit>& units, const Walk& walk, ResultSet& results) {
+void WalkOnTwoThreads(const std::vector<WalkUnit>& units, const Walk& walk, ResultSet& results,
+                      const std::function<bool()>& abandon, bool& abandoned) {
     std::vector<std::atomic<bool>> claimed(units.size());
     // Nothing shared is written while both walk: each fills a part of its
     // own, in one of the set's buffers.
@@ -425,6 +426,11 @@ void WalkOnTwoThreads(const std::vector<WalkUnit>& units, const Walk& walk, Resu
     }
     size_t first = 0;
     walk(&front, [&]() -> const WalkUnit* {
+        if (abandon && abandon()) {
+            abandoned = true;
+            helper.request_stop();
+            return nullptr;
+        }
         if (first == units.size() || claimed[first].exchange(true)) return nullptr;
         return &units[first++];
     });
@@ -443,6 +449,7 @@ void WalkOnTwoThreads(const std::vector<WalkUnit>& units, const Walk& walk, Resu
 void TCore::Search(std::string_view queryText, std::string_view folder) {
     Results.clear();
     Words.clear();
+    SearchAbandoned = false;
     try {
         std::string q = platform::LowerCase(queryText);
         MaskMode = false;
@@ -790,7 +797,8 @@ void TCore::MatchChildren(NodeId node) {
         walk(nullptr, [&]() { return std::exchange(given, true) ? nullptr : &whole; });
         return;
     }
-    WalkOnTwoThreads(SplitWalk(Tree, Tree.Children(node), kWalkRunsWanted), walk, Results);
+    WalkOnTwoThreads(SplitWalk(Tree, Tree.Children(node), kWalkRunsWanted), walk, Results, AbandonSearch,
+                     SearchAbandoned);
 }
 
 ResultRecord TCore::MakeRecord(NodeId node, int pathPoints, uint8_t keyword, int32_t hash,

@@ -46,8 +46,12 @@ WindowHandle FindReceiverWindow();  // class TForm2, caption "DeskBandReceiver"
 // Lets the calling thread's pending messages run.
 void ProcessPendingMessages();
 
+// How long a sender waits for the receiver of a copy-data message.
+inline constexpr uint32_t kCopyDataBoundMs = 4000;
+
 // Sends one copy-data message: code, a private zero-terminated copy of the
-// payload (cbData = length + 1), `from` as wParam. Returns the receiver's result.
+// payload (cbData = length + 1), `from` as wParam. Returns the receiver's
+// result, or 0 when it hangs or gives none within kCopyDataBoundMs.
 intptr_t SendCopyData(WindowHandle to, WindowHandle from, uint32_t code, std::string_view payload);
 
 // Finds the main window, starting "<folder>\Zephyrquill.exe" hidden when it

@@ -36,10 +36,13 @@ public:
     void ShowDropDown(bool show);
     bool DroppedDown() const;
     HWND EditHandle() const { return edit_; }
+    // The text as typed: without the completion offered after it, selected.
+    std::wstring TypedText() const;
 
     std::function<void()> onClick;  // a click into the edit field
     std::function<void()> onFocus;  // the box got the keyboard focus
     std::function<void()> onBlur;   // and lost it
+    std::function<void()> onEdit;   // the user changed the text in the edit field
 
 protected:
     void CreateWindows() override;

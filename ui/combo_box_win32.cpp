@@ -112,6 +112,16 @@ void ComboBox::Complete() {
     }
 }
 
+std::wstring ComboBox::TypedText() const {
+    std::wstring text = WideText();
+    if (!edit_) return text;
+    DWORD start = 0, end = 0;
+    SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    // A completion is the selected rest of the text.
+    if (start < end && end == text.size()) text.resize(start);
+    return text;
+}
+
 bool ComboBox::OnCommand(int, int code) {
     switch (code) {
     case CBN_SETFOCUS:
@@ -122,6 +132,9 @@ bool ComboBox::OnCommand(int, int code) {
         return true;
     case CBN_EDITUPDATE:
         Complete();
+        return true;
+    case CBN_EDITCHANGE:
+        if (auto handler = onEdit) handler();
         return true;
     default:
         return false;

@@ -548,7 +548,7 @@ bool TCatchUpThread::CatchUpDrive(char letter, uint64_t since) {
     IndexTree::CopyProgress progress;
     while (next < toCopy.size() && !storageGone) {
         bool done = false;
-        if (!Synchronize([&] {
+        if (!SynchronizeChange(core_, [&] {
                 if (core_.Tree.Generation() != skeleton.generation || core_.Busy) {
                     storageGone = true;
                     return;
@@ -575,7 +575,7 @@ bool TCatchUpThread::CatchUpDrive(char letter, uint64_t since) {
     plan.built.Clear();
 
     size_t changed = 0;
-    if (!Synchronize([&] {
+    if (!SynchronizeChange(core_, [&] {
             if (core_.Tree.Generation() != skeleton.generation || core_.Busy) return;
             changed = ApplyCatchUp(core_, plan, journal, unwanted);
             core_.Host().DebugLog(std::string("catch_up_applied ") + letter);
@@ -584,7 +584,7 @@ bool TCatchUpThread::CatchUpDrive(char letter, uint64_t since) {
     }
     bool freed = unwanted.empty();
     while (!freed) {
-        if (!Synchronize([&] {
+        if (!SynchronizeChange(core_, [&] {
                 if (core_.Tree.Generation() != skeleton.generation) {
                     unwanted.clear();  // gone with the storage
                     freed = true;

@@ -17,6 +17,7 @@
 
 #include "engine/core.h"
 #include "platform/thread.h"
+#include "upkeep/tree_changer.h"
 
 namespace zq {
 
@@ -100,7 +101,9 @@ class Upkeep;
 
 // Works through the drives the upkeep asks for, one at a time, at low
 // priority and in the system's background mode; ends when none is left.
-class TCatchUpThread : public platform::Thread {
+// Its steps that change the tree wait, on this thread, for a save that is
+// reading it.
+class TCatchUpThread : public TreeChangerThread {
 public:
     TCatchUpThread(TCore& core, Upkeep& upkeep);
     ~TCatchUpThread() override;

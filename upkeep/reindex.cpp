@@ -71,12 +71,12 @@ void TReindexingThread::Execute() {
         } forget{swap_};
         bool done = false;
         while (!done) {
-            if (!Synchronize([&] { done = swap.CopyStep(); })) return;
+            if (!SynchronizeChange(Core, [&] { done = swap.CopyStep(); })) return;
         }
-        if (!Synchronize([this] { ReplaceDrive(); })) return;
+        if (!SynchronizeChange(Core, [this] { ReplaceDrive(); })) return;
         done = false;
         while (!done) {
-            if (!Synchronize([&] { done = swap.FreeStep(); })) return;
+            if (!SynchronizeChange(Core, [&] { done = swap.FreeStep(); })) return;
         }
     }
     tree_.Clear();
@@ -150,8 +150,9 @@ bool DriveSwap::FreeStep(size_t budget) {
 void TReindexingThread::ReplaceDrive() {
     Core.Host().DebugLog("ReindexingThread_ReplaceDrive");
     try {
-        // A drive not in the index is discarded, and nothing is saved.
-        if (swap_ && swap_->Swap()) Core.SaveDB();
+        // A drive not in the index is discarded, and nothing is saved. The
+        // save runs on its own thread; the freeing steps wait for it.
+        if (swap_ && swap_->Swap()) Core.StartSaveDB();
     } catch (...) {
         Core.Host().ShowMessage(messages::kReindexFailed);
         platform::DeleteFileAt(Core.DBFileName);

@@ -9,6 +9,7 @@
 
 #include "engine/core.h"
 #include "platform/thread.h"
+#include "upkeep/tree_changer.h"
 
 namespace zq {
 
@@ -60,7 +61,7 @@ private:
     uint64_t generation_ = 0;  // of the live storage the copy went into
 };
 
-class TReindexingThread : public platform::Thread {
+class TReindexingThread : public TreeChangerThread {
 public:
     // Copies the engine's indexing area and starts one priority step below
     // normal. `host` may be null (nothing is told when the run ends).

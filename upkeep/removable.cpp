@@ -60,6 +60,7 @@ void ScanMedia(TCore& core, char letter) {
 
 void TCore::IndexRemovableDrives() {
     if (Busy) return;  // a build runs; it scans the media itself when done
+    BeforeTreeChange();
     Busy = true;
     bool failed = false;
     try {
@@ -78,6 +79,7 @@ void TCore::IndexRemovableDrives() {
 void TCore::MountRemovable(char letter) {
     Host().DebugLog(std::string("removable_mount_begin ") + letter);
     if (!Busy) {
+        BeforeTreeChange();
         Busy = true;
         try {
             if (HoldsMedia(letter)) ScanMedia(*this, letter);

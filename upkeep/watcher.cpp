@@ -126,7 +126,7 @@ void TWatchThread::ApplyRecords(const void* buffer, size_t size) {
     // One hand-off per buffer, the records applied one at a time in it: a
     // round trip to the main thread per record would cost more than
     // applying it.
-    Synchronize([&] {
+    SynchronizeChange(Core, [&] {
         ChangeJournal& journal = UpkeepOf(Core).Journals[DriveLetter - 'A'];
         for (const ChangeRecord& record : records) {
             if (Terminated()) return;

@@ -12,10 +12,11 @@
 #include "engine/core.h"
 #include "platform/thread.h"
 #include "upkeep/change_records.h"
+#include "upkeep/tree_changer.h"
 
 namespace zq {
 
-class TWatchThread : public platform::Thread {
+class TWatchThread : public TreeChangerThread {
 public:
     // Starts watching `driveLetter` at once.
     TWatchThread(TCore& core, char driveLetter);

@@ -48,6 +48,18 @@ TFormDeskbar::TFormDeskbar()
                       "To activate Zephyrquill Deskbar right now right-click on your taskbar and click on "
                       "Toolbars->Zephyrquill item. Thank you!") {}
 
+void TFormDeskbar::ForOwnSearchBox(const std::string& hotkey) {
+    SetCaption("Your Zephyrquill search box");
+    ExplanationLabel.SetText(
+        "This taskbar has no room for the Zephyrquill Deskbar, so Zephyrquill brings its own search box. In it you "
+        "search files within your computer as you type, open documents and run programs in a single click.");
+    std::string how = hotkey.empty() ? std::string("To open the search box, click the Zephyrquill icon beside the clock")
+                                     : "To open the search box, press " + hotkey +
+                                           " or click the Zephyrquill icon beside the clock";
+    InstructionLabel.SetText(how + ". Its menu has the item Search Box too, and Options, Search Box Key... to choose "
+                                   "another key. Thank you!");
+}
+
 TFormToolbar::TFormToolbar()
     : InstructionForm("TFormToolbar", "Activating Explorer Toolbar...",
                       "You will now activate Zephyrquill Toolbar. With Zephyrquill Toolbar you will be able to "

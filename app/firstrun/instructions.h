@@ -2,6 +2,8 @@
 // run, each a window without a close box that only its OK button closes.
 #pragma once
 
+#include <string>
+
 #include "ui/controls.h"
 #include "ui/form.h"
 
@@ -32,6 +34,9 @@ private:
 class TFormDeskbar : public InstructionForm {
 public:
     TFormDeskbar();
+    // Where the taskbar hosts no desk bands: the program's own search box
+    // instead, opened by `hotkey` (empty: none) or the tray icon.
+    void ForOwnSearchBox(const std::string& hotkey);
 };
 
 class TFormToolbar : public InstructionForm {

@@ -196,6 +196,7 @@ void TKelm::ListBoxStartDrag(POINT p) {
     ListDragging = true;
     leftPress_.dragged = true;
     DragStart = p;
+    ResultUsed();
     ResultList.Invalidate();
 }
 
@@ -233,6 +234,7 @@ void TKelm::ListBoxDblClick(POINT p) {
         if (!hover || hover->Missing) return;
         // Files found far down the list weigh more in the extension history.
         OpenResultPath(*Core, Handle(), hover->Path, HoverIndex > 10 ? 6 : 1);
+        ResultUsed();
     } catch (...) {
         ui::LogSwallowedFailure("ListBoxDblClick");
     }
@@ -273,6 +275,7 @@ bool TKelm::FilesToClipboard(const std::vector<std::string>& paths, bool cut) {
     const std::string text = JoinPaths(paths);
     if (text.empty()) return false;
     PutFilesOnClipboard(text, cut);
+    ResultUsed();
     return true;
 }
 

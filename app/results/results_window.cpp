@@ -5,6 +5,7 @@
 
 #include "app/kelm.h"
 #include "app/program.h"
+#include "messaging/protocol.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -207,6 +208,12 @@ void TKelm::Go(const std::string& queryArg, const std::vector<std::string>& mask
     }
     ui::ProcessMessages();
     if (!Core) return;
+    typedPending_.clear();
+    ShowResults(query, masks, folder, false);
+}
+
+bool TKelm::ShowResults(const std::string& query, const std::vector<std::string>& masks, const std::string& folder,
+                        bool typed) {
     LastQuery = query;
     LastFolder = folder;
     LastFilters = masks;
@@ -218,16 +225,24 @@ void TKelm::Go(const std::string& queryArg, const std::vector<std::string>& mask
     Core->Settings.SortAlgorithm = SortAlgorithm;
     Core->Settings.SortKey = SortKey;
     Core->Settings.SortOrder = SortOrder;
+    // While typing, a key waiting in the queue means a newer query.
+    if (typed) Core->AbandonSearch = [] { return HIWORD(GetQueueStatus(QS_KEY)) != 0; };
+    bool abandoned = false;
     try {
         Core->Search(query, folder);
-        if (!masks.empty()) Core->ApplyFilters(&masks);
-        ResultList.SetSource(&Core->Results);
-        ResultList.SetItemHeight(GetListBoxItemHeight());
-        Core->FillList(ResultList);
+        abandoned = Core->SearchAbandoned;
+        if (!abandoned) {
+            if (!masks.empty()) Core->ApplyFilters(&masks);
+            ResultList.SetSource(&Core->Results);
+            ResultList.SetItemHeight(GetListBoxItemHeight());
+            Core->FillList(ResultList);
+        }
     } catch (...) {
         // Whatever was found so far is shown.
     }
+    Core->AbandonSearch = nullptr;
     ResultList.EndUpdate();
+    if (abandoned) return false;
     if (ViewMode == QuerySettings::kTreeView) {
         std::vector<TResult*> shown;
         shown.reserve(static_cast<size_t>(ResultList.Count()));
@@ -238,11 +253,63 @@ void TKelm::Go(const std::string& queryArg, const std::vector<std::string>& mask
     ResultList.SetVisible(ViewMode != QuerySettings::kTreeView);
     ResultTreeView.SetVisible(ViewMode == QuerySettings::kTreeView);
     if (ResultList.Visible() && ResultList.Count() > 0) {
-        ResultList.SetFocus();
+        // Typing goes on in the box: the list takes the focus on Down.
+        if (!typed) ResultList.SetFocus();
         HoverIndex = 0;
     }
     if (Core->ResultCount() == 0) ShowNothingFound();
-    if (Created()) ui::BringToForeground(Handle());
+    if (!typed && Created()) ui::BringToForeground(Handle());
+    return true;
+}
+
+void TKelm::TypedQuery(const std::string& payload) {
+    typedPending_.clear();
+    typedUnremembered_ = false;
+    if (!Core || IndexingNow || !Created()) return;  // Enter says why
+    if (payload.empty()) {
+        // An emptied box shows nothing.
+        HideNothingFound();
+        if (IsVisible()) TrayIcon.HideMainForm();
+        return;
+    }
+    std::optional<messaging::QueryRequest> q = messaging::ParseQuery(messaging::CD_CMD_DeskBandQuery, payload);
+    if (!q || q->query.empty()) return;
+    HideNothingFound();
+    if (!IsVisible() || IsIconic(Handle())) {
+        const RECT r = WindowRect();
+        const auto p = MessageHandling::PlaceForQuery(messaging::CD_CMD_DeskBandQuery, q->x, q->y, r.right - r.left,
+                                                      r.bottom - r.top, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+        if (IsIconic(Handle())) ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+        SetPosition(p.left, p.top);
+        ShowInactive();
+    }
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!ShowResults(q->query, q->masks, std::string(), true)) {
+        // Overtaken: the keys waiting run first, then this again unless a
+        // newer query came with them.
+        typedPending_ = payload;
+        PostMessageA(Handle(), kRunTypedQuery, 0, 0);
+        return;
+    }
+    typedUnremembered_ = true;
+    UpdateWindow(Handle());
+}
+
+void TKelm::ResultUsed() {
+    if (!typedUnremembered_) return;
+    typedUnremembered_ = false;
+    OwnSearchBox.Remember(LastQuery);
+}
+
+bool TKelm::MoveIntoResults() {
+    if (!Created() || !IsVisible()) return false;
+    RestoreShowAndForeground();
+    if (ResultList.Visible() && ResultList.Count() > 0) {
+        ResultList.SetFocus();
+    } else if (ResultTreeView.Visible()) {
+        ResultTreeView.SetFocus();
+    }
+    return true;
 }
 
 void TKelm::ReRun() {

@@ -86,6 +86,7 @@ void TKelm::TreeViewDblClick() {
         const TResult* r = ResultTree.ResultOf(selection.back());
         if (!r) return;  // a location: the tree opens or closes it
         OpenResultPath(*Core, Handle(), r->Path, 1);
+        ResultUsed();
     } catch (...) {
         ui::LogSwallowedFailure("TreeViewDblClick");
     }

@@ -103,7 +103,14 @@ intptr_t SendCopyData(WindowHandle to, WindowHandle from, uint32_t code, std::st
     cds.dwData = code;
     cds.cbData = static_cast<DWORD>(payload.size() + 1);
     cds.lpData = copy.get();
-    return SendMessageA(Hwnd(to), WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&cds));
+    // Bounded: a receiver that hangs or takes too long must never freeze
+    // the sender, which for a band is Explorer's own thread.
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(Hwnd(to), WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&cds),
+                             SMTO_NORMAL | SMTO_ABORTIFHUNG, kCopyDataBoundMs, &result)) {
+        return 0;
+    }
+    return static_cast<intptr_t>(result);
 }
 
 WindowHandle EnsureMainProgram(std::string folder, WindowHandle owner, const Waits& waits, const Trace& trace) {

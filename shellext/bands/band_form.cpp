@@ -79,6 +79,11 @@ std::wstring DecodeUrlPath(const std::wstring& text) {
     return out;
 }
 
+bool AsYouTypeChosen(const std::string& optionsPath) {
+    if (optionsPath.empty()) return false;
+    return GetPrivateProfileIntA("SearchBox", "AsYouType", 0, optionsPath.c_str()) == 1;
+}
+
 TBandForm::TBandForm(const BandDesign& design, HWND parent, BandHost host)
     : Form({.className = design.formClass,
             .caption = "",
@@ -109,6 +114,7 @@ TBandForm::TBandForm(const BandDesign& design, HWND parent, BandHost host)
         GetReadyToType(design_.tracesEditing ? "BeginEdit" : nullptr);
         if (host_.focusChanged) host_.focusChanged(true);
     };
+    QueryEdit.onEdit = [this] { QueryEditChange(); };
     QueryEdit.onBlur = [this] {
         if (host_.focusChanged && !HasFocus()) host_.focusChanged(false);
     };
@@ -211,6 +217,7 @@ bool TBandForm::OnKeyDown(UINT vk, bool alt) {
         Hide();
         return true;
     }
+    if (!alt && vk == VK_DOWN && host_.down && !QueryEdit.DroppedDown() && HasFocus() && host_.down()) return true;
     if (alt || vk != VK_RETURN || !HasFocus()) return false;
     return QueryEditKeyDown(vk);
 }
@@ -238,24 +245,62 @@ bool TBandForm::QueryEditKeyDown(UINT key) {
     // text is converted here and used so from now on.
     const std::string query = ToAnsi(text);
     const std::wstring shown = FromCodePage(CP_ACP, query);
+    RememberQuery(shown);
+    QueryEdit.SetWideText(shown);
+    SendToKelm(design_.sendsFolder ? messaging::CD_CMD_ExplorerQuery : messaging::CD_CMD_DeskBandQuery,
+               QueryPayload(query));
+    return true;
+}
+
+void TBandForm::RememberQuery(const std::wstring& query) {
     const auto& items = QueryEdit.Items();
     for (int i = 0; i < QueryEdit.Count(); ++i) {
-        if (SameIgnoringCase(items[static_cast<size_t>(i)], shown)) {
+        if (SameIgnoringCase(items[static_cast<size_t>(i)], query)) {
             QueryEdit.DeleteItem(i);
             break;
         }
     }
-    QueryEdit.InsertItem(0, shown);
-    QueryEdit.SetWideText(shown);
+    QueryEdit.InsertItem(0, query);
     SaveHistory();
+}
 
+std::string TBandForm::QueryPayload(const std::string& query) {
     POINT corner{0, 0};
     ClientToScreen(Handle(), &corner);
     std::string payload = query + "|" + std::to_string(corner.x) + "|" + std::to_string(corner.y) + "|";
     if (design_.sendsFolder) payload += ExplorerFolder() + "|";
     payload += filterMasks_;
-    SendToKelm(design_.sendsFolder ? messaging::CD_CMD_ExplorerQuery : messaging::CD_CMD_DeskBandQuery, payload);
-    return true;
+    return payload;
+}
+
+void TBandForm::QueryEditChange() {
+    if (!host_.asYouType) return;
+    const std::wstring text = QueryEdit.TypedText();
+    if (text == FromCodePage(CP_ACP, kInitialText)) return;
+    const std::string query = ToAnsi(text);
+    if (host_.typed) {
+        // The own box shows every query as it grows, and none for an
+        // empty box.
+        if (query.find('|') == std::string::npos) host_.typed(query.empty() ? std::string() : QueryPayload(query));
+        return;
+    }
+    // What Enter would refuse with a warning is only not sent while typing.
+    if (text.empty() || text.size() == 1 || text.find(L'|') != std::wstring::npos) return;
+    // The main program takes the focus for its results: the typing goes on
+    // here, where the caret was.
+    DWORD start = 0, end = 0;
+    SendMessageW(QueryEdit.EditHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendToKelm(design_.sendsFolder ? messaging::CD_CMD_ExplorerQuery : messaging::CD_CMD_DeskBandQuery,
+               QueryPayload(query));
+    const HWND top = GetAncestor(Handle(), GA_ROOT);
+    if (top && GetForegroundWindow() != top) SetForegroundWindow(top);
+    FocusQueryBox();
+    SendMessageW(QueryEdit.EditHandle(), EM_SETSEL, start, end);
+}
+
+void TBandForm::SelectQuery() {
+    if (QueryEdit.WideText() == FromCodePage(CP_ACP, kInitialText)) return;
+    if (HWND edit = QueryEdit.EditHandle()) SendMessageW(edit, EM_SETSEL, 0, -1);
 }
 
 std::string TBandForm::ExplorerFolder() const {

@@ -33,6 +33,10 @@ inline constexpr char kInitialText[] = "         Enter your query here and press
 // "C:/My Docs"; escaped bytes are UTF-8, or ANSI when they are not).
 std::wstring DecodeUrlPath(const std::wstring& text);
 
+// [SearchBox] AsYouType of the user's options.ini at `optionsPath`:
+// 1 sends the query at each change of the text; missing or 0, only Enter.
+bool AsYouTypeChosen(const std::string& optionsPath);
+
 // Size limits of the band, read by the host.
 struct BandConstraints {
     int minWidth = 200;
@@ -51,6 +55,14 @@ struct BandHost {
     std::function<void(uint32_t code, const std::string& payload)> send;
     // A box of its own was hidden (Escape, the focus gone).
     std::function<void()> hidden;
+    // Each change of the text sends the query at once ([SearchBox]
+    // AsYouType); Enter still sends it and keeps it in the history.
+    bool asYouType = false;
+    // Set: the queries sent as the text changes go here instead (the main
+    // program's own box, which searches any text but an empty one).
+    std::function<void(const std::string& payload)> typed;
+    // Set: Down in the box goes here (the own box moves into the results).
+    std::function<bool()> down;
 };
 
 class TBandForm : public ui::Form {
@@ -79,6 +91,12 @@ public:
 
     // Handlers, public so that the receiver and tests can drive them.
     bool QueryEditKeyDown(UINT key);
+    // The text changed under the user's hands.
+    void QueryEditChange();
+    // Puts `query` at the top of the history, as Enter does.
+    void RememberQuery(const std::wstring& query);
+    // Shows `query` selected whole, so that typing replaces it.
+    void SelectQuery();
     void SaveHistory();
     void SendToKelm(uint32_t code, const std::string& payload);
     void FiltersButtonClick();
@@ -97,6 +115,9 @@ private:
     void Warn(const std::string& text);
     void WMWindowPosChanging();
     std::string ExplorerFolder() const;
+    // The protocol's query text: the query, where the box is, the folder
+    // (tool band) and the filter.
+    std::string QueryPayload(const std::string& query);
 
     const BandDesign& design_;
     BandHost host_;

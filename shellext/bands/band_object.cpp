@@ -1,6 +1,8 @@
 #include "shellext/bands/band_object.h"
 
 #include "shellext/bands/band_form.h"
+#include "messaging/channels.h"
+#include "platform/data_places.h"
 #include "platform/win32/handles.h"
 #include "shellext/common/com_server.h"
 
@@ -166,6 +168,9 @@ private:
         host.setBandState = [this](DWORD mask, DWORD state) {
             if (bandSite_) bandSite_->SetBandState(BandId(), mask, state);
         };
+        // The user's own options, where the program keeps them.
+        const std::string folder = platform::UserDataPlaces().local;
+        host.asYouType = !folder.empty() && AsYouTypeChosen(folder + "options.ini");
         return host;
     }
 

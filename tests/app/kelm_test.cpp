@@ -267,17 +267,19 @@ TEST_F(KelmTest, MenuHasItsCommandsInOrderWithImagesAndSeparators) {
     ui::PopupMenu& m = p.Kelm.MainMenu;
     std::vector<std::string> top;
     for (int i = 0; i < m.Count(); ++i) top.push_back(m.At(i).IsSeparator() ? "-" : m.At(i).Caption());
-    EXPECT_EQ(top, (std::vector<std::string>{"Show Results", "Options", "-", "Quick Start Tour...",
+    EXPECT_EQ(top, (std::vector<std::string>{"Show Results", "Search Box\tCtrl+Alt+Space", "Options", "-",
+                                             "Quick Start Tour...",
                                              "Advanced Help...", "Support", "Visit Our Website", "About...", "-",
                                              "Exit"}));
     EXPECT_EQ(m.At(0).ImageIndex(), 0);
     EXPECT_EQ(m.Find("Quick Start Tour...")->ImageIndex(), 2);
     EXPECT_EQ(m.Find("Advanced Help...")->ImageIndex(), 3);
     std::vector<std::string> options;
-    for (int i = 0; i < m.At(1).Count(); ++i) options.push_back(m.At(1).At(i).Caption());
-    EXPECT_EQ(options, (std::vector<std::string>{"Show...", "Run...", "Troubleshooting", "Set Indexing Area...",
-                                                 "Reindex Now..."}));
-    ui::MenuItem& troubleshooting = m.At(1).At(2);
+    ui::MenuItem& optionsMenu = *m.Find("Options");
+    for (int i = 0; i < optionsMenu.Count(); ++i) options.push_back(optionsMenu.At(i).Caption());
+    EXPECT_EQ(options, (std::vector<std::string>{"Show...", "Run...", "Troubleshooting", "Search Box Key...",
+                                                 "Set Indexing Area...", "Reindex Now..."}));
+    ui::MenuItem& troubleshooting = optionsMenu.At(2);
     ASSERT_EQ(troubleshooting.Count(), 6);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(troubleshooting.At(i).Caption(), app::kSwitches[i].caption);
 }
@@ -423,6 +425,8 @@ TEST_F(KelmTest, BackupTimerSavesUnlessAutosavingIsDisabled) {
         EXPECT_TRUE(p.Kelm.BackupTimer.Enabled());
         EXPECT_EQ(p.Kelm.BackupTimer.Interval(), 1800000u);
         p.Kelm.BackupTimerTimer();
+        // The save runs on its own thread.
+        EXPECT_TRUE(p.Kelm.Core->WaitForSave());
         bool saves = std::string(disabled) != "1";
         std::string log = ReadFile(File("debug.log"));
         EXPECT_EQ(log.find("\tautosave_db\r\n") != std::string::npos, saves) << disabled;

@@ -31,6 +31,8 @@ public:
     void Go(const std::string& query, const Strings& masks, const std::string& folder) override {
         events.push_back("Go");
         goes.push_back({query, masks, folder});
+        // As the program's refusals do.
+        if (!informOnGo.empty()) ui::CurrentDialogs().Inform(informOnGo);
     }
     Strings& LastFilters() override { return lastFilters; }
     void ShowMainWindow() override { events.push_back("Show"); }
@@ -48,6 +50,7 @@ public:
     void ShowSearchBox() override { ++searchBoxShown; }
 
     TCore* core = nullptr;
+    std::string informOnGo;
     bool deskBands = true;
     int searchBoxShown = 0;
     HWND window = nullptr;
@@ -384,6 +387,51 @@ TEST_F(MessageHandlingTest, WithoutDeskBandsTheTrayClickOpensTheOwnSearchBox) {
     EXPECT_EQ(host.searchBoxShown, 1);
     EXPECT_TRUE(dialogs.Calls().empty());  // no "not activated" dead end
     EXPECT_EQ(host.deskbarShown, 0);
+}
+
+// A sender waits for the copy-data answer: a box the request brings comes
+// up only once the answer is given, and the request's work is done at once.
+TEST_F(MessageHandlingTest, BoxesACopyDataMessageBringsComeAfterItsAnswer) {
+    struct Case {
+        const char* what;
+        uint32_t code;
+        std::string payload;
+        std::string informOnGo;
+        LRESULT result;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"one-character query", 100, "a|100|740|*.*", "Please, enter file name containing at least 2 symbols!", 1,
+         "Please, enter file name containing at least 2 symbols!"},
+        {"state without a receiver", 103, "1", "", 0, app::kDeskbarNotActivated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.Clear();
+        host.goes.clear();
+        host.informOnGo = c.informOnGo;
+        COPYDATASTRUCT cds{};
+        cds.dwData = c.code;
+        cds.cbData = static_cast<DWORD>(c.payload.size() + 1);
+        cds.lpData = const_cast<char*>(c.payload.c_str());
+        EXPECT_EQ(SendMessageA(host.window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), c.result);
+        EXPECT_TRUE(dialogs.Calls().empty());
+        EXPECT_EQ(host.goes.size(), c.code == 100 ? 1u : 0u);
+        // The held-back box comes with the message loop, within a bound.
+        for (int waited = 0; dialogs.Calls().empty() && waited < 5000; waited += 10) {
+            messaging::ProcessPendingMessages();
+            Sleep(10);
+        }
+        ASSERT_EQ(dialogs.Calls().size(), 1u);
+        EXPECT_EQ(dialogs.Calls()[0].kind, ui::ScriptedDialogs::Kind::Inform);
+        EXPECT_EQ(dialogs.Calls()[0].text, c.box);
+        EXPECT_EQ(handling->DeferredCount(), 0u);
+    }
+    // The same request from within the program itself is not held back.
+    dialogs.Clear();
+    host.informOnGo = "now";
+    handling->WMCopyData(100, "a|100|740|*.*");
+    EXPECT_EQ(dialogs.Calls().size(), 1u);
 }
 
 TEST_F(MessageHandlingTest, WithoutAReceiverTheUserIsToldToActivateTheDeskbar) {

@@ -226,6 +226,40 @@ TEST_F(MessagingProcess, WithoutAReceiverTheProgramAsksForTheDeskbar) {
     End(wnd);
 }
 
+// A band sends with SendMessage on the taskbar's own thread: a refusal the
+// query brings must not keep it waiting until someone clicks OK.
+TEST_F(MessagingProcess, AOneCharacterQueryIsAnsweredAtOnceAndItsMessageComesAfter) {
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    auto send = [&] {
+        std::string payload = "r|300|700|*.*";
+        COPYDATASTRUCT cds{CD_CMD_DeskBandQuery, static_cast<DWORD>(payload.size() + 1), payload.data()};
+        DWORD_PTR result = 0;
+        const DWORD start = GetTickCount();
+        const LRESULT sent =
+            SendMessageTimeoutA(wnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 20000, &result);
+        EXPECT_NE(sent, 0);
+        EXPECT_EQ(result, 1u);
+        EXPECT_LT(GetTickCount() - start, 10000u) << "the sender waited for the message box";
+    };
+    send();
+    HWND box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (box = WindowOf(pid_, "#32770")) != nullptr; }));
+    EXPECT_TRUE(HasText(box, "Please, enter file name containing at least 2 symbols!"));
+    // While the message is up, the next query is answered at once as well.
+    send();
+    // Each query brought its message; each goes with OK.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(PumpUntil([&] { return (box = WindowOf(pid_, "#32770")) != nullptr; }));
+        EXPECT_TRUE(HasText(box, "Please, enter file name containing at least 2 symbols!"));
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+    }
+    EXPECT_TRUE(Answers(wnd));
+    End(wnd);
+}
+
 TEST_F(MessagingProcess, NoMalformedMessageOrRequestHurtsTheProgram) {
     HWND wnd = Start();
     ASSERT_NE(wnd, nullptr);

@@ -119,6 +119,66 @@ TEST_F(SearchBoxProcess, TheHotkeyOpensTheBoxAndEnterListsTheResultsAboveIt) {
     End(main);
 }
 
+TEST_F(SearchBoxProcess, ResultsFollowTheTypingAndOnlyEnterKeepsTheQuery) {
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    HWND box = OpenBox(main);
+    ASSERT_NE(box, nullptr);
+    HWND edit = EditOf(box);
+    ASSERT_NE(edit, nullptr);
+    auto type = [&](const std::string& text) {
+        for (char c : text) PostMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 0);
+    };
+
+    // Another process's control answers WM_GETTEXT, not GetWindowText.
+    auto textOf = [&] {
+        char text[64] = {};
+        SendMessageA(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        return std::string(text);
+    };
+    // Every key typed is in, and the list shows `count` results.
+    auto settled = [&](const std::string& text, LRESULT count) {
+        return PumpUntil([&] { return textOf() == text && IsWindowVisible(main) && ListCount(main) == count; });
+    };
+
+    // One letter is shown too, without a word about its length.
+    type("p");
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) && ListCount(main) > 0; }));
+    EXPECT_EQ(WindowOf(pid_, "#32770"), nullptr);
+    // Keys typed faster than the searches end with the last query's results,
+    // the box still open with the focus.
+    type("lan");
+    ASSERT_TRUE(settled("plan", 1));
+    for (int i = 0; i < 4; ++i) PostMessageA(edit, WM_CHAR, VK_BACK, 0);
+    type("report");
+    ASSERT_TRUE(settled("report", 3));
+    EXPECT_TRUE(IsWindowVisible(box));
+    // Nothing typed joined the history; Enter does.
+    EXPECT_EQ(ReadFile(History()), "");
+    PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(PumpUntil([&] { return ReadFile(History()) == "report\r\n"; }));
+    EXPECT_EQ(ListCount(main), 3);
+    // Enter gives the results the focus, as ever: the box goes.
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(box); }));
+
+    // Reopened, the last query is selected whole: typing replaces it.
+    box = OpenBox(main);
+    ASSERT_NE(box, nullptr);
+    edit = EditOf(box);
+    DWORD start = 99, end = 99;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 6u);
+    type("plan");
+    ASSERT_TRUE(settled("plan", 1));
+    // Down goes into the list, which the box leaves to.
+    PostMessageA(edit, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(box); }));
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_EQ(ReadFile(History()), "report\r\n");
+    End(main);
+}
+
 TEST_F(SearchBoxProcess, AHotkeyAnotherProgramHoldsIsToldOnce) {
     HWND holder = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_TRUE(RegisterHotKey(holder, 1, MOD_CONTROL | MOD_ALT, VK_SPACE));
@@ -132,9 +192,8 @@ TEST_F(SearchBoxProcess, AHotkeyAnotherProgramHoldsIsToldOnce) {
         EXPECT_EQ(told != nullptr, first);
         if (told) {
             EXPECT_TRUE(HasText(told, "Another program already uses Ctrl+Alt+Space, the key that opens the Zephyrquill "
-                                      "search box. To choose another key, write it as Hotkey in the [SearchBox] "
-                                      "section of options.ini in %LOCALAPPDATA%\\Zephyrquill (for example Hotkey=Ctrl+Alt+F) "
-                                      "and start Zephyrquill again."));
+                                      "search box. To choose another key, use Options, Search Box Key... in the menu "
+                                      "of the Zephyrquill icon beside the clock."));
             PostMessageA(told, WM_COMMAND, IDOK, 0);
             ASSERT_TRUE(PumpUntil([&] { return !IsWindow(told); }));
         }

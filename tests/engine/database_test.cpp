@@ -1,9 +1,11 @@
 // The engine's files: exact bytes, round trips, recovery and bad data.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "engine/core.h"
 #include "engine/database_format.h"
@@ -87,7 +89,8 @@ const char kFilesHistory[] = "C:\\Docs\\a.txt\r\nD:\\x.doc\r\n";
 
 class DatabaseTest : public ::testing::Test {
 protected:
-    void BuildFixture() {
+    void BuildFixture() { BuildFixture(core); }
+    static void BuildFixture(TCore& core) {
         auto add = [&](NodeId parent, std::string_view name, NodeFacts f) {
             NodeId n = core.Tree.NewNode(name, f);
             core.AppendChild(parent, n);
@@ -422,6 +425,107 @@ TEST_F(DatabaseTest, AFailedBackupCopyKeepsTheNewIndexAndSaysSo) {
     TCore fresh(DbDat(), h);
     ASSERT_TRUE(fresh.LoadDB());
     EXPECT_EQ(Describe(fresh), kExpectedTree);
+}
+
+TEST_F(DatabaseTest, ASaveOnItsThreadWritesTheTreeAsItStoodWhenItStarted) {
+    BuildFixture();
+    core.StartSaveDB();
+    // A change meanwhile waits for the save, then lands in the tree.
+    core.AddAttribute(u"C:\\Docs\\.h", "late");
+    EXPECT_FALSE(core.SaveInProgress());
+    EXPECT_TRUE(core.WaitForSave());
+    EXPECT_EQ(ReadFile(DbDat()), kDbDat);
+    EXPECT_EQ(ReadFile(DbDebug()), kDbDat);
+
+    ASSERT_TRUE(core.SaveDB());
+    RecordingHost h;
+    TCore fresh(DbDat(), h);
+    ASSERT_TRUE(fresh.LoadDB());
+    const TStringsArray* kw = fresh.Tree.Keywords(fresh.FindNode("C:\\Docs\\.h"));
+    ASSERT_NE(kw, nullptr);
+    EXPECT_EQ(*kw, TStringsArray{"late"});
+}
+
+TEST_F(DatabaseTest, SavesInARowNeverOverlapAndTheEngineFinishesTheLast) {
+    {
+        RecordingHost h;
+        TCore c(DbDat(), h);
+        BuildFixture(c);
+        for (int i = 0; i < 3; ++i) c.StartSaveDB();
+        // Ended with a save in progress: the files are still whole.
+    }
+    EXPECT_EQ(ReadFile(DbDat()), kDbDat);
+    EXPECT_EQ(ReadFile(DbDebug()), kDbDat);
+    EXPECT_FALSE(Exists(DbDat() + platform::kTemporarySuffix));
+    EXPECT_FALSE(Exists(DbDebug() + platform::kTemporarySuffix));
+}
+
+TEST_F(DatabaseTest, AThreadWaitingForTheTreeWakesOnceBothFilesAreInPlace) {
+    BuildFixture();
+    core.StartSaveDB();
+    std::string seenDb, seenDebug;
+    std::thread waiter([&] {
+        core.AwaitTreeFree();
+        seenDb = ReadFile(DbDat());
+        seenDebug = ReadFile(DbDebug());
+    });
+    waiter.join();
+    EXPECT_TRUE(core.WaitForSave());
+    EXPECT_EQ(seenDb, kDbDat);
+    EXPECT_EQ(seenDebug, kDbDat);
+}
+
+// What a save's end shows reaches the host on the thread that started it,
+// never on the save's own (the program's messages are windows).
+TEST_F(DatabaseTest, TheEndOfASaveIsReportedOnTheMainThread) {
+    class ThreadHost final : public EngineHost {
+    public:
+        void ShowMessage(const std::string& text) override {
+            messages.push_back(text);
+            onMain = onMain && std::this_thread::get_id() == main;
+        }
+        void IndexLost() override { onMain = onMain && std::this_thread::get_id() == main; }
+        void DebugLog(std::string_view) override {}
+        std::thread::id main = std::this_thread::get_id();
+        std::vector<std::string> messages;
+        bool onMain = true;
+    };
+    struct Case {
+        const char* what;
+        std::string db;
+        bool blockBackup;
+        const char* message;
+        bool saved;
+        bool collected;  // by CollectSave once the thread is done, else by WaitForSave
+    };
+    const Case cases[] = {
+        {"backup copy fails", DbDat(), true, messages::kBackupFailed, true, false},
+        {"nothing on disk and no save", dir.File("missing-folder/db.dat"), false, messages::kSaveFailed.c_str(), false,
+         false},
+        {"backup copy fails, collected", DbDat(), true, messages::kBackupFailed, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.blockBackup) std::filesystem::create_directory(dir.File("db.debug1"));
+        ThreadHost h;
+        TCore engine(c.db, h);
+        BuildFixture(engine);
+        engine.StartSaveDB();
+        if (c.collected) {
+            engine.AwaitTreeFree();
+            bool collected = false;
+            for (int i = 0; i < 5000 && !(collected = engine.CollectSave()); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_TRUE(collected);
+            EXPECT_TRUE(engine.CollectSave());  // nothing left to report
+        } else {
+            EXPECT_EQ(engine.WaitForSave(), c.saved);
+        }
+        EXPECT_EQ(h.messages, std::vector<std::string>{c.message});
+        EXPECT_TRUE(h.onMain);
+        if (c.blockBackup) std::filesystem::remove(dir.File("db.debug1"));
+    }
 }
 
 TEST_F(DatabaseTest, HistoriesReadEveryLineBreakAndKeepWhatPrecedesBadData) {

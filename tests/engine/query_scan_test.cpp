@@ -400,6 +400,56 @@ TEST_F(QueryScanTest, AFolderOfManyItemsIsSharedInPiecesAndComesOutInOrder) {
     }
 }
 
+TEST_F(QueryScanTest, AnAbandonedSharedWalkEndsWithAPartOfTheResultsAndSaysSo) {
+    const NodeId c = Add(TCore::Root, "C:", kKindFixedDrive);
+    for (int f = 0; f < 40; ++f) {
+        const NodeId folder = Add(c, "folder " + std::to_string(f), kKindFolder);
+        for (int i = 0; i < 500; ++i) Add(folder, fuzz.Name(), kKindFile);
+    }
+    core.NamePrefilter = false;
+    core.Settings.DuplicatesMode = QuerySettings::kNone;
+    core.WalkSplitNodes = 0;
+    core.Search("e", "");
+    const std::vector<std::string> whole = Results();
+    ASSERT_GT(whole.size(), 1000u);
+    EXPECT_FALSE(core.SearchAbandoned);
+
+    // How much the other thread has walked by then is up to the scheduler:
+    // the search gives a part of the whole, in the whole's order, and says
+    // it was abandoned once the question was answered yes.
+    struct Case {
+        const char* what;
+        int answersNo;  // before the first yes; -1: never yes
+    };
+    for (const Case& c : {Case{"never", -1}, Case{"at once", 0}, Case{"after a few runs", 3}}) {
+        SCOPED_TRACE(c.what);
+        int asked = 0;
+        bool saidYes = false;
+        core.AbandonSearch = [&] {
+            saidYes = c.answersNo >= 0 && asked >= c.answersNo;
+            ++asked;
+            return saidYes;
+        };
+        core.Search("e", "");
+        const std::vector<std::string> got = Results();
+        EXPECT_EQ(core.SearchAbandoned, saidYes);
+        if (c.answersNo < 0) EXPECT_EQ(got, whole);
+        // Once abandoned, nothing more is asked.
+        if (saidYes) EXPECT_EQ(asked, c.answersNo + 1);
+        if (c.answersNo == 0) EXPECT_TRUE(saidYes);
+        size_t at = 0;
+        for (const std::string& r : got) {
+            while (at < whole.size() && whole[at] != r) ++at;
+            ASSERT_LT(at, whole.size()) << "not in the whole's order: " << r;
+        }
+    }
+    // Abandoning stops no later search.
+    core.AbandonSearch = nullptr;
+    core.Search("e", "");
+    EXPECT_EQ(Results(), whole);
+    EXPECT_FALSE(core.SearchAbandoned);
+}
+
 TEST_F(QueryScanTest, AQueryWithABackslashCountsItsRepeatsAcrossFolderNames) {
     // Below C:\x\a\x\a\ the query x\a occurs twice in every path, each
     // time across two names: both found by their keyword, scored as the

@@ -2,9 +2,11 @@
 // move snapshot, and the real watcher thread at the top of a test drive.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "tests/upkeep/upkeep_fixture.h"
+#include "upkeep/tree_changer.h"
 #include "upkeep/upkeep.h"
 #include "upkeep/watcher.h"
 
@@ -253,6 +255,47 @@ TEST_F(IndexedDriveTest, AWatcherThatCannotOpenItsDriveSaysWhyOnTheMainThread) {
     TWatchThread watcher(core, 'Y');  // no such drive
     EXPECT_TRUE(PumpUntil([&] { return !host.messages.empty(); }));
     EXPECT_TRUE(PumpUntil([&] { return watcher.Finished(); }));
+}
+
+// Changes handed to the main thread never meet a save that reads the tree:
+// the handing thread waits for it, and the change lands once it is done.
+class ChangeDuringSave final : public TreeChangerThread {
+public:
+    ChangeDuringSave(TCore& core, std::string path) : core_(core), path_(std::move(path)) {}
+    ~ChangeDuringSave() override { StopAndWait(); }
+    std::atomic<bool> done{false};
+    bool metSave = false;
+
+protected:
+    void Execute() override {
+        SynchronizeChange(core_, [&] {
+            metSave = core_.SaveInProgress();
+            core_.AddNode(path_, nullptr);
+        });
+        done = true;
+    }
+
+private:
+    TCore& core_;
+    std::string path_;
+};
+
+TEST_F(IndexedDriveTest, AChangeHandedOverDuringASaveLandsAfterIt) {
+    // Enough items that the save is still writing when the change comes.
+    NodeId docs = Find("Docs\\");
+    ASSERT_NE(docs, kNoNode);
+    for (int i = 0; i < 200000; ++i) {
+        core.Tree.AppendChild(docs, core.Tree.NewNode("bulk" + std::to_string(i), {0, 1, 1, 1, kKindFile}));
+    }
+    drive.MakeFile("Docs\\late.txt", 1);
+    core.StartSaveDB();
+    ChangeDuringSave changer(core, P("Docs\\late.txt"));
+    changer.Start();
+    EXPECT_TRUE(PumpUntil([&] { return changer.done.load(); }));
+    EXPECT_FALSE(changer.metSave);
+    EXPECT_NE(Find("Docs\\late.txt"), kNoNode);
+    EXPECT_TRUE(core.WaitForSave());
+    EXPECT_TRUE(host.messages.empty());
 }
 
 }  // namespace
