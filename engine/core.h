@@ -14,6 +14,7 @@
 
 #include "engine/host.h"
 #include "engine/index_tree.h"
+#include "engine/parsed_query.h"
 #include "engine/result.h"
 #include "engine/strings_array.h"
 
@@ -70,7 +71,8 @@ public:
 
     // --- Fields -----------------------------------------------------------
     std::string DBFileName;
-    std::string Query;
+    // The last Search's query.
+    ParsedQuery Query;
     IndexTree Tree;
     static constexpr NodeId Root = IndexTree::kRoot;
     std::vector<TExtRecord> ExtHistory;
@@ -83,11 +85,6 @@ public:
     bool StopRequested = false;
     bool Busy = false;
     bool LoadRetry = false;
-    std::string QueryExt;
-    std::vector<std::string> Words;
-    bool FolderOnly = false;
-    bool Exact = false;
-    bool MaskMode = false;
     // The results of the last Search, in list order once FillList has run.
     // Code that changes Tree itself, not through TCore, calls
     // Results.KeepUnder on what it changes first.
@@ -221,6 +218,7 @@ public:
     EngineHost& Host() { return host_; }
 
 private:
+    friend class QueryWalker;
     bool LoadDBOnce();
     class SaveThread;
     enum class SaveOutcome { Saved, SavedWithoutBackup, NotSaved, Lost };

@@ -155,24 +155,24 @@ TEST_F(QueryTest, QueryForms) {
 
 TEST_F(QueryTest, ParsedState) {
     core.Search("\"Plan.Final Copy\\\"", "");
-    EXPECT_TRUE(core.Exact);
-    EXPECT_TRUE(core.FolderOnly);
-    EXPECT_FALSE(core.MaskMode);
-    EXPECT_EQ(core.Query, "plan.final copy");
-    EXPECT_EQ(core.QueryExt, ".final copy");
-    EXPECT_EQ(core.Words, (std::vector<std::string>{"plan"}));
+    EXPECT_TRUE(core.Query.Exact);
+    EXPECT_TRUE(core.Query.FolderOnly);
+    EXPECT_FALSE(core.Query.MaskMode);
+    EXPECT_EQ(core.Query.Text, "plan.final copy");
+    EXPECT_EQ(core.Query.Ext, ".final copy");
+    EXPECT_EQ(core.Query.Words, (std::vector<std::string>{"plan"}));
 
     core.Search("a  b c ", "");
-    EXPECT_EQ(core.Words, (std::vector<std::string>{"a", "", "b", "c"}));
-    EXPECT_EQ(core.QueryExt, "");
+    EXPECT_EQ(core.Query.Words, (std::vector<std::string>{"a", "", "b", "c"}));
+    EXPECT_EQ(core.Query.Ext, "");
 
     core.Search("x.y\\z", "");  // a backslash after the dot: no extension
-    EXPECT_EQ(core.QueryExt, "");
-    EXPECT_EQ(core.Words, (std::vector<std::string>{"x.y\\z"}));
+    EXPECT_EQ(core.Query.Ext, "");
+    EXPECT_EQ(core.Query.Words, (std::vector<std::string>{"x.y\\z"}));
 
     core.Search("*.txt", "");
-    EXPECT_TRUE(core.MaskMode);
-    EXPECT_EQ(core.QueryExt, ".txt");
+    EXPECT_TRUE(core.Query.MaskMode);
+    EXPECT_EQ(core.Query.Ext, ".txt");
 }
 
 TEST_F(QueryTest, MaskDuplicatesMergeOnlyWhereMergingIsChosen) {

@@ -124,7 +124,7 @@ TEST_F(ResultsTest, ViewChangeBeforeAnyQueryChangesOnlyTheViewMode) {
     EXPECT_EQ(k.ViewMode, 2);
     EXPECT_TRUE(k.ToolBar1.Checked(app::TKelm::kView2));
     EXPECT_FALSE(k.ToolBar1.Checked(app::TKelm::kView1));
-    EXPECT_TRUE(k.Core->Query.empty());
+    EXPECT_TRUE(k.Core->Query.Text.empty());
     EXPECT_EQ(k.ResultList.Count(), 0);
     EXPECT_TRUE(dialogs.Calls().empty());
 }
