@@ -449,8 +449,9 @@ TEST_F(KeywordsMenuTest, TheTroubleshootingSwitchUnregistersAndRegistersTheMenu)
     for (const std::string& fake : planted) ASSERT_TRUE(CopyFileA(BuiltProgram().c_str(), fake.c_str(), FALSE)) << fake;
     HWND main = Start();
     ASSERT_NE(main, nullptr);
-    // Options, then Troubleshooting, then the sixth switch.
-    const std::vector<int> item{2, 2, 5};
+    // Options (below Show Results and Search Box), then Troubleshooting,
+    // then the sixth switch.
+    const std::vector<int> item{3, 2, 5};
     ChooseFromTrayMenu(pid_, item);
     ConfirmSwitch(pid_);
     auto disabled = [&] {
