@@ -51,6 +51,11 @@ public:
 };
 
 // File names of the engine's data, next to DBFileName.
+// The indexing area's rule for a folder or item `path`: everything when
+// `all`, else what lies inside a folder of `area`, or on the way down to one.
+// Any thread may ask it over its own copy of the area.
+bool AreaAllowsPath(std::string_view path, bool all, const std::vector<std::string>& area);
+
 namespace files {
 inline constexpr char kDebugCopy[] = "db.debug";
 inline constexpr char kAttributes[] = "attributes.dat";

@@ -47,15 +47,17 @@ bool TCore::InArea(std::string_view path) const {
     return false;
 }
 
-bool TCore::AreaAllows(std::string_view path) const {
-    if (IndexAll) return true;
+bool AreaAllowsPath(std::string_view path, bool all, const std::vector<std::string>& area) {
+    if (all) return true;
     std::string p = platform::LowerCase(WithBackslash(path));
-    for (const std::string& folder : Area) {
+    for (const std::string& folder : area) {
         std::string f = platform::LowerCase(folder);
         if (StartsWith(p, f) || StartsWith(f, p)) return true;
     }
     return false;
 }
+
+bool TCore::AreaAllows(std::string_view path) const { return AreaAllowsPath(path, IndexAll, Area); }
 
 void TCore::IndexAllDrives() {
     // Pending messages run during a build: one started from them would pull

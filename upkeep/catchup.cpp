@@ -10,10 +10,6 @@
 namespace zq {
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // A folder's facts are read from its parent's listing some time after it
 // was last written, so a time that moved by less than this is no change;
 // FAT keeps write times in steps of two seconds.
@@ -41,16 +37,7 @@ uint64_t LastWrittenAt(const std::string& file) {
     return platform::FindItem(file, entry) ? entry.lastWriteTime : 0;
 }
 
-bool CatchUpRule::Allows(std::string_view path) const {
-    if (indexAll) return true;
-    std::string p(path);
-    if (p.empty() || p.back() != '\\') p.push_back('\\');
-    platform::LowerCaseInPlace(p);
-    for (const std::string& folder : area) {
-        if (StartsWith(p, folder) || StartsWith(folder, p)) return true;
-    }
-    return false;
-}
+bool CatchUpRule::Allows(std::string_view path) const { return AreaAllowsPath(path, indexAll, area); }
 
 DriveSkeleton TakeSkeleton(const TCore& core, char letter) {
     DriveSkeleton skeleton;
@@ -484,7 +471,7 @@ size_t ApplyCatchUp(TCore& core, CatchUpPlan& plan, const ChangeJournal& journal
 
 TCatchUpThread::TCatchUpThread(TCore& core, Upkeep& upkeep) : core_(core), upkeep_(upkeep) {
     rule_.indexAll = core.IndexAll;
-    for (const std::string& folder : core.Area) rule_.area.push_back(platform::LowerCase(folder));
+    rule_.area = core.Area;
     Start(/*belowNormal=*/true);
 }
 

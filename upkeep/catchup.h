@@ -67,7 +67,7 @@ struct CatchUpRule {
     // time moved past what the index saw are listed again too.
     uint64_t since = 0;
     bool indexAll = true;
-    std::vector<std::string> area;  // lower-cased, as TCore::Area
+    std::vector<std::string> area;  // as TCore::Area
     bool Allows(std::string_view path) const;
 };
 

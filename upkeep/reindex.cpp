@@ -5,13 +5,6 @@
 #include "upkeep/upkeep.h"
 
 namespace zq {
-namespace {
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-}  // namespace
 
 TReindexingThread::TReindexingThread(TCore& core, UpkeepHost* host)
     : Core(core), Area(core.Area), IndexAll(core.IndexAll), host_(host) {
@@ -20,17 +13,7 @@ TReindexingThread::TReindexingThread(TCore& core, UpkeepHost* host)
 
 TReindexingThread::~TReindexingThread() { StopAndWait(); }
 
-bool TReindexingThread::AreaAllows(std::string_view path) const {
-    if (IndexAll) return true;
-    std::string p(path);
-    if (p.empty() || p.back() != '\\') p.push_back('\\');
-    platform::LowerCaseInPlace(p);
-    for (const std::string& folder : Area) {
-        std::string f = platform::LowerCase(folder);
-        if (StartsWith(p, f) || StartsWith(f, p)) return true;
-    }
-    return false;
-}
+bool TReindexingThread::AreaAllows(std::string_view path) const { return AreaAllowsPath(path, IndexAll, Area); }
 
 void TReindexingThread::ReindexFolder(const std::string& folder, NodeId parent) {
     if (Terminated()) return;

@@ -228,7 +228,9 @@ TEST_F(DatabaseTest, ABrokenOrMissingDbDatIsRecoveredSilentlyFromTheCopy) {
         EXPECT_EQ(ReadFile(DbDat()), kDbDat) << "cut at " << cut;
         EXPECT_FALSE(core.LoadRetry);
         // The file that failed is kept aside, replacing an older one.
-        if (cut < kDbDat.size()) EXPECT_EQ(ReadFile(DbDat() + ".bad"), kDbDat.substr(0, cut)) << "cut at " << cut;
+        if (cut < kDbDat.size()) {
+            EXPECT_EQ(ReadFile(DbDat() + ".bad"), kDbDat.substr(0, cut)) << "cut at " << cut;
+        }
     }
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.indexLost, 0);
@@ -272,7 +274,9 @@ TEST_F(DatabaseTest, WithoutAGoodCopyTheIndexIsDeclaredLost) {
         EXPECT_EQ(h.indexLost, 1);
         EXPECT_FALSE(Exists(DbDat()));
         // The user's damaged index is never deleted: it waits aside.
-        if (tc.dbDat) EXPECT_EQ(ReadFile(DbDat() + ".bad"), *tc.dbDat);
+        if (tc.dbDat) {
+            EXPECT_EQ(ReadFile(DbDat() + ".bad"), *tc.dbDat);
+        }
         EXPECT_TRUE(c.Tree.Children(TCore::Root).empty());
     }
 }

@@ -421,22 +421,28 @@ TEST_F(QueryScanTest, AnAbandonedSharedWalkEndsWithAPartOfTheResultsAndSaysSo) {
         const char* what;
         int answersNo;  // before the first yes; -1: never yes
     };
-    for (const Case& c : {Case{"never", -1}, Case{"at once", 0}, Case{"after a few runs", 3}}) {
-        SCOPED_TRACE(c.what);
+    for (const Case& tc : {Case{"never", -1}, Case{"at once", 0}, Case{"after a few runs", 3}}) {
+        SCOPED_TRACE(tc.what);
         int asked = 0;
         bool saidYes = false;
         core.AbandonSearch = [&] {
-            saidYes = c.answersNo >= 0 && asked >= c.answersNo;
+            saidYes = tc.answersNo >= 0 && asked >= tc.answersNo;
             ++asked;
             return saidYes;
         };
         core.Search("e", "");
         const std::vector<std::string> got = Results();
         EXPECT_EQ(core.SearchAbandoned, saidYes);
-        if (c.answersNo < 0) EXPECT_EQ(got, whole);
+        if (tc.answersNo < 0) {
+            EXPECT_EQ(got, whole);
+        }
         // Once abandoned, nothing more is asked.
-        if (saidYes) EXPECT_EQ(asked, c.answersNo + 1);
-        if (c.answersNo == 0) EXPECT_TRUE(saidYes);
+        if (saidYes) {
+            EXPECT_EQ(asked, tc.answersNo + 1);
+        }
+        if (tc.answersNo == 0) {
+            EXPECT_TRUE(saidYes);
+        }
         size_t at = 0;
         for (const std::string& r : got) {
             while (at < whole.size() && whole[at] != r) ++at;
