@@ -6,10 +6,11 @@
 // that have children, and keywords sit in a side table for the few items that
 // carry any.
 //
-// Each name is stored lower-cased, because that is what every query compares,
-// followed by what it takes to give back the name as the file system spells
-// it: nothing when it is all lower case, a bit mask of the upper-case letters
-// for plain ASCII names, and the whole original otherwise.
+// Each name is stored as its key (platform::LowerCase: one case, one
+// canonical form), because that is what every query compares, followed by
+// what it takes to give back the name as the file system spells it: nothing
+// when it is its own key, a bit mask of the upper-case letters for plain
+// ASCII names, and the whole original otherwise.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +52,7 @@ struct TDBTRecord {
     NodeId Parent;
     uint32_t nameRef;      // offset of the name in the pool
     uint32_t childList;    // kNoList: no children
-    uint16_t nameLen;
+    uint16_t nameLen;      // of the key in the pool
     int8_t ScoreBias;
     uint8_t Kind;
     uint8_t flags;
@@ -64,7 +65,7 @@ struct TDBTRecord {
     static constexpr uint8_t kCaseMask = 0x03;
     static constexpr uint8_t kCaseLower = 0;     // the name is its own lower case
     static constexpr uint8_t kCaseAsciiBits = 1; // a bit per character follows
-    static constexpr uint8_t kCaseVerbatim = 2;  // the original follows
+    static constexpr uint8_t kCaseVerbatim = 2;  // the original follows, after its length
     static constexpr uint8_t kFlagKeywords = 0x04;
     static constexpr uint8_t kFlagFree = 0x08;
 };
@@ -121,7 +122,8 @@ public:
     std::string_view CasedPrefix(NodeId id, size_t length, std::string& scratch) const;
     // The sum of the bytes of the name as spelt (modulo 2^32).
     uint32_t NameByteSum(NodeId id) const;
-    // Byte `i` (below the name's length) of the name as spelt.
+    // Byte `i` (below the key's length) of the name as spelt; where the key
+    // is not as long as the name, the key's byte.
     char SpeltByte(NodeId id, size_t i) const;
     std::string_view LowerName(NodeId id) const {
         const TDBTRecord& n = Node(id);
@@ -223,7 +225,13 @@ private:
     const char* NameBytes(uint32_t ref) const {
         return nameBlocks_[ref / kNameBlock].get() + ref % kNameBlock;
     }
-    uint32_t StoreName(std::string_view name, uint8_t& caseFlags);
+    // Stores the name's key and what gives back its spelling; `keyLength`
+    // gets the key's length.
+    uint32_t StoreName(std::string_view name, uint8_t& caseFlags, uint16_t& keyLength);
+    // A verbatim name's spelling: its length in two bytes after the key, then
+    // the bytes.
+    static constexpr size_t kSpeltLengthBytes = 2;
+    std::string_view SpeltVerbatim(const TDBTRecord& n) const;
     // Room for `most` bytes at the end of the pool (nameUsed_ not advanced).
     char* ReserveName(size_t most);
     NodeId CopyNode(const IndexTree& from, NodeId src);  // detached, no children

@@ -389,29 +389,6 @@ const Clock* SetClock(const Clock* clock) {
 // ---------------------------------------------------------------------------
 // 8-bit text: the system ANSI code page.
 
-void LowerCaseInPlace(std::string& text) { LowerCaseBuffer(text.data(), text.size()); }
-
-void LowerCaseBuffer(char* text, size_t size) {
-    // CharLowerBuffA maps byte for byte, so the length never changes.
-    char* p = text;
-    size_t left = size;
-    while (left > 0) {
-        DWORD n = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-        CharLowerBuffA(p, n);
-        p += n;
-        left -= n;
-    }
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string out(text);
-    LowerCaseInPlace(out);
-    return out;
-}
-
-bool IsUpperChar(unsigned char c) { return IsCharUpperA(static_cast<CHAR>(c)) != 0; }
-bool IsLowerChar(unsigned char c) { return IsCharLowerA(static_cast<CHAR>(c)) != 0; }
-
 std::string FromUtf16(std::u16string_view text) {
     std::string out;
     if (text.empty() || text.size() > INT_MAX) return out;
