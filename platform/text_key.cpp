@@ -5,6 +5,7 @@
 // equivalent spellings, or two that differ only in case, have one key.
 // Stray bytes that are not UTF-8 stay as they are.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -89,8 +90,35 @@ void Encode(char32_t cp, std::string& out) {
     }
 }
 
+// A bit for each code point of the basic plane that some table names:
+// most letters of most scripts are in none, and are passed by one look.
+class NamedInTables {
+public:
+    NamedInTables() {
+        auto set = [&](char32_t cp) {
+            if (cp < 0x10000) bits_[cp / 64] |= uint64_t{1} << (cp % 64);
+        };
+        for (const KeyMapping& m : kDecompositions) set(m.cp);
+        for (const KeyMapping& m : kFoldings) set(m.cp);
+        for (const CombiningClass& c : kCombiningClasses) set(c.cp);
+        for (const Composition& c : kCompositions) set(c.second);
+        // The vowels and trailing consonants that Hangul syllables take.
+        for (char32_t v = kJamoV; v < kJamoV + kJamoVCount; ++v) set(v);
+        for (char32_t t = kJamoT + 1; t < kJamoT + kJamoTCount; ++t) set(t);
+    }
+    bool Maybe(char32_t cp) const { return cp >= 0x10000 || (bits_[cp / 64] >> (cp % 64) & 1) != 0; }
+
+private:
+    std::array<uint64_t, 0x10000 / 64> bits_{};
+};
+
+bool MaybeInTables(char32_t cp) {
+    static const NamedInTables named;
+    return cp < kStrayByte && named.Maybe(cp);
+}
+
 uint8_t ClassOf(char32_t cp) {
-    if (cp < 0x300 || cp >= kStrayByte) return 0;
+    if (cp < 0x300 || !MaybeInTables(cp)) return 0;
     const auto* end = std::end(kCombiningClasses);
     const auto* at = std::lower_bound(std::begin(kCombiningClasses), end, cp,
                                       [](const CombiningClass& c, char32_t v) { return c.cp < v; });
@@ -137,7 +165,7 @@ void PushDecomposed(char32_t cp, OrderedText& text) {
         if (s % kJamoTCount != 0) text.Push(kJamoT + s % kJamoTCount);
         return;
     }
-    if (cp >= kStrayByte || !PushMapped(kDecompositions, cp, text)) text.Push(cp);
+    if (!MaybeInTables(cp) || !PushMapped(kDecompositions, cp, text)) text.Push(cp);
 }
 
 // The code point `first` and `second` compose into, or 0.
@@ -170,7 +198,7 @@ void Compose(OrderedText& text) {
         const char32_t cp = points[i];
         const int cls = classes[i];
         // lastClass 0: the starter itself was the last kept.
-        if (joinable && (lastClass < cls || lastClass == 0)) {
+        if (joinable && (lastClass < cls || lastClass == 0) && cp >= 0x300 && MaybeInTables(cp)) {
             if (const char32_t composite = Composed(points[starter], cp)) {
                 points[starter] = composite;
                 continue;
@@ -219,7 +247,7 @@ std::string LowerCase(std::string_view text) {
         PushDecomposed(Decode(text, i), decomposed);
     }
     for (char32_t cp : decomposed.points) {
-        if (cp >= kStrayByte || !PushMapped(kFoldings, cp, folded)) folded.Push(cp);
+        if (!MaybeInTables(cp) || !PushMapped(kFoldings, cp, folded)) folded.Push(cp);
     }
     Compose(folded);
     for (char32_t cp : folded.points) Encode(cp, out);
