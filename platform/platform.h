@@ -185,6 +185,11 @@ void LowerCaseInPlace(std::string& text);
 bool IsUpperChar(unsigned char c);
 bool IsLowerChar(unsigned char c);
 
+// Text of the files older versions wrote, in the ANSI code page, as UTF-8:
+// the system's code page on Windows, Windows-1252 elsewhere (so that tests
+// can make such files on any system).
+std::string AnsiToUtf8(std::string_view text);
+
 // Conversions between the 8-bit text and UTF-16.
 std::string FromUtf16(std::u16string_view text);
 std::u16string ToUtf16(std::string_view text);

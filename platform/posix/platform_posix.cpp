@@ -383,6 +383,22 @@ size_t EncodeUtf8(char32_t cp, unsigned char* out) {
 
 }  // namespace
 
+std::string AnsiToUtf8(std::string_view text) {
+    // Windows-1252: 0x80 to 0x9F as the code page has them (its five unused
+    // bytes as the C1 controls, as Windows reads them), the rest Latin-1.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        wide.push_back(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : static_cast<char16_t>(b));
+    }
+    return FromUtf16(wide);
+}
+
 std::string FromUtf16(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());

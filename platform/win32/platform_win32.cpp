@@ -389,6 +389,21 @@ const Clock* SetClock(const Clock* clock) {
 // ---------------------------------------------------------------------------
 // 8-bit text: the system ANSI code page.
 
+std::string AnsiToUtf8(std::string_view text) {
+    std::string out;
+    if (text.empty() || text.size() > INT_MAX) return out;
+    const int len = static_cast<int>(text.size());
+    const int wideLen = MultiByteToWideChar(CP_ACP, 0, text.data(), len, nullptr, 0);
+    if (wideLen <= 0) return out;
+    std::wstring wide(static_cast<size_t>(wideLen), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), len, wide.data(), wideLen);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLen, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return out;
+    out.resize(static_cast<size_t>(n));
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLen, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
 std::string FromUtf16(std::u16string_view text) {
     std::string out;
     if (text.empty() || text.size() > INT_MAX) return out;

@@ -420,5 +420,15 @@ TEST(TextTest, KeysOfNamesInEveryScript) {
     EXPECT_EQ(FromUtf16(ToUtf16("\xC3\xA9t\xC3\xA9")), "\xC3\xA9t\xC3\xA9");
 }
 
+TEST(TextTest, OldFilesTextFromTheAnsiCodePage) {
+    EXPECT_EQ(AnsiToUtf8("C:\\Docs\\a.txt"), "C:\\Docs\\a.txt");
+    EXPECT_EQ(AnsiToUtf8(""), "");
+#ifndef _WIN32
+    // Windows-1252, the bytes that differ from Latin-1 and those that do not.
+    EXPECT_EQ(AnsiToUtf8("Caf\xE9 \x80 \x9F \x81 \xFF"),
+              "Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8 \xC2\x81 \xC3\xBF");
+#endif
+}
+
 }  // namespace
 }  // namespace zq::platform
