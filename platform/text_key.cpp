@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/shell.h"
 
 namespace zq::platform {
 namespace {
@@ -255,6 +256,13 @@ std::string LowerCase(std::string_view text) {
 }
 
 void LowerCaseInPlace(std::string& text) { text = LowerCase(text); }
+
+size_t CharLength(std::string_view text) {
+    if (text.empty()) return 0;
+    size_t i = 0;
+    Decode(text, i);
+    return i;
+}
 
 bool IsUpperChar(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool IsLowerChar(unsigned char c) { return c >= 'a' && c <= 'z'; }

@@ -1,5 +1,6 @@
-// Win32 side of the platform seam. 8-bit text is the system ANSI code page
-// throughout, so every call is the -A variant.
+// Win32 side of the platform seam. 8-bit text is UTF-8 throughout: every
+// call that takes or gives a name is the -W variant, converted at the seam.
+// Only old files are read in the ANSI code page (AnsiToUtf8).
 #include <windows.h>
 
 #include <atomic>
@@ -34,12 +35,17 @@ private:
     bool restore_ = true;
 };
 
+std::wstring Wide(std::string_view text) {
+    const std::u16string wide = ToUtf16(text);
+    return std::wstring(wide.begin(), wide.end());
+}
+
 uint64_t ToUint64(const FILETIME& ft) {
     return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
-void FillEntry(const WIN32_FIND_DATAA& fd, DirEntry& entry) {
-    entry.name.assign(fd.cFileName);
+void FillEntry(const WIN32_FIND_DATAW& fd, DirEntry& entry) {
+    entry.name = FromUtf16(reinterpret_cast<const char16_t*>(fd.cFileName));
     entry.attributes = fd.dwFileAttributes;
     entry.creationTime = ToUint64(fd.ftCreationTime);
     entry.lastWriteTime = ToUint64(fd.ftLastWriteTime);
@@ -47,7 +53,7 @@ void FillEntry(const WIN32_FIND_DATAA& fd, DirEntry& entry) {
     entry.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
 }
 
-bool IsDotOrDotDot(const char* name) {
+bool IsDotOrDotDot(const wchar_t* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
@@ -80,9 +86,9 @@ bool ListFolder(const std::string& folder, const EntryVisitor& visit) {
     pattern += "*.*";
 
     QuietDriveErrors quiet;
-    WIN32_FIND_DATAA fd;
+    WIN32_FIND_DATAW fd;
     // Basic info skips the 8.3 names we never use; large fetch cuts round trips.
-    win32::UniqueFindHandle find(FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+    win32::UniqueFindHandle find(FindFirstFileExW(Wide(pattern).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
                                      nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find) {
         // An empty root has no "." entry, so nothing matches: still a folder.
@@ -94,7 +100,7 @@ bool ListFolder(const std::string& folder, const EntryVisitor& visit) {
         if ((fd.dwFileAttributes & kAttrVolume) && !(fd.dwFileAttributes & kAttrDirectory)) continue;
         FillEntry(fd, entry);
         if (!visit(entry)) break;
-    } while (FindNextFileA(find.Get(), &fd));
+    } while (FindNextFileW(find.Get(), &fd));
     return true;
 }
 
@@ -103,8 +109,8 @@ bool FindItem(const std::string& path, DirEntry& entry) {
     // A wildcard would answer for some other item; a root has no entry.
     if (p.empty() || p.find_first_of("*?") != std::string::npos || p.back() == '\\') return false;
     QuietDriveErrors quiet;
-    WIN32_FIND_DATAA fd;
-    win32::UniqueFindHandle find(FindFirstFileA(p.c_str(), &fd));
+    WIN32_FIND_DATAW fd;
+    win32::UniqueFindHandle find(FindFirstFileW(Wide(p).c_str(), &fd));
     if (!find) return false;
     FillEntry(fd, entry);
     return true;
@@ -113,7 +119,7 @@ bool FindItem(const std::string& path, DirEntry& entry) {
 bool ItemExists(const std::string& path) {
     if (path.empty()) return false;
     QuietDriveErrors quiet;
-    return GetFileAttributesA(WithoutTrailingBackslash(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Wide(WithoutTrailingBackslash(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // ---------------------------------------------------------------------------
@@ -148,13 +154,13 @@ bool GetDriveSpace(char letter, uint64_t& totalBytes, uint64_t& freeBytes) {
 
 bool FileExists(const std::string& path) {
     if (path.empty()) return false;
-    DWORD attrs = GetFileAttributesA(path.c_str());
+    DWORD attrs = GetFileAttributesW(Wide(path).c_str());
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& data) {
     data.clear();
-    win32::UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+    win32::UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return false;
@@ -185,7 +191,7 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
 bool ReadWholeFileRaw(const std::string& path, std::unique_ptr<char[]>& data, size_t& size) {
     data.reset();
     size = 0;
-    win32::UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+    win32::UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return false;
@@ -213,8 +219,8 @@ FileReader::~FileReader() {
 
 bool FileReader::Open(const std::string& path, uint64_t& size) {
     if (handle_) return false;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER length;
     if (!GetFileSizeEx(h, &length) || length.QuadPart < 0 || GetFileType(h) != FILE_TYPE_DISK) {
@@ -241,26 +247,27 @@ bool WriteWholeFile(const std::string& path, std::string_view data) {
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
     const std::string temporary = to + kTemporarySuffix;
-    bool ok = CopyFileA(from.c_str(), temporary.c_str(), FALSE) != 0;
+    bool ok = CopyFileW(Wide(from).c_str(), Wide(temporary).c_str(), FALSE) != 0;
     if (ok) {
         // The copy reaches the disk before it takes the target's place.
-        win32::UniqueFileHandle file(CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        win32::UniqueFileHandle file(CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ok = static_cast<bool>(file) && FlushFileBuffers(file.Get());
     }
-    ok = ok && MoveFileExA(temporary.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileA(temporary.c_str());
+    ok = ok &&
+         MoveFileExW(Wide(temporary).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileW(Wide(temporary).c_str());
     return ok;
 }
 
 bool DeleteFileAt(const std::string& path) {
-    if (DeleteFileA(path.c_str())) return true;
+    if (DeleteFileW(Wide(path).c_str())) return true;
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-    return MoveFileA(from.c_str(), to.c_str()) != 0;
+    return MoveFileW(Wide(from).c_str(), Wide(to).c_str()) != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -289,11 +296,11 @@ bool WriteAll(HANDLE h, const char* data, size_t size) {
 FileWriter::~FileWriter() {
     if (!handle_) return;
     CloseHandle(static_cast<HANDLE>(handle_));
-    if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
+    if (!temporary_.empty()) DeleteFileW(Wide(temporary_).c_str());
 }
 
 bool FileWriter::OpenFile(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     handle_ = h;
@@ -337,10 +344,11 @@ bool FileWriter::Close() {
     if (!CloseHandle(h)) ok = false;
     handle_ = nullptr;
     if (temporary_.empty()) return ok;
-    if (ok && !MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (ok && !MoveFileExW(Wide(temporary_).c_str(), Wide(target_).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ok = false;
     }
-    if (!ok) DeleteFileA(temporary_.c_str());
+    if (!ok) DeleteFileW(Wide(temporary_).c_str());
     temporary_.clear();
     target_.clear();
     return ok;
@@ -409,14 +417,14 @@ std::string FromUtf16(std::u16string_view text) {
     if (text.empty() || text.size() > INT_MAX) return out;
     const auto* src = reinterpret_cast<const wchar_t*>(text.data());
     int len = static_cast<int>(text.size());
-    int n = WideCharToMultiByte(CP_ACP, 0, src, len, nullptr, 0, nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, src, len, nullptr, 0, nullptr, nullptr);
     if (n <= 0) return out;
     try {
         out.resize(static_cast<size_t>(n));
     } catch (...) {
         return std::string();
     }
-    n = WideCharToMultiByte(CP_ACP, 0, src, len, out.data(), n, nullptr, nullptr);
+    n = WideCharToMultiByte(CP_UTF8, 0, src, len, out.data(), n, nullptr, nullptr);
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
 }
@@ -425,14 +433,14 @@ std::u16string ToUtf16(std::string_view text) {
     std::u16string out;
     if (text.empty() || text.size() > INT_MAX) return out;
     int len = static_cast<int>(text.size());
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), len, nullptr, 0);
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), len, nullptr, 0);
     if (n <= 0) return out;
     try {
         out.resize(static_cast<size_t>(n));
     } catch (...) {
         return std::u16string();
     }
-    n = MultiByteToWideChar(CP_ACP, 0, text.data(), len, reinterpret_cast<wchar_t*>(out.data()), n);
+    n = MultiByteToWideChar(CP_UTF8, 0, text.data(), len, reinterpret_cast<wchar_t*>(out.data()), n);
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
 }

@@ -7,22 +7,19 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "platform/platform.h"
 #include "platform/shell.h"
 #include "platform/win32/handles.h"
 
 namespace zq::platform {
 
 int LocaleCompare(const std::string& a, const std::string& b) {
-    int r = CompareStringA(LOCALE_USER_DEFAULT, 0, a.data(), static_cast<int>(a.size()), b.data(),
-                           static_cast<int>(b.size()));
+    const std::u16string wa = ToUtf16(a), wb = ToUtf16(b);
+    int r = CompareStringW(LOCALE_USER_DEFAULT, 0, reinterpret_cast<const wchar_t*>(wa.data()),
+                           static_cast<int>(wa.size()), reinterpret_cast<const wchar_t*>(wb.data()),
+                           static_cast<int>(wb.size()));
     if (r == 0) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);  // the call failed: plain bytes
     return r - CSTR_EQUAL;
-}
-
-size_t CharLength(std::string_view text) {
-    if (text.empty()) return 0;
-    if (text.size() >= 2 && IsDBCSLeadByte(static_cast<BYTE>(text[0]))) return 2;
-    return 1;
 }
 
 std::string ResolveShortcut(const std::string& linkPath) {

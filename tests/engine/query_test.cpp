@@ -369,12 +369,9 @@ const MaskCase kMaskCases[] = {
     {"", "a", false},
     {"a?", "a", false},
     {"a?", "ab", true},
-#ifdef _WIN32
-    {"?", "\xe9", true},  // one character of the ANSI code page
-    {"?", "\xc3\xa9", false},
-#else
-    {"?", "\xc3\xa9", true},  // one character of two bytes in UTF-8
-#endif
+    {"?", "\xc3\xa9", true},          // one character of two bytes in UTF-8
+    {"?", "\xf0\x9f\x8e\x89", true},  // and of four
+    {"??", "e\xcc\x81", false},        // a letter and its combining accent are one
     {"*.TXT", "notes.txt", true},
     {"*.txt", "NOTES.TXT", true},
     {"*.txt", "notes.txt.bak", false},
