@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/wide.h"
 
 namespace zq::platform {
 namespace {
@@ -35,10 +36,6 @@ private:
     bool restore_ = true;
 };
 
-std::wstring Wide(std::string_view text) {
-    const std::u16string wide = ToUtf16(text);
-    return std::wstring(wide.begin(), wide.end());
-}
 
 uint64_t ToUint64(const FILETIME& ft) {
     return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
@@ -88,7 +85,7 @@ bool ListFolder(const std::string& folder, const EntryVisitor& visit) {
     QuietDriveErrors quiet;
     WIN32_FIND_DATAW fd;
     // Basic info skips the 8.3 names we never use; large fetch cuts round trips.
-    win32::UniqueFindHandle find(FindFirstFileExW(Wide(pattern).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+    win32::UniqueFindHandle find(FindFirstFileExW(Widen(pattern).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
                                      nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find) {
         // An empty root has no "." entry, so nothing matches: still a folder.
@@ -110,7 +107,7 @@ bool FindItem(const std::string& path, DirEntry& entry) {
     if (p.empty() || p.find_first_of("*?") != std::string::npos || p.back() == '\\') return false;
     QuietDriveErrors quiet;
     WIN32_FIND_DATAW fd;
-    win32::UniqueFindHandle find(FindFirstFileW(Wide(p).c_str(), &fd));
+    win32::UniqueFindHandle find(FindFirstFileW(Widen(p).c_str(), &fd));
     if (!find) return false;
     FillEntry(fd, entry);
     return true;
@@ -119,7 +116,7 @@ bool FindItem(const std::string& path, DirEntry& entry) {
 bool ItemExists(const std::string& path) {
     if (path.empty()) return false;
     QuietDriveErrors quiet;
-    return GetFileAttributesW(Wide(WithoutTrailingBackslash(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Widen(WithoutTrailingBackslash(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // ---------------------------------------------------------------------------
@@ -154,13 +151,13 @@ bool GetDriveSpace(char letter, uint64_t& totalBytes, uint64_t& freeBytes) {
 
 bool FileExists(const std::string& path) {
     if (path.empty()) return false;
-    DWORD attrs = GetFileAttributesW(Wide(path).c_str());
+    DWORD attrs = GetFileAttributesW(Widen(path).c_str());
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& data) {
     data.clear();
-    win32::UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+    win32::UniqueFileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return false;
@@ -191,7 +188,7 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
 bool ReadWholeFileRaw(const std::string& path, std::unique_ptr<char[]>& data, size_t& size) {
     data.reset();
     size = 0;
-    win32::UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+    win32::UniqueFileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return false;
@@ -219,7 +216,7 @@ FileReader::~FileReader() {
 
 bool FileReader::Open(const std::string& path, uint64_t& size) {
     if (handle_) return false;
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER length;
@@ -247,27 +244,27 @@ bool WriteWholeFile(const std::string& path, std::string_view data) {
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
     const std::string temporary = to + kTemporarySuffix;
-    bool ok = CopyFileW(Wide(from).c_str(), Wide(temporary).c_str(), FALSE) != 0;
+    bool ok = CopyFileW(Widen(from).c_str(), Widen(temporary).c_str(), FALSE) != 0;
     if (ok) {
         // The copy reaches the disk before it takes the target's place.
-        win32::UniqueFileHandle file(CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+        win32::UniqueFileHandle file(CreateFileW(Widen(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ok = static_cast<bool>(file) && FlushFileBuffers(file.Get());
     }
     ok = ok &&
-         MoveFileExW(Wide(temporary).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileW(Wide(temporary).c_str());
+         MoveFileExW(Widen(temporary).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileW(Widen(temporary).c_str());
     return ok;
 }
 
 bool DeleteFileAt(const std::string& path) {
-    if (DeleteFileW(Wide(path).c_str())) return true;
+    if (DeleteFileW(Widen(path).c_str())) return true;
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-    return MoveFileW(Wide(from).c_str(), Wide(to).c_str()) != 0;
+    return MoveFileW(Widen(from).c_str(), Widen(to).c_str()) != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -296,11 +293,11 @@ bool WriteAll(HANDLE h, const char* data, size_t size) {
 FileWriter::~FileWriter() {
     if (!handle_) return;
     CloseHandle(static_cast<HANDLE>(handle_));
-    if (!temporary_.empty()) DeleteFileW(Wide(temporary_).c_str());
+    if (!temporary_.empty()) DeleteFileW(Widen(temporary_).c_str());
 }
 
 bool FileWriter::OpenFile(const std::string& path) {
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     handle_ = h;
@@ -344,11 +341,11 @@ bool FileWriter::Close() {
     if (!CloseHandle(h)) ok = false;
     handle_ = nullptr;
     if (temporary_.empty()) return ok;
-    if (ok && !MoveFileExW(Wide(temporary_).c_str(), Wide(target_).c_str(),
+    if (ok && !MoveFileExW(Widen(temporary_).c_str(), Widen(target_).c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ok = false;
     }
-    if (!ok) DeleteFileW(Wide(temporary_).c_str());
+    if (!ok) DeleteFileW(Widen(temporary_).c_str());
     temporary_.clear();
     target_.clear();
     return ok;
