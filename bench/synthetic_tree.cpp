@@ -634,7 +634,7 @@ size_t SyntheticTree::FillTree(IndexTree& tree) const {
             f.Size = -1;
         } else {
             f.Kind = it.kind == kFolder ? kKindFolder : kKindFile;
-            f.Size = it.kind == kFolder ? 0 : static_cast<int32_t>(static_cast<uint32_t>(it.size));
+            f.Size = it.kind == kFolder ? 0 : static_cast<int64_t>(it.size);
             f.UsedTime = it.usedTime;
             f.CreatedTime = it.createdTime;
         }

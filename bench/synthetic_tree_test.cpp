@@ -28,7 +28,7 @@ std::map<std::string, Fact> Flatten(const TCore& core) {
         pending.pop_back();
         if (n == kNoNode) continue;
         const TDBTRecord& r = core.Tree.Node(n);
-        out[core.GetPath(n)] = {r.Kind, r.Size, r.ScoreBias, core.Tree.Keywords(n) != nullptr};
+        out[core.GetPath(n)] = {r.Kind, r.FileSize(), r.ScoreBias, core.Tree.Keywords(n) != nullptr};
         for (NodeId c : core.Tree.Children(n)) pending.push_back(c);
     }
     return out;

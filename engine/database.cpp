@@ -85,7 +85,7 @@ void WriteNodeList(const IndexTree& tree, NodeId parent, ByteWriter& out) {
         out.Byte(static_cast<uint8_t>(rec.ScoreBias));
         out.Double(rec.UsedTime);
         out.Double(rec.CreatedTime);
-        out.Int64(rec.Size);
+        out.Int64(rec.FileSize());
         out.Byte(rec.Kind);
         const TStringsArray* kw = tree.Keywords(child);
         out.Int32(kw ? static_cast<int32_t>(kw->size()) : 0);
@@ -127,9 +127,11 @@ void ReadNodeList(IndexTree& tree, NodeId parent, ByteReader& in, TextForm form)
         f.ScoreBias = static_cast<int8_t>(in.Byte());
         f.UsedTime = in.Double();
         f.CreatedTime = in.Double();
-        // The tree keeps the low 32 bits of a size.
-        f.Size = form == TextForm::kUtf8 ? static_cast<int32_t>(in.Int64()) : in.Int32();
+        f.Size = form == TextForm::kUtf8 ? in.Int64() : in.Int32();
         f.Kind = in.Byte();
+        // Older files kept the low 32 bits, signed: a file of 2 to 4 GB
+        // comes back whole when they are read unsigned.
+        if (form == TextForm::kAnsi && f.Kind == kKindFile && f.Size < 0) f.Size = static_cast<uint32_t>(f.Size);
         NodeId node = tree.NewNode(name, f);
         tree.AppendChild(into, node);
         if (uint32_t kwCount = in.Count(4)) {

@@ -327,7 +327,7 @@ NodeId IndexTree::NewNode(std::string_view name, const NodeFacts& facts) {
     TDBTRecord& n = Node(id);
     n.UsedTime = facts.UsedTime;
     n.CreatedTime = facts.CreatedTime;
-    n.Size = facts.Size;
+    n.SetFileSize(facts.Size);
     n.Parent = kNoNode;
     n.nameRef = ref;
     n.childList = TDBTRecord::kNoList;

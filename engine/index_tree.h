@@ -13,6 +13,7 @@
 // ASCII names, and the whole original otherwise.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -48,7 +49,7 @@ enum NodeKind : uint8_t {
 struct TDBTRecord {
     DateTime UsedTime;     // later of last write and last access
     DateTime CreatedTime;
-    int32_t Size;          // low 32 bits of the size; -1 for drives and the root
+    uint32_t sizeLow;      // with sizeHigh, the size in 48 bits (FileSize)
     NodeId Parent;
     uint32_t nameRef;      // offset of the name in the pool
     uint32_t childList;    // kNoList: no children
@@ -56,8 +57,21 @@ struct TDBTRecord {
     int8_t ScoreBias;
     uint8_t Kind;
     uint8_t flags;
+    uint16_t sizeHigh;     // fills what would be padding: the record stays 40 bytes
 
     static constexpr uint32_t kNoList = UINT32_MAX;
+    // 48 bits hold 256 TiB, beyond any file a volume holds today; all ones
+    // stands for "no size", which drives and the root have.
+    static constexpr int64_t kMaxSize = (int64_t{1} << 48) - 2;
+    int64_t FileSize() const {
+        const int64_t v = (static_cast<int64_t>(sizeHigh) << 32) | sizeLow;
+        return v == kMaxSize + 1 ? -1 : v;
+    }
+    void SetFileSize(int64_t size) {
+        const uint64_t v = size < 0 ? kMaxSize + 1 : static_cast<uint64_t>(std::min(size, kMaxSize));
+        sizeLow = static_cast<uint32_t>(v);
+        sizeHigh = static_cast<uint16_t>(v >> 32);
+    }
     bool IsFile() const { return Kind == kKindFile; }
     bool HasKeywords() const { return (flags & kFlagKeywords) != 0; }
 
@@ -75,7 +89,7 @@ struct NodeFacts {
     int8_t ScoreBias = 0;
     DateTime UsedTime = 0;
     DateTime CreatedTime = 0;
-    int32_t Size = -1;
+    int64_t Size = -1;
     uint8_t Kind = kKindFile;
 };
 

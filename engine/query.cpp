@@ -106,7 +106,7 @@ void TCore::ReplaceResultWith(size_t index, NodeId node, const scoring::ScoreCon
             made->Query = Query.Text;
             made->UsedTime = rec.UsedTime;
             made->CreatedTime = rec.CreatedTime;
-            made->Size = rec.Size;
+            made->Size = rec.FileSize();
             const TStringsArray* kw = Tree.Keywords(node);
             made->Keywords = kw ? *kw : TStringsArray{};
         }

@@ -61,7 +61,7 @@ const std::string kOldDbDat = Hex({
     "00000000",                                   // a file's empty node list
     "02000000 2e68", "f8",                        // ".h", bias -8
     "0000000000001040 0000000000001040",          // 4.0, 4.0
-    "fbffffff 01 00000000 00000000",              // size -5, file, no keywords, no children
+    "000000c0 01 00000000 00000000",              // size 3 GiB as 32 bits, file, no keywords, no children
 });
 
 const std::string kOldAttributesDat = Hex({
@@ -85,7 +85,7 @@ const char kOldFilesHistory[] = "C:\\Docs\\a.txt\r\nD:\\x.doc\r\n";
 //       Inner\               hidden (-8)
 //         a.txt              keywords "My Photos", "x"
 //       (empty element: gone.txt removed)
-//       .h                   hidden file, size -5
+//       .h                   hidden file, 3 GiB
 //   R:\ removable drive with a keyworded file: never saved
 const std::string kDbDat = std::string(kFileMark) + Hex({
     "01000000",                                   // root: 1 entry
@@ -109,7 +109,7 @@ const std::string kDbDat = std::string(kFileMark) + Hex({
     "00000000",                                   // a file's empty node list
     "02000000 2e68", "f8",                        // ".h", bias -8
     "0000000000001040 0000000000001040",          // 4.0, 4.0
-    "fbffffffffffffff 01 00000000 00000000",      // size -5, file, no keywords, no children
+    "000000c000000000 01 00000000 00000000",      // size 3 GiB, file, no keywords, no children
 });
 
 const std::string kAttributesDat = std::string(kFileMark) + kOldAttributesDat;
@@ -132,7 +132,7 @@ protected:
         NodeId a = add(inner, "a.txt", {0, 3.0, 2.5, 10, kKindFile});
         core.Tree.SetKeywords(a, {"My Photos", "x"});
         add(docs, "gone.txt", {0, 1, 1, 1, kKindFile});
-        add(docs, ".h", {-8, 4.0, 4.0, -5, kKindFile});
+        add(docs, ".h", {-8, 4.0, 4.0, int64_t{3} << 30, kKindFile});
         NodeSnapshot snap;
         core.RemoveNode("C:\\Docs\\gone.txt", true, snap);
         NodeId r = add(TCore::Root, "R:", {0, 0, 0, -1, kKindRemovableDrive});
@@ -150,7 +150,7 @@ protected:
             if (n != TCore::Root) {
                 const TDBTRecord& r = c.Tree.Node(n);
                 out << c.GetPath(n) << " " << int(r.ScoreBias) << " " << r.UsedTime << " " << r.CreatedTime << " "
-                    << r.Size << " " << int(r.Kind);
+                    << r.FileSize() << " " << int(r.Kind);
                 if (auto* kw = c.Tree.Keywords(n)) {
                     for (auto& k : *kw) out << " [" << k << "]";
                 }
@@ -169,7 +169,7 @@ protected:
         "C:\\Docs\\ 0 1.5 1.25 0 2 [Work] children=2\n"
         "C:\\Docs\\Inner\\ -8 2 0.5 0 2 children=1\n"
         "C:\\Docs\\Inner\\a.txt 0 3 2.5 10 1 [My Photos] [x] children=0\n"
-        "C:\\Docs\\.h -8 4 4 -5 1 children=0\n";
+        "C:\\Docs\\.h -8 4 4 3221225472 1 children=0\n";
 
     std::string DbDat() const { return dir.File("db.dat"); }
     std::string DbDebug() const { return dir.File("db.debug"); }
@@ -600,7 +600,7 @@ TEST_F(DatabaseTest, FilesOlderVersionsWroteLoadInEveryFormAndAreSavedInTheNew) 
     }
 
     // Text in the ANSI code page (Windows-1252 here): "Café" with the
-    // keyword "Küche", a 3 GB size whose low 32 bits are kept, a history
+    // keyword "Küche", a 3 GB size kept as 32 bits (read back unsigned), a history
     // path with "é" and an extension with "€".
     WriteFile(DbDat(), Hex({
                            "01000000", "02000000 433a", "00", "0000000000000000 0000000000000000",
@@ -613,7 +613,7 @@ TEST_F(DatabaseTest, FilesOlderVersionsWroteLoadInEveryFormAndAreSavedInTheNew) 
     WriteFile(dir.File("files.history"), "C:\\Caf\xE9\r\n");
     WriteFile(dir.File("ext.dat"), Hex({"01000000", "03000000 2e8078 000000000000f03f"}));
     const std::string cafe = "Caf\xC3\xA9", euro = "\xE2\x82\xAC";
-    const std::string expected = "C:\\ 0 0 0 -1 3 children=1\nC:\\" + cafe + " 0 1 1 -1073741824 1 [" + euro +
+    const std::string expected = "C:\\ 0 0 0 -1 3 children=1\nC:\\" + cafe + " 0 1 1 3221225472 1 [" + euro +
                                  "urp] children=0\n";
     ASSERT_TRUE(core.LoadDB());
     core.LoadKeywords(dir.File("attributes.dat"));

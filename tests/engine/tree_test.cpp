@@ -238,7 +238,7 @@ TEST_F(TreeOnDriveTest, AddNodeAddsAFileOrFolderBelowAnIndexedParent) {
     NodeId f = core.FindNode(file);
     ASSERT_NE(f, kNoNode);
     EXPECT_EQ(core.Tree.Node(f).Kind, kKindFile);
-    EXPECT_EQ(core.Tree.Node(f).Size, 5);
+    EXPECT_EQ(core.Tree.Node(f).FileSize(), 5);
     EXPECT_EQ(core.Tree.Name(f), "Plan.txt");
     EXPECT_GT(core.Tree.Node(f).UsedTime, 36526.0);  // after 2000
     NodeId sub = core.FindNode(folder);
@@ -265,7 +265,7 @@ TEST_F(TreeOnDriveTest, RefreshNodeRereadsFactsAndKeepsKeywords) {
     core.Tree.SetKeywords(n, {"Work"});
     disk.MakeFile("Docs\\grow.log", 300);
     core.RefreshNode(file);
-    EXPECT_EQ(core.Tree.Node(n).Size, 300);
+    EXPECT_EQ(core.Tree.Node(n).FileSize(), 300);
     EXPECT_EQ(*core.Tree.Keywords(n), TStringsArray{"Work"});
 }
 
@@ -311,7 +311,7 @@ TEST(CopySubtreeTest, CopiesNamesFactsKeywordsAndOrder) {
         EXPECT_EQ(to.Name(copied[i]), names[i]);
         EXPECT_EQ(to.LowerName(copied[i]), from.LowerName(kids[i]));
         EXPECT_EQ(to.Node(copied[i]).Parent, copy);
-        EXPECT_EQ(to.Node(copied[i]).Size, 1234);
+        EXPECT_EQ(to.Node(copied[i]).FileSize(), 1234);
         EXPECT_EQ(to.Node(copied[i]).ScoreBias, -4);
         EXPECT_EQ(to.Node(copied[i]).UsedTime, 45000.5);
     }

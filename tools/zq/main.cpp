@@ -175,7 +175,7 @@ void Dump(const zq::TCore& core) {
         line += core.Tree.Name(node);
         line += '\t';
         line += KindName(rec.Kind);
-        line += '\t' + std::to_string(rec.Size) + '\t' + std::to_string(rec.ScoreBias);
+        line += '\t' + std::to_string(rec.FileSize()) + '\t' + std::to_string(rec.ScoreBias);
         if (const zq::TStringsArray* kw = core.Tree.Keywords(node)) {
             line += '\t';
             for (size_t i = 0; i < kw->size(); ++i) line += (i ? "|" : "") + (*kw)[i];
