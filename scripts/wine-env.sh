@@ -53,6 +53,10 @@ wine_vars() {
   export WINEARCH=win64
   # No Mono or Gecko install prompts: nothing here needs .NET or HTML.
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine takes its ANSI code page from the locale: the Western one (1252)
+  # on every machine, so that a name outside it is lost unless the code
+  # keeps it in Unicode.
+  export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 }
 
 start_wineserver() {
@@ -233,6 +237,7 @@ export WINEDEBUG='$WINEDEBUG'
 export WINEARCH='$WINEARCH'
 export WINEDLLOVERRIDES='$WINEDLLOVERRIDES'
 export DISPLAY='$DISPLAY'
+export LANG='$LANG' LC_ALL='$LC_ALL'
 export XAUTHORITY='$XAUTHORITY'
 export ZQ_WINE_DRIVES='$drives_dir'
 ENV
