@@ -38,7 +38,7 @@ struct TResult {
     DateTime CreatedTime = 0;
     TStringsArray Keywords;
     std::string MatchedKeyword;
-    int32_t Size = 0;
+    int64_t Size = 0;
     std::string Query;
     platform::IconHandle Icon = nullptr;
     bool Missing = false;
