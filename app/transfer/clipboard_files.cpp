@@ -67,7 +67,8 @@ ClipboardAllocator SetClipboardAllocator(ClipboardAllocator allocator) {
 
 std::string FileListBlock(std::string_view text) {
     // The NULs between the paths carry over into the wide text one for one.
-    const std::string_view wide = WideBytes(platform::Widen(text));
+    const std::wstring paths = platform::Widen(text);
+    const std::string_view wide = WideBytes(paths);
     std::string block(kFileListOffset + wide.size() + 2 * sizeof(wchar_t), '\0');
     const uint32_t isWide = 1;
     std::memcpy(block.data(), &kFileListOffset, 4);

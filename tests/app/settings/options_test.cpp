@@ -175,8 +175,13 @@ TEST_F(OptionsFile, ANewFileIsUnicodeAndAnOlderOneIsReadAndKeptInItsCodePage) {
     EXPECT_EQ(ReadOptions(ini, '.').AreaFolders, o.AreaFolders) << "a second writer keeps the form";
 
     // Written by an older version in the Western code page: read as it is.
-    test::WriteFile(ini, "[Area]\r\nAreaAll=0\r\nCount=1\r\nFolder1=C:\\Caf\xe9\\\r\n");
-    EXPECT_EQ(ReadOptions(ini, '.').AreaFolders, (std::vector<std::string>{"C:\\Café\\"}));
+    const std::string old = dir.File("old options.ini");
+    test::WriteFile(old, "[IndexingArea]\r\nAreaAll=0\r\nCount=1\r\nFolder1=C:\\Caf\xe9\\\r\n");
+    EXPECT_EQ(ReadOptions(old, '.').AreaFolders, (std::vector<std::string>{"C:\\Café\\"}));
+    o.AreaFolders = {"C:\\Café\\", "D:\\Ärger\\"};
+    ASSERT_TRUE(WriteOptions(old, o, '.'));
+    EXPECT_EQ(test::ReadFile(old).rfind("[", 0), 0u) << "no mark put before an older file";
+    EXPECT_EQ(ReadOptions(old, '.').AreaFolders, o.AreaFolders);
 }
 
 TEST_F(OptionsFile, WebAddressesComeFromTheWebSectionWhenSet) {
