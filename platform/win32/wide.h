@@ -19,4 +19,22 @@ inline std::string Narrow(std::wstring_view wide) {
     return FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
+// A wide out-parameter of a Win32 call, narrowed. `call(buffer, size)` returns
+// the count written; a count that does not fit under `size` (the buffer was
+// short: some calls return the size needed, some the size given) grows the
+// buffer and asks again.
+template <class Call>
+std::string WideOut(Call call, unsigned size = 260) {
+    std::wstring buffer;
+    for (;;) {
+        buffer.assign(size, L'\0');
+        const unsigned n = static_cast<unsigned>(call(buffer.data(), size));
+        if (n < size) {
+            buffer.resize(n);
+            return Narrow(buffer);
+        }
+        size = n + 1 > size * 2 ? n + 1 : size * 2;
+    }
+}
+
 }  // namespace zq::platform
