@@ -22,7 +22,9 @@ std::wstring FromUtf16(std::string_view bytes, bool bigEndian) {
 }  // namespace
 
 std::wstring SettingsText(std::string_view bytes, bool* current) {
-    if (current) *current = bytes.starts_with(kUtf8Mark);
+    if (current) {
+        *current = bytes.starts_with(kUtf8Mark) && messaging::IsValidUtf8(bytes.substr(kUtf8Mark.size()));
+    }
     if (bytes.starts_with(kUtf8Mark)) return FromCodePage(CP_UTF8, bytes.substr(kUtf8Mark.size()));
     if (bytes.starts_with("\xFF\xFE")) return FromUtf16(bytes.substr(2), false);
     if (bytes.starts_with("\xFE\xFF")) return FromUtf16(bytes.substr(2), true);

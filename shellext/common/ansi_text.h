@@ -13,7 +13,7 @@ namespace zq::shellext {
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // The text of such a file, whichever way it was written. `current`: whether
-// it was in the form written today (the UTF-8 mark).
+// it was in the form written today (valid UTF-8 after its mark).
 std::wstring SettingsText(std::string_view bytes, bool* current = nullptr);
 
 // `bytes` of `codePage` (CP_UTF8 or CP_ACP) as UTF-16; UTF-8 that is not
