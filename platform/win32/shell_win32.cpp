@@ -35,6 +35,14 @@ std::string ResolveShortcut(const std::string& linkPath) {
         if (FAILED(link->QueryInterface(IID_IPersistFile, file.PutVoid()))) return {};
         if (FAILED(file->Load(Widen(linkPath).c_str(), STGM_READ))) return {};
         wchar_t target[MAX_PATH] = {};
+        // The item list holds the target's wide name; the path field may
+        // hold only its ANSI form.
+        PIDLIST_ABSOLUTE item = nullptr;
+        if (SUCCEEDED(link->GetIDList(&item)) && item) {
+            const bool found = SHGetPathFromIDListW(item, target);
+            CoTaskMemFree(item);
+            if (found && target[0]) return Narrow(target);
+        }
         if (FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY))) return {};
         return Narrow(target);
     } catch (...) {
