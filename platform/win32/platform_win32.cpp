@@ -61,12 +61,12 @@ std::string WithoutTrailingBackslash(const std::string& path) {
     return p;
 }
 
-bool DriveRoot(char letter, char root[4]) {
+bool DriveRoot(char letter, wchar_t root[4]) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return false;
-    root[0] = letter;
-    root[1] = ':';
-    root[2] = '\\';
+    root[0] = static_cast<wchar_t>(letter);
+    root[1] = L':';
+    root[2] = L'\\';
     root[3] = 0;
     return true;
 }
@@ -123,9 +123,9 @@ bool ItemExists(const std::string& path) {
 // Drives
 
 DriveType DriveTypeOf(char letter) {
-    char root[4];
+    wchar_t root[4];
     if (!DriveRoot(letter, root)) return DriveType::None;
-    switch (GetDriveTypeA(root)) {
+    switch (GetDriveTypeW(root)) {
         case DRIVE_FIXED: return DriveType::Fixed;
         case DRIVE_REMOVABLE: return DriveType::Removable;
         case DRIVE_CDROM: return DriveType::Optical;
@@ -136,11 +136,11 @@ DriveType DriveTypeOf(char letter) {
 }
 
 bool GetDriveSpace(char letter, uint64_t& totalBytes, uint64_t& freeBytes) {
-    char root[4];
+    wchar_t root[4];
     if (!DriveRoot(letter, root)) return false;
     QuietDriveErrors quiet;
     ULARGE_INTEGER freeToCaller, total, totalFree;
-    if (!GetDiskFreeSpaceExA(root, &freeToCaller, &total, &totalFree)) return false;
+    if (!GetDiskFreeSpaceExW(root, &freeToCaller, &total, &totalFree)) return false;
     totalBytes = total.QuadPart;
     freeBytes = totalFree.QuadPart;
     return true;

@@ -83,7 +83,7 @@ TEST_F(SearchBoxProcess, TheHotkeyOpensTheBoxAndEnterListsTheResultsAboveIt) {
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) && ListCount(main) == 3; }));
     // The box went away with the focus; the desk band's history has the query.
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(box); }));
-    EXPECT_EQ(ReadFile(History()), "report\r\n");
+    EXPECT_EQ(ReadFile(History()), "\xEF\xBB\xBF" "report\r\n");
 
     // Once more: the results stand on the box.
     box = OpenBox(main);
@@ -99,7 +99,7 @@ TEST_F(SearchBoxProcess, TheHotkeyOpensTheBoxAndEnterListsTheResultsAboveIt) {
     // Beside the tray the results would leave the screen: they end at its edge.
     const LONG width = results.right - results.left;
     EXPECT_EQ(results.left, std::min<LONG>(corner.x - 12, GetSystemMetrics(SM_CXVIRTUALSCREEN) - width));
-    EXPECT_EQ(ReadFile(History()), "plan\r\nreport\r\n");
+    EXPECT_EQ(ReadFile(History()), "\xEF\xBB\xBF" "plan\r\nreport\r\n");
 
     // Opened again: the history is in its list.
     box = OpenBox(main);
@@ -156,7 +156,7 @@ TEST_F(SearchBoxProcess, ResultsFollowTheTypingAndOnlyEnterKeepsTheQuery) {
     // Nothing typed joined the history; Enter does.
     EXPECT_EQ(ReadFile(History()), "");
     PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
-    EXPECT_TRUE(PumpUntil([&] { return ReadFile(History()) == "report\r\n"; }));
+    EXPECT_TRUE(PumpUntil([&] { return ReadFile(History()) == "\xEF\xBB\xBF" "report\r\n"; }));
     EXPECT_EQ(ListCount(main), 3);
     // Enter gives the results the focus, as ever: the box goes.
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(box); }));
@@ -175,7 +175,7 @@ TEST_F(SearchBoxProcess, ResultsFollowTheTypingAndOnlyEnterKeepsTheQuery) {
     PostMessageA(edit, WM_KEYDOWN, VK_DOWN, 0);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(box); }));
     EXPECT_TRUE(IsWindowVisible(main));
-    EXPECT_EQ(ReadFile(History()), "report\r\n");
+    EXPECT_EQ(ReadFile(History()), "\xEF\xBB\xBF" "report\r\n");
     End(main);
 }
 

@@ -2,6 +2,9 @@
 // page and the system clock. Runs under Wine on the drives that
 // scripts/wine-env.sh maps.
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/shell.h"
+#include "platform/win32/wide.h"
 #include "tests/support/test_drive.h"
 
 namespace zq::platform {
@@ -153,6 +158,30 @@ TEST(PlatformWin32Text, NamesInEveryScriptOnDisk) {
         EXPECT_EQ(entry.name, name);
     }
     EXPECT_TRUE(ItemExists(drive.Root() + "\xC3\xA4PFEL \xE2\x82\xAC.txt")) << "names match without case";
+}
+
+// A shortcut named in another script, to a target named in another script:
+// both paths cross the seam as UTF-8.
+TEST(PlatformWin32Text, ShortcutsInEveryScript) {
+    TestDrive drive(DriveKind::Fixed);
+    const std::string target = drive.MakeFile("\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xF0\x9F\x8E\x89.txt", 1);
+    const std::string link = drive.Root() + "\xE6\x8A\xA5\xE5\x91\x8A.lnk";
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+        IShellLinkW* made = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&made)),
+                  S_OK);
+        made->SetPath(Widen(target).c_str());
+        IPersistFile* file = nullptr;
+        ASSERT_EQ(made->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+        EXPECT_EQ(file->Save(Widen(link).c_str(), TRUE), S_OK);
+        file->Release();
+        made->Release();
+    }
+    EXPECT_EQ(ResolveShortcut(link), target);
+    EXPECT_EQ(ResolveShortcut(drive.Root() + "missing.lnk"), "");
+    CoUninitialize();
 }
 
 }  // namespace
