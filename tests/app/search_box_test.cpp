@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/search_box.h"
+#include "platform/win32/wide.h"
 #include "ui/screenshot.h"
 #include "tests/app/program_fixture.h"
 
@@ -46,6 +47,7 @@ TEST(Hotkeys, TextNamesModifiersAndAKey) {
 class SearchBoxProcess : public ProgramFixture {
 protected:
     void SetUp() override {
+        drive.MakeFile("Data\\Docs\\Отчёт за год.txt", 10);
         ProgramFixture::SetUp();
         DeleteFileA(History().c_str());
     }
@@ -176,6 +178,29 @@ TEST_F(SearchBoxProcess, ResultsFollowTheTypingAndOnlyEnterKeepsTheQuery) {
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(box); }));
     EXPECT_TRUE(IsWindowVisible(main));
     EXPECT_EQ(ReadFile(History()), "\xEF\xBB\xBF" "report\r\n");
+    End(main);
+}
+
+TEST_F(SearchBoxProcess, ACyrillicQueryTypedInTheBoxFindsItsFileAndIsKeptAsTyped) {
+    ASSERT_EQ(GetACP(), 1252u) << "the prefix is meant to run the Western code page";
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    HWND box = OpenBox(main);
+    ASSERT_NE(box, nullptr);
+    HWND edit = EditOf(box);
+    ASSERT_NE(edit, nullptr);
+    // Sent, not posted: Wine passes a character posted to another process
+    // through the ANSI code page ("?????"), which Windows does not.
+    for (wchar_t c : std::wstring(L"отчёт")) SendMessageW(edit, WM_CHAR, c, 0);
+    // Another process's control answers WM_GETTEXT, not GetWindowText.
+    wchar_t typed[64] = {};
+    ASSERT_TRUE(PumpUntil([&] {
+        SendMessageW(edit, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(typed));
+        return std::wstring(typed) == L"отчёт" && IsWindowVisible(main) && ListCount(main) == 1;
+    })) << platform::Narrow(typed) << ", " << ListCount(main) << " listed";
+    PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(PumpUntil([&] { return ReadFile(History()).find("отчёт\r\n") != std::string::npos; }))
+        << ReadFile(History());
     End(main);
 }
 

@@ -94,6 +94,7 @@ TEST_F(UnicodeNamesTest, EachNameIsFoundByPartOfItInAnyCaseAndListedAsSpelt) {
 }
 
 TEST_F(UnicodeNamesTest, AResultOpensAndCopiesByItsExactPath) {
+    RegisteredExtension txt(".txt");  // opened, not offered to Open With
     app::TKelm& k = Start();
     k.Go("🎉", {}, "");
     ASSERT_EQ(k.ResultList.Count(), 1);
@@ -101,13 +102,17 @@ TEST_F(UnicodeNamesTest, AResultOpensAndCopiesByItsExactPath) {
     EXPECT_EQ(k.ResultList.ResultAt(0)->Path, path);
     EXPECT_TRUE(platform::FileExists(path));
 
-    // Opened: the shell is given the path as it is.
-    SendMessageW(k.ResultList.Handle(), LB_SETSEL, TRUE, 0);
-    SendMessageW(k.ResultList.Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    // Opened by a double click: the shell is given the path as it is.
+    RECT item{};
+    SendMessageW(k.ResultList.Handle(), LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    const LPARAM centre = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    SendMessageW(k.ResultList.Handle(), WM_MOUSEMOVE, 0, centre);
+    SendMessageW(k.ResultList.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, centre);
     auto opened = std::find_if(shell.Calls().begin(), shell.Calls().end(),
                                [](const ui::RecordingShell::Call& c) { return c.kind == ui::RecordingShell::Kind::Open; });
     ASSERT_NE(opened, shell.Calls().end());
     EXPECT_EQ(opened->target, path);
+    EXPECT_EQ(k.Core->FilesHistory, std::vector<std::string>{path});
 
     // Copied: a wide file list that names the file exactly.
     k.Go("отчёт", {}, "");
