@@ -491,9 +491,11 @@ TEST(UnicodeText, CharactersTypedIntoAnEditArriveAsUtf8) {
     form.Show();
     edit.SetFocus();
     // As the keyboard sends them: one WM_CHAR per UTF-16 unit, the emoji as
-    // its two surrogates, through the program's own message loop.
+    // its two surrogates. Sent to the window procedure rather than posted
+    // through the loop: Wine passes a posted character through the ANSI
+    // code page ("?????"), which Windows does not.
     const std::string typed = "Отчёт 报告 🎉";
-    for (wchar_t unit : platform::Widen(typed)) PostMessageW(edit.Handle(), WM_CHAR, unit, 1);
+    for (wchar_t unit : platform::Widen(typed)) SendMessageW(edit.Handle(), WM_CHAR, unit, 1);
     EXPECT_TRUE(test::PumpUntil([&] { return edit.Value() == typed; })) << edit.Value();
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes.back(), typed);
