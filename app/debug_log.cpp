@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/win32/wide.h"
+
 namespace zq::app {
 
 void DebugLogFile::Log(std::string_view key) const {
@@ -13,11 +15,12 @@ void DebugLogFile::Log(std::string_view key) const {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u\t", t.wYear, t.wMonth, t.wDay, t.wHour,
                   t.wMinute, t.wSecond, t.wMilliseconds);
+    // The line is written as it comes: UTF-8.
     std::string line = stamp;
     line.append(key);
     line.append("\r\n");
     // Opened per line so that a crash loses nothing already logged.
-    HANDLE file = CreateFileA(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE file = CreateFileW(platform::Widen(path_).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;

@@ -82,7 +82,7 @@ TKelm::TKelm(Program& program)
       host_(*this) {
     FirstRunRetry.onTimer = [this] {
         FirstRunRetry.Stop();
-        if (Handle()) PostMessageA(Handle(), kFirstRunSteps, 0, 0);
+        if (Handle()) PostMessageW(Handle(), kFirstRunSteps, 0, 0);
     };
     BackupTimer.onTimer = [this] { BackupTimerTimer(); };
     SaveEndTimer.onTimer = [this] {
@@ -175,7 +175,7 @@ bool TKelm::TrayIconStartup() {
 
 void TKelm::OnCreate() {
     // The list repaints itself; the frame need not paint under it.
-    SetWindowLongPtrA(Handle(), GWL_STYLE, GetWindowLongPtrA(Handle(), GWL_STYLE) | WS_CLIPCHILDREN);
+    SetWindowLongPtrW(Handle(), GWL_STYLE, GetWindowLongPtrW(Handle(), GWL_STYLE) | WS_CLIPCHILDREN);
     laidOut_ = true;
     SetWindowSize(kMinimumWidth, kFrameDesignHeight);
     CenterOnDesktop();
@@ -262,7 +262,7 @@ void TKelm::RegisterSearchBoxHotkey() {
         return;
     }
     DebugLog("Kelm_HotkeyTaken:" + Opts.SearchBoxHotkey);
-    if (Opts.ReportedHotkeyClash != Opts.SearchBoxHotkey) PostMessageA(Handle(), kHotkeyClash, 0, 0);
+    if (Opts.ReportedHotkeyClash != Opts.SearchBoxHotkey) PostMessageW(Handle(), kHotkeyClash, 0, 0);
 }
 
 void TKelm::ReportHotkeyClash() {
@@ -278,7 +278,7 @@ void TKelm::OnActivate(bool /*first*/) {
     // The position is restored at once: a query that showed the window
     // places it right after this, beside its search box.
     ActivateFirstTime();
-    if (!IndexPresent()) PostMessageA(Handle(), kFirstRunSteps, 0, 0);
+    if (!IndexPresent()) PostMessageW(Handle(), kFirstRunSteps, 0, 0);
 }
 
 void TKelm::FormActivate() {
@@ -384,7 +384,7 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_MOVING: {
         auto* r = reinterpret_cast<RECT*>(lp);
         MONITORINFO mi{sizeof mi};
-        if (GetMonitorInfoA(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST), &mi)) *r = SnapToWorkArea(*r, mi.rcWork);
+        if (GetMonitorInfoW(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST), &mi)) *r = SnapToWorkArea(*r, mi.rcWork);
         result = TRUE;
         return true;
     }

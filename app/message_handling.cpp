@@ -85,10 +85,11 @@ LRESULT MessageHandling::WMCopyData(const COPYDATASTRUCT* data) {
     if (!data) return 0;
     // The text ends at its first zero byte; a sender that left it out gets
     // no more than the bytes it declared.
-    std::string_view payload;
+    // UTF-8, or an older sender's ANSI text.
+    std::string payload;
     if (data->lpData && data->cbData > 0) {
         const char* text = static_cast<const char*>(data->lpData);
-        payload = std::string_view(text, strnlen(text, data->cbData));
+        payload = messaging::ReceivedText(std::string_view(text, strnlen(text, data->cbData)));
     }
     const size_t heldBefore = deferred_.size();
     LRESULT result = 0;

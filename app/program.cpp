@@ -12,6 +12,7 @@
 #include "resources/resource_ids.h"
 #include "platform/platform.h"
 #include "ui/application.h"
+#include "platform/win32/wide.h"
 #include "ui/dialogs.h"
 #include "ui/shell.h"
 
@@ -19,36 +20,27 @@ namespace zq::app {
 namespace {
 
 bool RunningOnWin9x() {
-    OSVERSIONINFOA info{};
+    OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (!GetVersionExA(&info)) return false;
+    if (!GetVersionExW(&info)) return false;
 #pragma GCC diagnostic pop
     return info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
 }
 
 std::string ExePath() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+    return platform::WideOut([](wchar_t* b, unsigned n) { return GetModuleFileNameW(nullptr, b, n); });
 }
 
-// The arguments after the program name, in the system's 8-bit code page.
+// The arguments after the program name, in UTF-8.
 std::vector<std::string> Arguments() {
     std::vector<std::string> args;
     int count = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!argv) return args;
     for (int i = 1; i < count; ++i) {
-        std::u16string w(reinterpret_cast<const char16_t*>(argv[i]));
-        args.push_back(platform::FromUtf16(w));
+        args.push_back(platform::Narrow(argv[i]));
     }
     LocalFree(argv);
     return args;
@@ -133,12 +125,12 @@ int RunZephyrquill() {
         ui::CurrentDialogs().Inform(kNoDataFolderMessage);
         return 1;
     }
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, InstanceMutexName(env.places.local).c_str());
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, platform::Widen(InstanceMutexName(env.places.local)).c_str());
     if (mutex == nullptr || GetLastError() != ERROR_SUCCESS) {
         // Another instance runs: hand it the focus and end without a window
         // of our own and without touching any file.
         if (mutex) ReleaseMutex(mutex);
-        if (HWND first = FindWindowA(kMainWindowClass, kMainWindowCaption)) {
+        if (HWND first = FindWindowW(platform::Widen(kMainWindowClass).c_str(), platform::Widen(kMainWindowCaption).c_str())) {
             ShowWindow(first, SW_RESTORE);
             ui::BringToForeground(first);
         }

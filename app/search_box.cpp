@@ -2,7 +2,7 @@
 
 #include "shellext/bands/band_design.h"
 #include "shellext/bands/band_form.h"
-#include "shellext/common/ansi_text.h"
+#include "platform/win32/wide.h"
 
 #include <cctype>
 #include <vector>
@@ -40,9 +40,9 @@ std::optional<UINT> KeyNamed(const std::string& name) {
 // A shadow, and the rounded corners of Windows 11 where the system has them
 // (elsewhere the call fails and the corners stay square).
 void LookLikeTheSystem(HWND box) {
-    SetClassLongPtrA(box, GCL_STYLE, GetClassLongPtrA(box, GCL_STYLE) | CS_DROPSHADOW);
+    SetClassLongPtrW(box, GCL_STYLE, GetClassLongPtrW(box, GCL_STYLE) | CS_DROPSHADOW);
     using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
-    if (HMODULE dwm = LoadLibraryA("dwmapi.dll")) {
+    if (HMODULE dwm = LoadLibraryW(L"dwmapi.dll")) {
         auto set = reinterpret_cast<SetAttribute>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmSetWindowAttribute")));
         constexpr DWORD kCornerPreference = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
         const DWORD round = 2;                   // DWMWCP_ROUND
@@ -86,7 +86,7 @@ std::optional<Hotkey> ParseHotkey(const std::string& text) {
 bool ShellHostsDeskBands() {
     using GetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
     auto getVersion = reinterpret_cast<GetVersionFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
     OSVERSIONINFOW version{sizeof(version)};
     if (!getVersion || getVersion(&version) != 0) return true;
     // Windows 11 is version 10.0 from build 22000 on.
@@ -115,7 +115,7 @@ void SearchBox::Show() {
     }
     // Above the taskbar, at the tray's end of it.
     RECT work{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     RECT frame{};
     GetWindowRect(form_->Handle(), &frame);
     const int width = frame.right - frame.left;
@@ -129,7 +129,7 @@ void SearchBox::Show() {
 }
 
 void SearchBox::Remember(const std::string& query) {
-    if (form_ && !query.empty()) form_->RememberQuery(shellext::FromCodePage(CP_ACP, query));
+    if (form_ && !query.empty()) form_->RememberQuery(platform::Widen(query));
 }
 
 void SearchBox::Hide() {

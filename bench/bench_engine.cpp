@@ -57,6 +57,9 @@ TempDir& Scratch() {
     return dir;
 }
 
+// Items of the in-memory index, drives included (the root is none).
+double KnownItems() { return static_cast<double>(Tree(gSettings.items).Items().size()); }
+
 QuietHost& Host() {
     static QuietHost host;
     return host;
@@ -94,6 +97,7 @@ void BM_SaveDB(benchmark::State& state) {
         }
     }
     state.counters["items"] = static_cast<double>(core.Tree.LiveNodes() - 1);
+    if (!CountIsKnown(state, "items saved", state.counters["items"], KnownItems())) return;
     std::string data;
     platform::ReadWholeFile(DbPath(), data);
     state.counters["file_MB"] = static_cast<double>(data.size()) / 1e6;
@@ -152,6 +156,7 @@ void BM_LoadDB(benchmark::State& state) {
     }
     state.counters["items"] = items;
     state.counters["tree_bytes_per_item"] = bytesPerItem;
+    CountIsKnown(state, "items loaded", items, KnownItems());
 }
 
 // Resident memory growth of LoadDB, measured in a fresh copy of this program
@@ -179,7 +184,7 @@ void BM_LoadDBResident(benchmark::State& state) {
         state.SetIterationTime(values["load_ms"] / 1000.0);
     }
     double items = values["items"];
-    if (items <= 0) return;
+    if (items <= 0 || !CountIsKnown(state, "items loaded", items, KnownItems())) return;
     state.counters["items"] = items;
     state.counters["rss_bytes_per_item"] = values["rss_growth"] / items;
     state.counters["rss_trimmed_bytes_per_item"] = values["rss_growth_trimmed"] / items;
@@ -262,6 +267,10 @@ void BM_ScanVsFind(benchmark::State& state) {
     }
     platform::ClearDriveMap();
     if (runs == 0) return;
+    // The scan counts the drives too.
+    if (!CountIsKnown(state, "items scanned", static_cast<double>(items), static_cast<double>(tree.Items().size()))) {
+        return;
+    }
     state.counters["items"] = static_cast<double>(items);
     state.counters["find_ms"] = findSum / runs * 1000;
     state.counters["zq_ms"] = oursSum / runs * 1000;

@@ -109,6 +109,7 @@ void BM_AddedOneFolder(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["added"] = static_cast<double>(children);
+    CountIsKnown(state, "files added", static_cast<double>(children), kNotifications);
 }
 
 // Makes the tree on disk (once; it is kept in the data folder) and maps its
@@ -175,6 +176,7 @@ void BM_AddedSpread(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["added"] = static_cast<double>(found);
+    CountIsKnown(state, "added files found", static_cast<double>(found), static_cast<double>(paths.size()));
 }
 
 // The pauses of the main thread while a rebuilt drive is brought in (the
@@ -315,8 +317,15 @@ void BM_CatchUp(benchmark::State& state) {
         total = Seconds(start, Clock::now());
         state.SetIterationTime(total);
     }
+    size_t found = 0;
+    for (const std::string& f : folders) {
+        for (int i = 0; i < 10; ++i) found += core.FindNode(f + "catchup-bench-" + std::to_string(i) + ".txt") != kNoNode;
+    }
     for (const std::string& f : made) std::remove(f.c_str());
     platform::ClearDriveMap();
+    if (!CountIsKnown(state, "new files caught up", static_cast<double>(found), static_cast<double>(made.size()))) {
+        return;
+    }
     state.counters["changed"] = static_cast<double>(changed);
     state.counters["folders_listed"] = static_cast<double>(listed);
     state.counters["catchup_ms"] = total * 1000;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <benchmark/benchmark.h>
+
 #include "engine/host.h"
 
 namespace zq::bench {
@@ -19,6 +21,16 @@ public:
     int messages = 0;
     int indexLost = 0;
 };
+
+// Fails the benchmark, loudly, when it handled another number of items than
+// the synthetic tree holds: a fast run over the wrong data is no figure.
+inline bool CountIsKnown(benchmark::State& state, const char* what, double found, double known) {
+    if (found == known) return true;
+    state.SkipWithError((std::string(what) + ": " + std::to_string(static_cast<long long>(found)) +
+                         ", the synthetic tree holds " + std::to_string(static_cast<long long>(known)))
+                            .c_str());
+    return false;
+}
 
 // Resident set size of this process, in bytes (/proc/self/statm).
 size_t ResidentBytes();

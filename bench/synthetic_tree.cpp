@@ -28,7 +28,7 @@ namespace zq::bench {
 namespace {
 
 // Bumped whenever the generator changes, so stale on-disk copies are rebuilt.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 
 // "Now" of the synthetic machine: 2024-06-01 00:00; times reach ten years back.
 constexpr DateTime kNow = 45444.0;
@@ -82,6 +82,21 @@ const std::array<const char*, 160> kWords = {
     "customer", "order", "product", "price", "sales", "market", "quarter", "finance", "tax", "payroll",
     "chapter", "book", "lesson", "course", "homework", "thesis", "paper", "article", "journal", "essay",
     "john", "mary", "smith", "office", "home", "work", "school", "travel", "recipe", "history",
+};
+
+// Some names begin with one of these: more scripts, a letter outside the
+// basic plane, and accents both composed and combining.
+const std::array<const char*, 10> kScriptWords = {
+    "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82",          // Russian, composed
+    "\xE6\x8A\xA5\xE5\x91\x8A",                          // Chinese
+    "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",  // Greek
+    "Caf\xC3\xA9",                                       // composed
+    "Cafe\xCC\x81",                                      // combining, as from a Mac
+    "\xC3\x9C" "bersicht",                               // German
+    "\xD8\xAA\xD9\x82\xD8\xB1\xD9\x8A\xD8\xB1",          // Arabic
+    "\xF0\x9F\x8E\x89",                                  // emoji
+    "\xED\x95\x9C\xEA\xB8\x80",                          // Korean
+    "na\xC3\xAFve",
 };
 
 // A few percent of names carry one of these.
@@ -538,6 +553,12 @@ SyntheticTree SyntheticTree::Generate(uint64_t seed, uint32_t itemCount) {
         items.push_back(it);
     }
 
+    // More scripts, on every sixtieth name: with the foreign words, about
+    // one name in twenty is not ASCII.
+    for (size_t i = drives + 7; i < items.size(); i += 60) {
+        names[i] = std::string(kScriptWords[(i / 60) % kScriptWords.size()]) + " " + names[i];
+    }
+
     // Hidden items and keywords.
     const size_t keywordSets = KeywordSets().size();
     for (size_t i = drives; i < items.size(); ++i) {
@@ -613,7 +634,7 @@ size_t SyntheticTree::FillTree(IndexTree& tree) const {
             f.Size = -1;
         } else {
             f.Kind = it.kind == kFolder ? kKindFolder : kKindFile;
-            f.Size = it.kind == kFolder ? 0 : static_cast<int32_t>(static_cast<uint32_t>(it.size));
+            f.Size = it.kind == kFolder ? 0 : static_cast<int64_t>(it.size);
             f.UsedTime = it.usedTime;
             f.CreatedTime = it.createdTime;
         }

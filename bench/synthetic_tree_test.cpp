@@ -3,6 +3,8 @@
 // scans back into the very tree FillTree builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <set>
 #include <tuple>
@@ -26,7 +28,7 @@ std::map<std::string, Fact> Flatten(const TCore& core) {
         pending.pop_back();
         if (n == kNoNode) continue;
         const TDBTRecord& r = core.Tree.Node(n);
-        out[core.GetPath(n)] = {r.Kind, r.Size, r.ScoreBias, core.Tree.Keywords(n) != nullptr};
+        out[core.GetPath(n)] = {r.Kind, r.FileSize(), r.ScoreBias, core.Tree.Keywords(n) != nullptr};
         for (NodeId c : core.Tree.Children(n)) pending.push_back(c);
     }
     return out;
@@ -52,7 +54,7 @@ TEST(SyntheticTree, NamesAreValidAndUniquePerFolderIgnoringCase) {
     for (uint32_t count : {1u, 50u, 20000u}) {
         auto tree = SyntheticTree::Generate(3, count);
         std::set<std::pair<uint32_t, std::string>> seen;
-        uint32_t items = 0;
+        uint32_t items = 0, notAscii = 0;
         for (const auto& it : tree.Items()) {
             if (it.kind == SyntheticTree::kDrive) continue;
             ++items;
@@ -67,8 +69,16 @@ TEST(SyntheticTree, NamesAreValidAndUniquePerFolderIgnoringCase) {
             ASSERT_EQ(it.depth, parent.depth + 1);
             ASSERT_LE(it.createdTime, it.usedTime);
             ASSERT_TRUE(seen.insert({it.parent, platform::LowerCase(name)}).second) << name;
+            if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+                ++notAscii;
+            }
         }
         EXPECT_EQ(items, count);
+        // About one name in twenty is not ASCII.
+        if (count >= 1000) {
+            EXPECT_GE(notAscii, count / 25);
+            EXPECT_LE(notAscii, count / 16);
+        }
     }
 }
 

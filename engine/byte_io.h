@@ -41,6 +41,20 @@ public:
         return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
                                     uint32_t{p[3]} << 24);
     }
+    int64_t Int64() {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(Take(8));
+        uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
+        return static_cast<int64_t>(bits);
+    }
+    // Takes `mark` when the bytes ahead are it; else leaves them.
+    bool TakeMark(std::string_view mark) {
+        if (mark.size() > Remaining()) return false;
+        if (mark.size() > data_.size() - pos_) Refill(mark.size());
+        if (std::string_view(data_).substr(pos_, mark.size()) != mark) return false;
+        pos_ += mark.size();
+        return true;
+    }
     double Double() {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(Take(8));
         uint64_t bits = 0;
@@ -153,6 +167,13 @@ public:
                               static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
         Put(b, 4);
     }
+    void Int64(int64_t v) {
+        const auto u = static_cast<uint64_t>(v);
+        unsigned char b[8];
+        for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(u >> (8 * i));
+        Put(b, 8);
+    }
+    void Raw(std::string_view bytes) { Put(bytes.data(), bytes.size()); }
     void Double(double v) {
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);

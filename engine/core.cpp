@@ -20,7 +20,7 @@ NodeFacts FactsFromEntry(const platform::DirEntry& entry, int8_t hiddenBias, uin
     uint64_t used = entry.lastWriteTime >= entry.lastAccessTime ? entry.lastWriteTime : entry.lastAccessTime;
     f.UsedTime = platform::FileTimeToDateTime(used);
     f.CreatedTime = platform::FileTimeToDateTime(entry.creationTime);
-    f.Size = static_cast<int32_t>(static_cast<uint32_t>(entry.size));
+    f.Size = static_cast<int64_t>(std::min<uint64_t>(entry.size, TDBTRecord::kMaxSize));
     return f;
 }
 
@@ -113,7 +113,7 @@ void TCore::RemoveNode(const std::string& path, bool freeChildren, NodeSnapshot&
         taken.ScoreBias = rec.ScoreBias;
         taken.UsedTime = rec.UsedTime;
         taken.CreatedTime = rec.CreatedTime;
-        taken.Size = rec.Size;
+        taken.Size = rec.FileSize();
         taken.Kind = rec.Kind;
         if (const TStringsArray* kw = Tree.Keywords(node)) taken.Keywords = *kw;
         taken.valid = true;
@@ -153,7 +153,7 @@ void TCore::RefreshNode(const std::string& path) {
         rec.ScoreBias = f.ScoreBias;
         rec.UsedTime = f.UsedTime;
         rec.CreatedTime = f.CreatedTime;
-        rec.Size = f.Size;
+        rec.SetFileSize(f.Size);
     } catch (...) {
     }
 }

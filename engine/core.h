@@ -37,7 +37,7 @@ struct NodeSnapshot {
     int8_t ScoreBias = 0;
     DateTime UsedTime = 0;
     DateTime CreatedTime = 0;
-    int32_t Size = -1;
+    int64_t Size = -1;
     uint8_t Kind = kKindFile;
     TStringsArray Keywords;
     std::vector<NodeId> Children;

@@ -1,16 +1,22 @@
 // The engine's files: db.dat (and its copy db.debug), attributes.dat,
-// files.history and ext.dat. No header, no version, little-endian:
+// files.history and ext.dat. Little-endian. Each is written in UTF-8 after
+// a mark; a file without the mark is one that older versions wrote, in the
+// ANSI code page, and is read so (its text converted to UTF-8):
 //
-//   string     = int32 n, n bytes of 8-bit text (no terminator)
-//   db.dat     = nodelist of the root
+//   mark       = ff ff ff ff 7a 71 38 02   (int32 -1: no older file begins so; "zq8"; version 2)
+//   textmark   = ef bb bf                  (the UTF-8 byte order mark)
+//   string     = int32 n, n bytes of text (no terminator)
+//   db.dat     = mark, nodelist of the root
 //   nodelist   = int32 count, count x entry   (empty elements and kind-4 drives left out)
 //   entry      = string name, byte bias, float64 used, float64 created,
-//                int32 size, byte kind, int32 kwcount, kwcount x string,
+//                int64 size, byte kind, int32 kwcount, kwcount x string,
 //                nodelist children
-//   attributes.dat = records to end of file, depth first:
+//   attributes.dat = mark, then records to end of file, depth first:
 //                string path, int32 kwcount (>= 1), kwcount x string
-//   files.history  = text, one path per line, CR LF
-//   ext.dat    = int32 count, count x (string ext, float64 time)
+//   files.history  = textmark, then text, one path per line, CR LF
+//   ext.dat    = mark, int32 count, count x (string ext, float64 time)
+//
+// Without the marks (ANSI): the same, but the size in an entry is int32.
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -23,10 +29,25 @@
 namespace zq {
 namespace {
 
-// A node list needs at least its count; an entry at least these bytes.
-constexpr size_t kMinEntryBytes = 4 + 1 + 8 + 8 + 4 + 1 + 4 + 4;
 // What follows an entry's name up to its keywords: bias, used, created, size, kind.
-constexpr size_t kFactBytes = 1 + 8 + 8 + 4 + 1;
+constexpr size_t FactBytes(TextForm form) { return 1 + 8 + 8 + (form == TextForm::kUtf8 ? 8 : 4) + 1; }
+// A node list needs at least its count; an entry at least these bytes.
+constexpr size_t MinEntryBytes(TextForm form) { return 4 + FactBytes(form) + 4 + 4; }
+
+// A string of an ANSI file in UTF-8; 7-bit text is the same in both.
+std::string_view FromAnsi(std::string_view text, TextForm form, std::string& converted) {
+    if (form == TextForm::kUtf8) return text;
+    bool ascii = true;
+    for (const char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return text;
+    converted = platform::AnsiToUtf8(text);
+    return converted;
+}
+
+void FromAnsiInPlace(std::string& text, TextForm form) {
+    std::string converted;
+    if (FromAnsi(text, form, converted).data() == converted.data()) text = std::move(converted);
+}
 
 void WriteNodeList(const IndexTree& tree, NodeId parent, ByteWriter& out) {
     // Count first, then each entry followed at once by its own list; an
@@ -64,7 +85,7 @@ void WriteNodeList(const IndexTree& tree, NodeId parent, ByteWriter& out) {
         out.Byte(static_cast<uint8_t>(rec.ScoreBias));
         out.Double(rec.UsedTime);
         out.Double(rec.CreatedTime);
-        out.Int32(rec.Size);
+        out.Int64(rec.FileSize());
         out.Byte(rec.Kind);
         const TStringsArray* kw = tree.Keywords(child);
         out.Int32(kw ? static_cast<int32_t>(kw->size()) : 0);
@@ -78,18 +99,22 @@ void WriteNodeList(const IndexTree& tree, NodeId parent, ByteWriter& out) {
 
 }  // namespace
 
-void ReadNodeList(IndexTree& tree, NodeId parent, ByteReader& in) {
+void ReadDatabase(IndexTree& tree, NodeId parent, ByteReader& in) {
+    ReadNodeList(tree, parent, in, in.TakeMark(kFileMark) ? TextForm::kUtf8 : TextForm::kAnsi);
+}
+
+void ReadNodeList(IndexTree& tree, NodeId parent, ByteReader& in, TextForm form) {
     struct Frame {
         NodeId node;
         uint32_t remaining;
     };
     auto readCount = [&](NodeId node) {
-        uint32_t count = in.Count(kMinEntryBytes);
+        uint32_t count = in.Count(MinEntryBytes(form));
         tree.ReserveChildren(node, count);
         return count;
     };
     std::vector<Frame> stack{{parent, readCount(parent)}};
-    std::string spill;
+    std::string spill, converted;
     while (!stack.empty()) {
         if (stack.back().remaining == 0) {
             stack.pop_back();
@@ -97,19 +122,25 @@ void ReadNodeList(IndexTree& tree, NodeId parent, ByteReader& in) {
         }
         --stack.back().remaining;
         NodeId into = stack.back().node;
-        const std::string_view name = in.StringView(spill, kFactBytes);
+        const std::string_view name = FromAnsi(in.StringView(spill, FactBytes(form)), form, converted);
         NodeFacts f;
         f.ScoreBias = static_cast<int8_t>(in.Byte());
         f.UsedTime = in.Double();
         f.CreatedTime = in.Double();
-        f.Size = in.Int32();
+        f.Size = form == TextForm::kUtf8 ? in.Int64() : in.Int32();
         f.Kind = in.Byte();
+        // Older files kept the low 32 bits, signed: a file of 2 to 4 GB
+        // comes back whole when they are read unsigned.
+        if (form == TextForm::kAnsi && f.Kind == kKindFile && f.Size < 0) f.Size = static_cast<uint32_t>(f.Size);
         NodeId node = tree.NewNode(name, f);
         tree.AppendChild(into, node);
         if (uint32_t kwCount = in.Count(4)) {
             TStringsArray& kw = tree.MutableKeywords(node);
             kw.resize(kwCount);
-            for (std::string& k : kw) in.String(k);
+            for (std::string& k : kw) {
+                in.String(k);
+                FromAnsiInPlace(k, form);
+            }
         }
         uint32_t count = readCount(node);
         if (count > 0) stack.push_back({node, count});
@@ -119,22 +150,30 @@ void ReadNodeList(IndexTree& tree, NodeId parent, ByteReader& in) {
 void ParseKeywordRecords(std::string_view data,
                          const std::function<void(const std::string&, TStringsArray&&)>& apply) {
     ByteReader in(data);
+    const TextForm form = in.TakeMark(kFileMark) ? TextForm::kUtf8 : TextForm::kAnsi;
     std::string path;
     while (!in.AtEnd()) {
         in.String(path);
+        FromAnsiInPlace(path, form);
         uint32_t count = in.Count(4);
         TStringsArray keywords(count);
-        for (std::string& k : keywords) in.String(k);
+        for (std::string& k : keywords) {
+            in.String(k);
+            FromAnsiInPlace(k, form);
+        }
         apply(path, std::move(keywords));
     }
 }
 
 void ParseFilesHistory(std::string_view text, std::vector<std::string>& lines) {
+    const TextForm form = text.starts_with(kTextMark) ? TextForm::kUtf8 : TextForm::kAnsi;
+    if (form == TextForm::kUtf8) text.remove_prefix(kTextMark.size());
     size_t start = 0;
+    std::string converted;
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
-        lines.emplace_back(text.substr(start, end - start));
+        lines.emplace_back(FromAnsi(text.substr(start, end - start), form, converted));
         if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
         start = end + 1;
     }
@@ -142,6 +181,7 @@ void ParseFilesHistory(std::string_view text, std::vector<std::string>& lines) {
 
 void ParseExtHistory(std::string_view data, std::vector<TExtRecord>& entries) {
     ByteReader in(data);
+    const TextForm form = in.TakeMark(kFileMark) ? TextForm::kUtf8 : TextForm::kAnsi;
     const int32_t count = in.Int32();
     if (count < 0) throw FormatError("bad count");
     // A file cut inside its entries keeps those it holds: the count only
@@ -149,6 +189,7 @@ void ParseExtHistory(std::string_view data, std::vector<TExtRecord>& entries) {
     for (int32_t i = 0; i < count; ++i) {
         TExtRecord e;
         in.String(e.Ext);
+        FromAnsiInPlace(e.Ext, form);
         e.Time = in.Double();
         entries.push_back(std::move(e));
     }
@@ -181,6 +222,7 @@ TCore::SaveOutcome TCore::WriteDBFiles(const IndexTree& tree) {
         if (file.OpenReplacing(DBFileName)) {
             host_.DebugLog("SaveDB_Start");
             ByteWriter out(file);
+            out.Raw(kFileMark);
             WriteNodeList(tree, Root, out);
             host_.DebugLog("SaveDB_End");
             saved = out.Finish() && file.Close();
@@ -290,7 +332,7 @@ bool TCore::LoadDBOnce() {
     if (!file.Open(DBFileName, size)) throw FormatError("Invalid DB");
     host_.DebugLog("LoadDB_Loaded");
     ByteReader in(file, size);
-    ReadNodeList(Tree, Root, in);
+    ReadDatabase(Tree, Root, in);
     host_.DebugLog("LoadDB_End");
     return true;
 }
@@ -351,6 +393,7 @@ void TCore::SaveKeywords(const std::string& fileName) {
         platform::FileWriter file;
         if (!file.OpenReplacing(fileName)) return;
         ByteWriter out(file);
+        out.Raw(kFileMark);
         std::vector<NodeId> pending;
         auto pushChildren = [&](NodeId node) {
             auto kids = Tree.Children(node);
@@ -394,7 +437,7 @@ void TCore::LoadKeywords(const std::string& fileName) {
 
 void TCore::SaveHistory() {
     try {
-        std::string text;
+        std::string text(kTextMark);
         for (const std::string& path : FilesHistory) {
             text += path;
             text += "\r\n";
@@ -407,6 +450,7 @@ void TCore::SaveHistory() {
         platform::FileWriter file;
         if (!file.OpenReplacing(EngineFile(files::kExtHistory))) return;
         ByteWriter out(file);
+        out.Raw(kFileMark);
         out.Int32(static_cast<int32_t>(ExtHistory.size()));
         for (const TExtRecord& e : ExtHistory) {
             out.String(e.Ext);

@@ -13,17 +13,26 @@
 
 namespace zq {
 
-// A node list (db.dat holds the root's) read into `parent`.
-void ReadNodeList(IndexTree& tree, NodeId parent, ByteReader& in);
+// What begins db.dat, attributes.dat and ext.dat written in UTF-8, and
+// files.history (database.cpp has the layouts). Files without them were
+// written in the ANSI code page.
+inline constexpr std::string_view kFileMark{"\xFF\xFF\xFF\xFFzq8\x02", 8};
+inline constexpr std::string_view kTextMark{"\xEF\xBB\xBF", 3};
+enum class TextForm { kAnsi, kUtf8 };
 
-// attributes.dat: calls `apply` for each complete record, in file order.
+// db.dat, either form, read into `parent`.
+void ReadDatabase(IndexTree& tree, NodeId parent, ByteReader& in);
+// A node list (db.dat holds the root's) read into `parent`.
+void ReadNodeList(IndexTree& tree, NodeId parent, ByteReader& in, TextForm form);
+
+// attributes.dat, either form: calls `apply` for each complete record, in file order.
 void ParseKeywordRecords(std::string_view data,
                          const std::function<void(const std::string&, TStringsArray&&)>& apply);
 
-// files.history: lines broken by CR LF, CR or LF.
+// files.history, either form: lines broken by CR LF, CR or LF.
 void ParseFilesHistory(std::string_view text, std::vector<std::string>& lines);
 
-// ext.dat.
+// ext.dat, either form.
 void ParseExtHistory(std::string_view data, std::vector<TExtRecord>& entries);
 
 }  // namespace zq

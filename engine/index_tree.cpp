@@ -93,56 +93,65 @@ bool LowerAsciiName(std::string_view name, char* out, unsigned char* bits, bool&
 
 }  // namespace
 
-uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags) {
+uint32_t IndexTree::StoreName(std::string_view name, uint8_t& caseFlags, uint16_t& keyLength) {
     if (name.size() > UINT16_MAX) throw std::length_error("name too long");
-    // Room for the worst case (lower case + verbatim original); the pool
-    // only advances by what is used.
-    char* out = ReserveName(name.size() * 2);
-    uint32_t ref = static_cast<uint32_t>((nameBlocks_.size() - 1) * kNameBlock + nameUsed_);
-
     // Nearly every name is 7-bit text: one pass lowers it and makes its
     // case bits.
     if constexpr (std::endian::native == std::endian::little) {
+        // Room for the lower case and its bits; the pool only advances by
+        // what is used.
+        char* out = ReserveName(name.size() + (name.size() + 7) / 8);
+        const auto ref = static_cast<uint32_t>((nameBlocks_.size() - 1) * kNameBlock + nameUsed_);
         bool anyUpper = false;
         if (LowerAsciiName(name, out, reinterpret_cast<unsigned char*>(out + name.size()), anyUpper)) {
             caseFlags = anyUpper ? TDBTRecord::kCaseAsciiBits : TDBTRecord::kCaseLower;
+            keyLength = static_cast<uint16_t>(name.size());
             nameUsed_ += name.size() + (anyUpper ? (name.size() + 7) / 8 : 0);
             return ref;
         }
     }
 
-    // Lower-case straight into the pool, by the same rules as every lookup.
-    std::memcpy(out, name.data(), name.size());
-    platform::LowerCaseBuffer(out, name.size());
-    bool ascii = true;
-    bool changed = false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        ascii &= static_cast<unsigned char>(name[i]) < 0x80 && static_cast<unsigned char>(out[i]) < 0x80;
-        changed |= out[i] != name[i];
-    }
+    // The key by the same rules as every lookup; it may be longer or
+    // shorter than the name.
+    const std::string key = platform::LowerCase(name);
+    if (key.size() > UINT16_MAX) throw std::length_error("name too long");
+    char* out = ReserveName(key.size() + kSpeltLengthBytes + name.size());
+    const auto ref = static_cast<uint32_t>((nameBlocks_.size() - 1) * kNameBlock + nameUsed_);
+    std::memcpy(out, key.data(), key.size());
+    keyLength = static_cast<uint16_t>(key.size());
+    bool ascii = key.size() == name.size();
     // The bit mask can only restore ASCII letters that were upper case.
     for (size_t i = 0; ascii && i < name.size(); ++i) {
-        unsigned char o = static_cast<unsigned char>(name[i]), l = static_cast<unsigned char>(out[i]);
-        ascii = o == l || (l >= 'a' && l <= 'z' && o == l - 32);
+        unsigned char o = static_cast<unsigned char>(name[i]), l = static_cast<unsigned char>(key[i]);
+        ascii = o < 0x80 && (o == l || (l >= 'a' && l <= 'z' && o == l - 32));
     }
 
     size_t tail = 0;
     caseFlags = TDBTRecord::kCaseLower;
-    if (changed) {
+    if (key != name) {
         caseFlags = ascii ? TDBTRecord::kCaseAsciiBits : TDBTRecord::kCaseVerbatim;
-        tail = ascii ? (name.size() + 7) / 8 : name.size();
+        tail = ascii ? (name.size() + 7) / 8 : kSpeltLengthBytes + name.size();
     }
     if (caseFlags == TDBTRecord::kCaseAsciiBits) {
-        unsigned char* bits = reinterpret_cast<unsigned char*>(out + name.size());
+        unsigned char* bits = reinterpret_cast<unsigned char*>(out + key.size());
         std::memset(bits, 0, tail);
         for (size_t i = 0; i < name.size(); ++i) {
-            if (name[i] != out[i]) bits[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
+            if (name[i] != key[i]) bits[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
         }
     } else if (caseFlags == TDBTRecord::kCaseVerbatim) {
-        std::memcpy(out + name.size(), name.data(), name.size());
+        const auto spelt = static_cast<uint16_t>(name.size());
+        std::memcpy(out + key.size(), &spelt, kSpeltLengthBytes);
+        std::memcpy(out + key.size() + kSpeltLengthBytes, name.data(), name.size());
     }
-    nameUsed_ += name.size() + tail;
+    nameUsed_ += key.size() + tail;
     return ref;
+}
+
+std::string_view IndexTree::SpeltVerbatim(const TDBTRecord& n) const {
+    const char* p = NameBytes(n.nameRef) + n.nameLen;
+    uint16_t length;
+    std::memcpy(&length, p, kSpeltLengthBytes);
+    return {p + kSpeltLengthBytes, length};
 }
 
 void IndexTree::NoteName(uint32_t ref, size_t length, NodeId owner) noexcept {
@@ -231,7 +240,7 @@ void IndexTree::AppendName(NodeId id, std::string& out) const {
             return;
         }
         case TDBTRecord::kCaseVerbatim:
-            out.append(p + n.nameLen, n.nameLen);
+            out.append(SpeltVerbatim(n));
             return;
         default:
             out.append(p, n.nameLen);
@@ -247,8 +256,10 @@ std::string_view IndexTree::CasedPrefix(NodeId id, size_t length, std::string& s
             scratch.assign(p, count);
             RestoreUpperCase(scratch.data(), count, p + n.nameLen);
             return scratch;
-        case TDBTRecord::kCaseVerbatim:
-            return {p + n.nameLen, count};
+        case TDBTRecord::kCaseVerbatim: {
+            const std::string_view spelt = SpeltVerbatim(n);
+            return spelt.substr(0, std::min(length, spelt.size()));
+        }
         default:
             return {p, count};
     }
@@ -258,7 +269,11 @@ uint32_t IndexTree::NameByteSum(NodeId id) const {
     const TDBTRecord& n = Node(id);
     const char* p = NameBytes(n.nameRef);
     const uint8_t caseKind = n.flags & TDBTRecord::kCaseMask;
-    uint32_t sum = PaddedByteSum(caseKind == TDBTRecord::kCaseVerbatim ? p + n.nameLen : p, n.nameLen);
+    if (caseKind == TDBTRecord::kCaseVerbatim) {
+        const std::string_view spelt = SpeltVerbatim(n);
+        return PaddedByteSum(spelt.data(), spelt.size());
+    }
+    uint32_t sum = PaddedByteSum(p, n.nameLen);
     if (caseKind == TDBTRecord::kCaseAsciiBits) {
         // Each upper-case ASCII letter is 32 below its lower case.
         const unsigned char* bits = reinterpret_cast<const unsigned char*>(p) + n.nameLen;
@@ -281,8 +296,12 @@ char IndexTree::SpeltByte(NodeId id, size_t i) const {
         case TDBTRecord::kCaseAsciiBits:
             return (static_cast<unsigned char>(p[n.nameLen + i / 8]) >> (i % 8) & 1) ? static_cast<char>(p[i] - 32)
                                                                                        : p[i];
-        case TDBTRecord::kCaseVerbatim:
-            return p[n.nameLen + i];
+        case TDBTRecord::kCaseVerbatim: {
+            // Where the key is not as long as the name, a byte of the key
+            // stands in: no case is told apart there.
+            const std::string_view spelt = SpeltVerbatim(n);
+            return spelt.size() == n.nameLen ? spelt[i] : p[i];
+        }
         default:
             return p[i];
     }
@@ -290,31 +309,33 @@ char IndexTree::SpeltByte(NodeId id, size_t i) const {
 
 void IndexTree::SetName(NodeId id, std::string_view name) {
     uint8_t caseFlags = 0;
-    uint32_t ref = StoreName(name, caseFlags);
+    uint16_t keyLength = 0;
+    uint32_t ref = StoreName(name, caseFlags, keyLength);
     TDBTRecord& n = Node(id);
     n.nameRef = ref;
-    n.nameLen = static_cast<uint16_t>(name.size());
+    n.nameLen = keyLength;
     n.flags = static_cast<uint8_t>((n.flags & ~TDBTRecord::kCaseMask) | caseFlags);
-    NoteName(ref, name.size(), id);
+    NoteName(ref, keyLength, id);
     if (n.Parent != kNoNode && IsNodeId(n.Parent)) childIndex_.erase(Node(n.Parent).childList);
 }
 
 NodeId IndexTree::NewNode(std::string_view name, const NodeFacts& facts) {
     uint8_t caseFlags = 0;
-    uint32_t ref = StoreName(name, caseFlags);
+    uint16_t keyLength = 0;
+    uint32_t ref = StoreName(name, caseFlags, keyLength);
     NodeId id = AllocNode();
     TDBTRecord& n = Node(id);
     n.UsedTime = facts.UsedTime;
     n.CreatedTime = facts.CreatedTime;
-    n.Size = facts.Size;
+    n.SetFileSize(facts.Size);
     n.Parent = kNoNode;
     n.nameRef = ref;
     n.childList = TDBTRecord::kNoList;
-    n.nameLen = static_cast<uint16_t>(name.size());
+    n.nameLen = keyLength;
     n.ScoreBias = facts.ScoreBias;
     n.Kind = facts.Kind;
     n.flags = caseFlags;
-    NoteName(ref, name.size(), id);
+    NoteName(ref, keyLength, id);
     return id;
 }
 
@@ -503,7 +524,7 @@ NodeId IndexTree::CopyNode(const IndexTree& from, NodeId src) {
     size_t tail = 0;
     switch (s.flags & TDBTRecord::kCaseMask) {
         case TDBTRecord::kCaseAsciiBits: tail = (s.nameLen + 7) / 8; break;
-        case TDBTRecord::kCaseVerbatim: tail = s.nameLen; break;
+        case TDBTRecord::kCaseVerbatim: tail = kSpeltLengthBytes + from.SpeltVerbatim(s).size(); break;
         default: break;
     }
     char* out = ReserveName(s.nameLen + tail);

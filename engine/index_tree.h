@@ -6,12 +6,14 @@
 // that have children, and keywords sit in a side table for the few items that
 // carry any.
 //
-// Each name is stored lower-cased, because that is what every query compares,
-// followed by what it takes to give back the name as the file system spells
-// it: nothing when it is all lower case, a bit mask of the upper-case letters
-// for plain ASCII names, and the whole original otherwise.
+// Each name is stored as its key (platform::LowerCase: one case, one
+// canonical form), because that is what every query compares, followed by
+// what it takes to give back the name as the file system spells it: nothing
+// when it is its own key, a bit mask of the upper-case letters for plain
+// ASCII names, and the whole original otherwise.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -47,16 +49,29 @@ enum NodeKind : uint8_t {
 struct TDBTRecord {
     DateTime UsedTime;     // later of last write and last access
     DateTime CreatedTime;
-    int32_t Size;          // low 32 bits of the size; -1 for drives and the root
+    uint32_t sizeLow;      // with sizeHigh, the size in 48 bits (FileSize)
     NodeId Parent;
     uint32_t nameRef;      // offset of the name in the pool
     uint32_t childList;    // kNoList: no children
-    uint16_t nameLen;
+    uint16_t nameLen;      // of the key in the pool
     int8_t ScoreBias;
     uint8_t Kind;
     uint8_t flags;
+    uint16_t sizeHigh;     // fills what would be padding: the record stays 40 bytes
 
     static constexpr uint32_t kNoList = UINT32_MAX;
+    // 48 bits hold 256 TiB, beyond any file a volume holds today; all ones
+    // stands for "no size", which drives and the root have.
+    static constexpr int64_t kMaxSize = (int64_t{1} << 48) - 2;
+    int64_t FileSize() const {
+        const int64_t v = (static_cast<int64_t>(sizeHigh) << 32) | sizeLow;
+        return v == kMaxSize + 1 ? -1 : v;
+    }
+    void SetFileSize(int64_t size) {
+        const uint64_t v = size < 0 ? kMaxSize + 1 : static_cast<uint64_t>(std::min(size, kMaxSize));
+        sizeLow = static_cast<uint32_t>(v);
+        sizeHigh = static_cast<uint16_t>(v >> 32);
+    }
     bool IsFile() const { return Kind == kKindFile; }
     bool HasKeywords() const { return (flags & kFlagKeywords) != 0; }
 
@@ -64,7 +79,7 @@ struct TDBTRecord {
     static constexpr uint8_t kCaseMask = 0x03;
     static constexpr uint8_t kCaseLower = 0;     // the name is its own lower case
     static constexpr uint8_t kCaseAsciiBits = 1; // a bit per character follows
-    static constexpr uint8_t kCaseVerbatim = 2;  // the original follows
+    static constexpr uint8_t kCaseVerbatim = 2;  // the original follows, after its length
     static constexpr uint8_t kFlagKeywords = 0x04;
     static constexpr uint8_t kFlagFree = 0x08;
 };
@@ -74,7 +89,7 @@ struct NodeFacts {
     int8_t ScoreBias = 0;
     DateTime UsedTime = 0;
     DateTime CreatedTime = 0;
-    int32_t Size = -1;
+    int64_t Size = -1;
     uint8_t Kind = kKindFile;
 };
 
@@ -121,7 +136,8 @@ public:
     std::string_view CasedPrefix(NodeId id, size_t length, std::string& scratch) const;
     // The sum of the bytes of the name as spelt (modulo 2^32).
     uint32_t NameByteSum(NodeId id) const;
-    // Byte `i` (below the name's length) of the name as spelt.
+    // Byte `i` (below the key's length) of the name as spelt; where the key
+    // is not as long as the name, the key's byte.
     char SpeltByte(NodeId id, size_t i) const;
     std::string_view LowerName(NodeId id) const {
         const TDBTRecord& n = Node(id);
@@ -223,7 +239,13 @@ private:
     const char* NameBytes(uint32_t ref) const {
         return nameBlocks_[ref / kNameBlock].get() + ref % kNameBlock;
     }
-    uint32_t StoreName(std::string_view name, uint8_t& caseFlags);
+    // Stores the name's key and what gives back its spelling; `keyLength`
+    // gets the key's length.
+    uint32_t StoreName(std::string_view name, uint8_t& caseFlags, uint16_t& keyLength);
+    // A verbatim name's spelling: its length in two bytes after the key, then
+    // the bytes.
+    static constexpr size_t kSpeltLengthBytes = 2;
+    std::string_view SpeltVerbatim(const TDBTRecord& n) const;
     // Room for `most` bytes at the end of the pool (nameUsed_ not advanced).
     char* ReserveName(size_t most);
     NodeId CopyNode(const IndexTree& from, NodeId src);  // detached, no children

@@ -146,7 +146,7 @@ void TCore::ScanFolder(const std::string& path, NodeId parent, bool ignoreArea) 
                 Tree.ShrinkChildren(node);
             }
         }
-        IndexedBytes += Tree.Node(node).Size;
+        IndexedBytes += Tree.Node(node).FileSize();
         ++ItemCount;
         Tree.AppendChild(parent, node);
         return true;

@@ -50,9 +50,9 @@ ResultRecord TCore::MakeRecord(NodeId node, int pathPoints, uint8_t keyword, int
     auto spelt = [&](size_t i) { return Tree.SpeltByte(node, i); };
     size_t shownSize = lower.size();
     // A name spelt with ".lnk" in lower case is shown without it.
-    if (lower.ends_with(".lnk") && spelt(shownSize - 3) == 'l' && spelt(shownSize - 2) == 'n' &&
-        spelt(shownSize - 1) == 'k') {
-        shownSize -= 4;
+    if (lower.ends_with(".lnk")) {
+        std::string scratch;
+        if (Tree.CasedName(node, scratch).ends_with(".lnk")) shownSize -= 4;
     }
     const std::string_view shown = lower.substr(0, shownSize);
     const std::string_view q = Results.Query();
@@ -106,7 +106,7 @@ void TCore::ReplaceResultWith(size_t index, NodeId node, const scoring::ScoreCon
             made->Query = Query.Text;
             made->UsedTime = rec.UsedTime;
             made->CreatedTime = rec.CreatedTime;
-            made->Size = rec.Size;
+            made->Size = rec.FileSize();
             const TStringsArray* kw = Tree.Keywords(node);
             made->Keywords = kw ? *kw : TStringsArray{};
         }

@@ -26,7 +26,7 @@ size_t TailStart(size_t end, size_t length) { return end - std::min(end, length 
 
 // Sum of the name's bytes as spelt times the size, in 32 bits: the
 // duplicate key.
-int32_t DuplicateHash(const IndexTree& tree, NodeId node, int32_t size) {
+int32_t DuplicateHash(const IndexTree& tree, NodeId node, int64_t size) {
     return static_cast<int32_t>(tree.NameByteSum(node) * static_cast<uint32_t>(size));
 }
 
@@ -459,7 +459,7 @@ QueryWalker::~QueryWalker() = default;
 const std::string& QueryWalker::KeyOf(size_t index) {
     lookupKey_.clear();
     results_.AppendName(index, lookupKey_);
-    const int32_t size = results_.Size(index);
+    const int64_t size = results_.Size(index);
     lookupKey_.append(reinterpret_cast<const char*>(&size), sizeof size);
     return lookupKey_;
 }
@@ -679,14 +679,15 @@ void QueryWalker::Cursor::Take(NodeId child, const TDBTRecord& rec, const std::s
     if (w_.maskMerge_) {
         PresentResults& present = *w_.present_;
         std::string& lookupKey = w_.lookupKey_;
-        const bool keyed = rec.Size != 0 && rec.Size != -1;
+        const int64_t size = rec.FileSize();
+        const bool keyed = size != 0 && size != -1;
         bool already = false;
         size_t hash = 0;
         if (keyed) {
             // Looked up through one reused key: most names are new.
             lookupKey.clear();
             w_.tree_.AppendName(child, lookupKey);
-            lookupKey.append(reinterpret_cast<const char*>(&rec.Size), sizeof rec.Size);
+            lookupKey.append(reinterpret_cast<const char*>(&size), sizeof size);
             hash = PresentResults::Hash(lookupKey);
             already = present.ForEach(lookupKey, hash, [&](size_t index) {
                 if (results.UsedTime(index) < rec.UsedTime) w_.core_.ReplaceResultWith(index, child, *w_.scoring_);
@@ -710,7 +711,7 @@ void QueryWalker::Cursor::Take(NodeId child, const TDBTRecord& rec, const std::s
             }
         }
     } else {
-        const int32_t hash = w_.wantHash_ ? DuplicateHash(w_.tree_, child, rec.Size) : 0;
+        const int32_t hash = w_.wantHash_ ? DuplicateHash(w_.tree_, child, rec.FileSize()) : 0;
         if (part_) {
             part_->Add(Record(child, rec, part_->keywords.Number(matched), hash), matched);
             return;

@@ -37,7 +37,7 @@ int Sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 // What the custom sorts compare besides the texts.
 struct SortFacts {
     int32_t Score;
-    int32_t Size;
+    int64_t Size;
     DateTime UsedTime;
 };
 
@@ -54,7 +54,7 @@ int CompareWith(const QuerySettings& s, const Facts& a, const Facts& b, const st
             r = platform::LocaleCompare(*keyA, *keyB);
             break;
         case 1:
-            r = Sign(static_cast<long long>(b.Size) - a.Size);
+            r = b.Size < a.Size ? -1 : (b.Size > a.Size ? 1 : 0);
             break;
         case 3: {
             double days = std::nearbyint(b.UsedTime - a.UsedTime);  // halves to even
@@ -194,17 +194,17 @@ void TCore::FillList(ResultList& list) {
 void TCore::GroupDuplicates() {
     const size_t n = Results.size();
     std::vector<std::string> names(n);
-    std::vector<int32_t> sizes(n);
+    std::vector<int64_t> sizes(n);
     for (size_t i = 0; i < n; ++i) {
         sizes[i] = Results.Size(i);
         if (sizes[i] != 0 && sizes[i] != -1) Results.AppendName(i, names[i]);
     }
     struct KeyHash {
-        size_t operator()(const std::pair<std::string_view, int32_t>& k) const {
+        size_t operator()(const std::pair<std::string_view, int64_t>& k) const {
             return std::hash<std::string_view>()(k.first) ^ (static_cast<size_t>(k.second) * 0x9E3779B97F4A7C15ull);
         }
     };
-    std::unordered_map<std::pair<std::string_view, int32_t>, std::vector<uint32_t>, KeyHash> groups;
+    std::unordered_map<std::pair<std::string_view, int64_t>, std::vector<uint32_t>, KeyHash> groups;
     for (size_t i = 0; i < n; ++i) {
         if (sizes[i] == 0 || sizes[i] == -1) continue;
         groups[{names[i], sizes[i]}].push_back(static_cast<uint32_t>(i));

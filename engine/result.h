@@ -38,7 +38,7 @@ struct TResult {
     DateTime CreatedTime = 0;
     TStringsArray Keywords;
     std::string MatchedKeyword;
-    int32_t Size = 0;
+    int64_t Size = 0;
     std::string Query;
     platform::IconHandle Icon = nullptr;
     bool Missing = false;
@@ -182,7 +182,7 @@ public:
     }
     // Facts of result i without making it whole. Name is the display name.
     void AppendName(size_t i, std::string& out) const;
-    int32_t Size(size_t i) const;
+    int64_t Size(size_t i) const;
     bool IsFolder(size_t i) const;
     DateTime UsedTime(size_t i) const;
     // Makes whole every result whose node is `top` or lies below it: the

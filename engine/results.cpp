@@ -58,7 +58,7 @@ std::unique_ptr<TResult>& ResultSet::Whole(size_t i) const {
         AppendName(i, r->Name);
         r->ScoreBias = n.ScoreBias;
         r->CreatedTime = n.CreatedTime;
-        r->Size = n.Size;
+        r->Size = n.FileSize();
         if (const TStringsArray* kw = tree.Keywords(rec.node)) r->Keywords = *kw;
     }
     r->UsedTime = rec.usedTime;
@@ -134,10 +134,10 @@ void ResultSet::AppendName(size_t i, std::string& out) const {
     }
 }
 
-int32_t ResultSet::Size(size_t i) const {
+int64_t ResultSet::Size(size_t i) const {
     if (const TResult* r = Made(i)) return r->Size;
     const NodeId node = records_[i].node;
-    return core_->Tree.IsNodeId(node) ? core_->Tree.Node(node).Size : 0;
+    return core_->Tree.IsNodeId(node) ? core_->Tree.Node(node).FileSize() : 0;
 }
 
 bool ResultSet::IsFolder(size_t i) const {

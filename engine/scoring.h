@@ -58,10 +58,9 @@ inline int RecencyPoints(DateTime now, DateTime used) {
     return kHalfToEven[k];
 }
 
-// NamePoints for a query in lower case, from the name's lower case
-// (lower-casing keeps the length) and `at`, where q first occurs in it
-// (npos: nowhere); `spelt(i)` gives byte i of the name as spelt, read only
-// where case decides.
+// NamePoints for a query's key, from the name's key and `at`, where q
+// first occurs in it (npos: nowhere); `spelt(i)` gives byte i of the name
+// as spelt (IndexTree::SpeltByte), read only where case decides.
 template <class Spelt>
 int NamePointsLowerAt(std::string_view q, std::string_view lower, Spelt spelt, size_t at) {
     if (q.empty()) return 0;  // an empty query occurs nowhere
@@ -89,15 +88,11 @@ int NamePointsLowerAt(std::string_view q, std::string_view lower, Spelt spelt, s
 
 inline int NamePoints(std::string_view q, std::string_view name) {
     if (q.empty()) return 0;  // an empty query occurs nowhere
-    if (q == name) return 4;
     const std::string lower = platform::LowerCase(name);
-    if (lower.compare(0, q.size(), q) == 0) return 3;
-    size_t p = lower.find(q);
-    if (p == std::string::npos || p == 0) return 0;
-    const auto before = static_cast<unsigned char>(name[p - 1]);
-    const auto at = static_cast<unsigned char>(name[p]);
-    if (before == ' ' || before == '_' || (platform::IsLowerChar(before) && platform::IsUpperChar(at))) return 2;
-    return 0;
+    // Read as the tree reads a name as spelt (IndexTree::SpeltByte): byte
+    // for byte where the key is as long as the name, else the key's byte.
+    const bool sameLength = lower.size() == name.size();
+    return NamePointsLowerAt(q, lower, [&](size_t i) { return sameLength ? name[i] : lower[i]; }, lower.find(q));
 }
 
 // Occurrences of q in `lower`, each search starting one past the last

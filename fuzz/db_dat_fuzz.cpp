@@ -1,4 +1,5 @@
-// db.dat: any bytes either load into a sound tree or fail cleanly.
+// db.dat: any bytes either load into a sound tree or fail cleanly, in
+// either form (the first byte's low bit puts the UTF-8 mark before the rest).
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -6,10 +7,13 @@
 #include "engine/database_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    std::string bytes((data[0] & 1) ? zq::kFileMark : std::string_view());
+    bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
     zq::IndexTree tree;
     try {
-        zq::ByteReader in({reinterpret_cast<const char*>(data), size});
-        zq::ReadNodeList(tree, zq::IndexTree::kRoot, in);
+        zq::ByteReader in(bytes);
+        zq::ReadDatabase(tree, zq::IndexTree::kRoot, in);
     } catch (const zq::FormatError&) {
     } catch (const std::length_error&) {
     }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/platform.h"
+
 namespace zq::messaging {
 namespace {
 
@@ -48,6 +50,47 @@ const char* CommandName(uint32_t code) {
         case CD_CMD_State: return "CD_CMD_State";
         default: return "";
     }
+}
+
+bool IsValidUtf8(std::string_view text) {
+    const size_t n = text.size();
+    auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (size_t i = 0; i < n;) {
+        const unsigned char lead = at(i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        // The second byte's range rules out overlong forms, surrogates and
+        // anything past U+10FFFF.
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i < length) return false;
+        if (at(i + 1) < low || at(i + 1) > high) return false;
+        for (size_t k = 2; k < length; ++k) {
+            if (at(i + k) < 0x80 || at(i + k) > 0xBF) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string ReceivedText(std::string_view payload) {
+    if (IsValidUtf8(payload)) return std::string(payload);
+    return platform::AnsiToUtf8(payload);
 }
 
 std::vector<std::string> SplitFields(std::string_view payload) {
@@ -186,7 +229,7 @@ std::optional<FileMessage> ParseFileMessage(std::string_view text) {
     size_t pos = 0;
     auto code = ParseDecimal<uint32_t>(line(pos));
     if (!code) return std::nullopt;
-    return FileMessage{*code, std::string(line(pos))};
+    return FileMessage{*code, ReceivedText(line(pos))};
 }
 
 std::optional<KeywordRequest> ParseKeywordRequest(uint32_t code, std::string_view payload) {

@@ -37,6 +37,11 @@ inline constexpr char kReceiverWindowClass[] = "TForm2";
 inline constexpr char kReceiverWindowCaption[] = "DeskBandReceiver";
 inline constexpr char kMutexName[] = "Zephyrquill";
 
+// Payloads are UTF-8. Older senders wrote the ANSI code page; their bytes
+// are seldom valid UTF-8, so a payload that is not is read as ANSI text.
+bool IsValidUtf8(std::string_view text);
+std::string ReceivedText(std::string_view payload);
+
 // Splits at every "|": empty fields between separators are kept, a trailing
 // empty field is dropped, an empty text has no fields. Used for the query
 // codes 99 and 100 and for every file-channel payload.
@@ -76,7 +81,8 @@ struct FileMessage {
     std::string payload;
 };
 std::string FormatFileMessage(const FileMessage& message);
-// nullopt when line 1 is not a decimal number.
+// nullopt when line 1 is not a decimal number. The payload comes back as
+// UTF-8 (see ReceivedText).
 std::optional<FileMessage> ParseFileMessage(std::string_view text);
 
 // The file-channel payloads of codes 0 to 3: keyword fields first, then paths.

@@ -173,14 +173,22 @@ inline DateTime Now() { return CurrentClock().Now(); }
 // ---------------------------------------------------------------------------
 // 8-bit text (the system code page on Windows, UTF-8 on POSIX)
 
-// Lower-cases by the system's rules; never changes the length in bytes.
+// The key text is compared by, the same on every system: the UTF-8 text
+// with every letter of every script in one case and canonically equivalent
+// spellings alike (a letter typed with its accent equals the letter
+// followed by a combining accent). ASCII text keeps its length; other text
+// may change it.
 std::string LowerCase(std::string_view text);
 void LowerCaseInPlace(std::string& text);
-void LowerCaseBuffer(char* text, size_t size);
 
-// Lower-case and upper-case tests of one character of the 8-bit text.
+// Upper-case and lower-case tests of one ASCII letter.
 bool IsUpperChar(unsigned char c);
 bool IsLowerChar(unsigned char c);
+
+// Text of the files older versions wrote, in the ANSI code page, as UTF-8:
+// the system's code page on Windows, Windows-1252 elsewhere (so that tests
+// can make such files on any system).
+std::string AnsiToUtf8(std::string_view text);
 
 // Conversions between the 8-bit text and UTF-16.
 std::string FromUtf16(std::u16string_view text);

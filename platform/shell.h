@@ -14,9 +14,8 @@ namespace zq::platform {
 // 0 when the locale sees them as equal, positive otherwise.
 int LocaleCompare(const std::string& a, const std::string& b);
 
-// Bytes taken by the character that starts `text` (at least 1 when `text` is
-// not empty): one byte in a single-byte code page, a lead and trail byte in
-// a double-byte one, a whole UTF-8 sequence on POSIX.
+// Bytes taken by the UTF-8 character that starts `text` (at least 1 when
+// `text` is not empty; a stray byte is one).
 size_t CharLength(std::string_view text);
 
 // The target path of the shell link at `linkPath`, preferring a network

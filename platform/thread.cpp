@@ -74,6 +74,12 @@ size_t RunMainThreadCalls() {
     return handled;
 }
 
+size_t WaitingMainThreadCalls() {
+    HandOff& h = Shared();
+    std::lock_guard lock(h.mutex);
+    return h.queue.size();
+}
+
 Thread::Thread() { Shared(); }
 
 Thread::~Thread() { StopAndWait(); }

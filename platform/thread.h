@@ -26,6 +26,10 @@ bool IsMainThread();
 // were skipped. Called by the hand-off window on Windows, by tests on POSIX.
 size_t RunMainThreadCalls();
 
+// How many hand-offs wait for the main thread now: lets a test know that a
+// thread has reached its hand-off instead of guessing with a sleep.
+size_t WaitingMainThreadCalls();
+
 class Thread {
 public:
     Thread();

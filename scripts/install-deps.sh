@@ -14,6 +14,7 @@ packages=(
   fp-utils
   nsis
   findutils
+  libutf8proc-dev
 )
 
 missing=()

@@ -53,6 +53,12 @@ wine_vars() {
   export WINEARCH=win64
   # No Mono or Gecko install prompts: nothing here needs .NET or HTML.
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine takes its Windows locale, and so its ANSI code page, from the Unix
+  # one, and names files on the test drives in the Unix one's character
+  # set: C.UTF-8 (there on every Debian machine) gives UTF-8 file names and
+  # the Western code page (1252), where a name outside it is lost unless
+  # the code keeps it in Unicode.
+  export LANG=C.UTF-8 LC_ALL=C.UTF-8
 }
 
 start_wineserver() {
@@ -233,6 +239,7 @@ export WINEDEBUG='$WINEDEBUG'
 export WINEARCH='$WINEARCH'
 export WINEDLLOVERRIDES='$WINEDLLOVERRIDES'
 export DISPLAY='$DISPLAY'
+export LANG='$LANG' LC_ALL='$LC_ALL'
 export XAUTHORITY='$XAUTHORITY'
 export ZQ_WINE_DRIVES='$drives_dir'
 ENV

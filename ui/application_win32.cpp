@@ -25,14 +25,14 @@ void DispatchOne(MSG& msg) {
         }
     }
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
 }
 
 int RunMessageLoop() {
     detail::EnsureInitialised();
     MSG msg;
     for (;;) {
-        BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+        BOOL r = GetMessageW(&msg, nullptr, 0, 0);
         if (r == 0) return static_cast<int>(msg.wParam);
         if (r == -1) return -1;
         DispatchOne(msg);
@@ -43,7 +43,7 @@ void Quit(int exitCode) { PostQuitMessage(exitCode); }
 
 bool ProcessMessages() {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             return false;
@@ -79,11 +79,11 @@ bool BringToForeground(HWND wnd) {
 
     if (GetForegroundWindow() != wnd) {
         DWORD timeout = 0;
-        SystemParametersInfoA(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &timeout, 0);
-        SystemParametersInfoA(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, SPIF_SENDCHANGE);
+        SystemParametersInfoW(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &timeout, 0);
+        SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, SPIF_SENDCHANGE);
         BringWindowToTop(wnd);
         SetForegroundWindow(wnd);
-        SystemParametersInfoA(SPI_SETFOREGROUNDLOCKTIMEOUT, 0,
+        SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0,
                               reinterpret_cast<void*>(static_cast<UINT_PTR>(timeout)), SPIF_SENDCHANGE);
     }
     return GetForegroundWindow() == wnd;

@@ -1,6 +1,5 @@
 // A combo box with an edit field and a drop-down list (the search boxes).
-// Its text and items are UTF-16; an ANSI box (unicode = false) is an ANSI
-// window, so what it holds is limited to the system code page as typed.
+// Its text and items are UTF-16, and so is its window.
 #pragma once
 
 #include "ui/form.h"
@@ -15,7 +14,8 @@ namespace zq::ui {
 
 class ComboBox : public Control {
 public:
-    ComboBox(Container& parent, Bounds bounds, bool unicode);
+    // The last argument is no longer read: every box is a UTF-16 window.
+    ComboBox(Container& parent, Bounds bounds, bool unicode = true);
 
     std::wstring WideText() const;
     void SetWideText(const std::wstring& text);
@@ -53,7 +53,6 @@ protected:
 
 private:
     void Complete();
-    bool unicode_;
     std::vector<std::wstring> items_;
     std::wstring pendingText_;  // the text until the window exists
     int rows_ = 10;

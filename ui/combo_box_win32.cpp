@@ -5,7 +5,7 @@
 
 namespace zq::ui {
 
-ComboBox::ComboBox(Container& parent, Bounds bounds, bool unicode) : Control(parent, bounds), unicode_(unicode) {
+ComboBox::ComboBox(Container& parent, Bounds bounds, bool) : Control(parent, bounds) {
     Realize();
 }
 
@@ -26,7 +26,7 @@ void ComboBox::ApplyBounds() {
 void ComboBox::CreateWindows() {
     Bounds b = WithList(FormBounds(), rows_);
     hwnd_ = CreateChild("COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | WS_CLIPSIBLINGS | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-                        0, b, id_, unicode_);
+                        0, b, id_);
     if (!hwnd_) return;
     COMBOBOXINFO info{sizeof(info)};
     if (GetComboBoxInfo(hwnd_, &info)) edit_ = info.hwndItem;

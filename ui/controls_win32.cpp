@@ -18,8 +18,8 @@ const char kPictureClass[] = "ZqPicture";
 void RegisterCustomClasses() {
     // Drawn by the controls' subclass procedures; the class itself does the
     // default.
-    detail::RegisterClassOnce(kLabelClass, DefWindowProcA, CS_DBLCLKS);
-    detail::RegisterClassOnce(kPictureClass, DefWindowProcA, CS_DBLCLKS);
+    detail::RegisterClassOnce(kLabelClass, DefWindowProcW, CS_DBLCLKS);
+    detail::RegisterClassOnce(kPictureClass, DefWindowProcW, CS_DBLCLKS);
 }
 
 RECT ClientRect(HWND wnd) {
@@ -84,8 +84,8 @@ void Label::Paint(HDC dc) {
     if (!showPrefix_) flags |= DT_NOPREFIX;
     if (align_ == Align::Center) flags |= DT_CENTER;
     if (align_ == Align::Right) flags |= DT_RIGHT;
-    std::string text = DrawnText();
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
+    const std::wstring wide = platform::Widen(DrawnText());
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
 }
 
 bool Label::OnPaintedMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT& result) {
@@ -118,7 +118,7 @@ void LinkLabel::Click() {
 bool LinkLabel::OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
     case WM_SETCURSOR:
-        SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
+        SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));
         result = TRUE;
         return true;
     case WM_MOUSEMOVE:
@@ -164,7 +164,7 @@ void Button::SetDefault(bool isDefault) {
     else if (old == this) form.defaultButton_ = nullptr;
     for (Button* b : {old, form.defaultButton_}) {
         if (b && b->hwnd_) {
-            SendMessageA(b->hwnd_, BM_SETSTYLE, b->IsDefault() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+            SendMessageW(b->hwnd_, BM_SETSTYLE, b->IsDefault() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
         }
     }
 }
@@ -216,20 +216,16 @@ void Edit::CreateWindows() {
 
 std::string Edit::Value() const {
     if (!hwnd_) return text_;
-    int len = GetWindowTextLengthA(hwnd_);
-    std::string s(static_cast<size_t>(len) + 1, '\0');
-    GetWindowTextA(hwnd_, s.data(), len + 1);
-    s.resize(static_cast<size_t>(len));
-    return s;
+    return detail::WindowText(hwnd_);
 }
 
 void Edit::SelectAll() {
-    if (hwnd_) SendMessageA(hwnd_, EM_SETSEL, 0, -1);
+    if (hwnd_) SendMessageW(hwnd_, EM_SETSEL, 0, -1);
 }
 
 void Edit::ApplyText() {
     settingText_ = true;
-    if (hwnd_) SetWindowTextA(hwnd_, text_.c_str());
+    if (hwnd_) SetWindowTextW(hwnd_, platform::Widen(text_).c_str());
     settingText_ = false;
 }
 
@@ -307,7 +303,7 @@ void RadioGroup::CreateWindows() {
         if (i == (index_ >= 0 ? index_ : 0)) style |= WS_TABSTOP;
         HWND r = CreateChild("BUTTON", items_[static_cast<size_t>(i)], style, 0, ItemBounds(i),
                              radioIds_[static_cast<size_t>(i)]);
-        if (r && i == index_) SendMessageA(r, BM_SETCHECK, BST_CHECKED, 0);
+        if (r && i == index_) SendMessageW(r, BM_SETCHECK, BST_CHECKED, 0);
         radios_.push_back(r);
     }
 }
@@ -324,10 +320,10 @@ void RadioGroup::SetItemIndex(int index) {
     index_ = index;
     for (int i = 0; i < static_cast<int>(radios_.size()); ++i) {
         HWND r = radios_[static_cast<size_t>(i)];
-        SendMessageA(r, BM_SETCHECK, i == index_ ? BST_CHECKED : BST_UNCHECKED, 0);
-        LONG_PTR style = GetWindowLongPtrA(r, GWL_STYLE);
+        SendMessageW(r, BM_SETCHECK, i == index_ ? BST_CHECKED : BST_UNCHECKED, 0);
+        LONG_PTR style = GetWindowLongPtrW(r, GWL_STYLE);
         bool stop = i == (index_ >= 0 ? index_ : 0);
-        SetWindowLongPtrA(r, GWL_STYLE, stop ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP));
+        SetWindowLongPtrW(r, GWL_STYLE, stop ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP));
     }
 }
 
@@ -365,19 +361,21 @@ void ListBox::CreateWindows() {
                   (multi_ ? LBS_EXTENDEDSEL : 0);
     hwnd_ = CreateChild("LISTBOX", "", style, WS_EX_CLIENTEDGE, FormBounds(), id_);
     if (!hwnd_) return;
-    for (const auto& item : items_) SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    for (const auto& item : items_) {
+        SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::Widen(item).c_str()));
+    }
 }
 
 int ListBox::Add(const std::string& item) {
     items_.push_back(item);
-    if (hwnd_) SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    if (hwnd_) SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::Widen(item).c_str()));
     return Count() - 1;
 }
 
 void ListBox::Delete(int index) {
     if (index < 0 || index >= Count()) return;
     items_.erase(items_.begin() + index);
-    if (hwnd_) SendMessageA(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    if (hwnd_) SendMessageW(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
 }
 
 void ListBox::SetItem(int index, const std::string& item) {
@@ -386,31 +384,32 @@ void ListBox::SetItem(int index, const std::string& item) {
     if (!hwnd_) return;
     const bool selected = Selected(index);
     const int caret = ItemIndex();
-    SendMessageA(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
-    SendMessageA(hwnd_, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item.c_str()));
+    SendMessageW(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    SendMessageW(hwnd_, LB_INSERTSTRING, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(platform::Widen(item).c_str()));
     SetSelected(index, selected);
     if (caret >= 0) SetItemIndex(caret);
 }
 
 void ListBox::Clear() {
     items_.clear();
-    if (hwnd_) SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0);
+    if (hwnd_) SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
 }
 
 bool ListBox::Selected(int index) const {
     if (!hwnd_ || index < 0 || index >= Count()) return false;
-    if (multi_) return SendMessageA(hwnd_, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
-    return SendMessageA(hwnd_, LB_GETCURSEL, 0, 0) == index;
+    if (multi_) return SendMessageW(hwnd_, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+    return SendMessageW(hwnd_, LB_GETCURSEL, 0, 0) == index;
 }
 
 void ListBox::SetSelected(int index, bool selected) {
     if (!hwnd_ || index < 0 || index >= Count()) return;
     if (multi_) {
-        SendMessageA(hwnd_, LB_SETSEL, selected, index);
+        SendMessageW(hwnd_, LB_SETSEL, selected, index);
     } else if (selected) {
-        SendMessageA(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     } else if (Selected(index)) {
-        SendMessageA(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     }
 }
 
@@ -429,14 +428,14 @@ void ListBox::DeleteSelected() {
 
 int ListBox::ItemIndex() const {
     if (!hwnd_) return -1;
-    LRESULT r = SendMessageA(hwnd_, multi_ ? LB_GETCARETINDEX : LB_GETCURSEL, 0, 0);
+    LRESULT r = SendMessageW(hwnd_, multi_ ? LB_GETCARETINDEX : LB_GETCURSEL, 0, 0);
     return r == LB_ERR || r >= Count() ? -1 : static_cast<int>(r);
 }
 
 void ListBox::SetItemIndex(int index) {
     if (!hwnd_) return;
-    if (multi_) SendMessageA(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
-    else SendMessageA(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    if (multi_) SendMessageW(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+    else SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 bool ListBox::OnCommand(int, int code) {
@@ -454,22 +453,22 @@ bool ListBox::OnCommand(int, int code) {
 ProgressBar::ProgressBar(Container& parent, Bounds bounds) : Control(parent, bounds) { Realize(); }
 
 void ProgressBar::CreateWindows() {
-    hwnd_ = CreateChild(PROGRESS_CLASSA, "", PBS_SMOOTH, 0, FormBounds(), id_);
+    hwnd_ = CreateChild("msctls_progress32", "", PBS_SMOOTH, 0, FormBounds(), id_);
     if (!hwnd_) return;
-    SendMessageA(hwnd_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
-    SendMessageA(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+    SendMessageW(hwnd_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
+    SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
 }
 
 void ProgressBar::SetRange(int min, int max) {
     min_ = min;
     max_ = std::max(min, max);
     position_ = std::clamp(position_, min_, max_);
-    if (hwnd_) SendMessageA(hwnd_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
+    if (hwnd_) SendMessageW(hwnd_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
 }
 
 void ProgressBar::SetPosition(int position) {
     position_ = std::clamp(position, min_, max_);
-    if (hwnd_) SendMessageA(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+    if (hwnd_) SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -591,17 +590,18 @@ void ImageButton::CreateWindows() {
 
 void ImageButton::EnsureTooltip() {
     if (tooltip_ || !hwnd_ || hint_.empty()) return;
-    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, OwnerForm().Handle(),
                                nullptr, Instance(), nullptr);
     if (!tooltip_) return;
-    TOOLINFOA ti{};
-    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    std::wstring text = platform::Widen(hint_);
+    TOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
     ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     ti.hwnd = OwnerForm().Handle();
     ti.uId = reinterpret_cast<UINT_PTR>(hwnd_);
-    ti.lpszText = const_cast<char*>(hint_.c_str());
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    ti.lpszText = text.data();
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 void ImageButton::SetHint(const std::string& hint) {
@@ -610,12 +610,13 @@ void ImageButton::SetHint(const std::string& hint) {
         EnsureTooltip();
         return;
     }
-    TOOLINFOA ti{};
-    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    std::wstring text = platform::Widen(hint_);
+    TOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
     ti.hwnd = OwnerForm().Handle();
     ti.uId = reinterpret_cast<UINT_PTR>(hwnd_);
-    ti.lpszText = const_cast<char*>(hint_.c_str());
-    SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+    ti.lpszText = text.data();
+    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 void ImageButton::SetImages(std::shared_ptr<const Image> normal, std::shared_ptr<const Image> over) {

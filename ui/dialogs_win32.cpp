@@ -1,4 +1,5 @@
 #include "ui/dialogs.h"
+#include "platform/win32/wide.h"
 
 #include "ui/application.h"
 #include "ui/controls.h"
@@ -28,9 +29,9 @@ thread_local HHOOK tTopMostHook = nullptr;
 LRESULT CALLBACK TopMostBoxHook(int code, WPARAM wp, LPARAM lp) {
     const HHOOK hook = tTopMostHook;
     if (code == HCBT_ACTIVATE) {
-        char cls[16] = {};
-        GetClassNameA(reinterpret_cast<HWND>(wp), cls, sizeof cls);
-        if (std::string_view(cls) == "#32770") {
+        wchar_t cls[16] = {};
+        GetClassNameW(reinterpret_cast<HWND>(wp), cls, 16);
+        if (std::wstring_view(cls) == L"#32770") {
             SetWindowPos(reinterpret_cast<HWND>(wp), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         }
     }
@@ -42,8 +43,9 @@ int Box(const std::string& text, UINT flags) {
     // top: a window pinned on top (the results window) must never cover a
     // question, whoever asks it.
     HHOOK outer = tTopMostHook;
-    tTopMostHook = SetWindowsHookExA(WH_CBT, TopMostBoxHook, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle().c_str(), flags | MB_TOPMOST);
+    tTopMostHook = SetWindowsHookExW(WH_CBT, TopMostBoxHook, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxW(GetActiveWindow(), platform::Widen(text).c_str(),
+                                   platform::Widen(ApplicationTitle()).c_str(), flags | MB_TOPMOST);
     if (tTopMostHook) UnhookWindowsHookEx(tTopMostHook);
     tTopMostHook = outer;
     return answer;
@@ -83,7 +85,7 @@ class Win32Dialogs : public Dialogs {
 public:
     void Inform(const std::string& text) override { Box(text, MB_OK | MB_ICONINFORMATION); }
     void Warn(const std::string& text, const std::string& title, HWND owner) override {
-        MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxW(owner, platform::Widen(text).c_str(), platform::Widen(title).c_str(), MB_OK | MB_ICONWARNING);
     }
     Answer WarnYesNoCancel(const std::string& text) override {
         return FromId(Box(text, MB_YESNOCANCEL | MB_ICONWARNING));

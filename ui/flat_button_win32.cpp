@@ -1,4 +1,5 @@
 #include "ui/flat_button.h"
+#include "platform/win32/wide.h"
 
 #include "ui/handles.h"
 
@@ -35,7 +36,8 @@ void FlatButton::Paint(HDC dc) {
         SetTextColor(dc, GetSysColor(enabled_ ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
         SelectScope font(dc, GetFont(Font()));
         RECT text{textLeft, r.top + shift, r.right, r.bottom + shift};
-        DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &text,
+        const std::wstring caption = platform::Widen(caption_);
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
                   DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
     }
     if (arrow_) {

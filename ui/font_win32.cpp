@@ -48,7 +48,7 @@ HFONT GetFont(const FontSpec& font) {
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
 
-    LOGFONTA lf{};
+    LOGFONTW lf{};
     lf.lfHeight = font.points < 0 ? font.points : -MulDiv(font.points, ScreenDpi(), 72);
     lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = font.italic;
@@ -58,8 +58,8 @@ HFONT GetFont(const FontSpec& font) {
     lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     lf.lfQuality = DEFAULT_QUALITY;  // the user's choice of smoothing
     lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-    lstrcpynA(lf.lfFaceName, font.face.c_str(), LF_FACESIZE);
-    HFONT made = CreateFontIndirectA(&lf);
+    lstrcpynW(lf.lfFaceName, platform::Widen(font.face).c_str(), LF_FACESIZE);
+    HFONT made = CreateFontIndirectW(&lf);
     if (!made) made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     cache.emplace(key, made);
     return made;
@@ -69,15 +69,16 @@ int TextWidth(const std::string& text, const FontSpec& font) {
     WindowDc dc(nullptr);
     SelectScope sel(dc.Get(), GetFont(font));
     SIZE size{};
-    GetTextExtentPoint32A(dc.Get(), text.data(), static_cast<int>(text.size()), &size);
+    const std::wstring wide = platform::Widen(text);
+    GetTextExtentPoint32W(dc.Get(), wide.data(), static_cast<int>(wide.size()), &size);
     return size.cx;
 }
 
 int LineHeight(const FontSpec& font) {
     WindowDc dc(nullptr);
     SelectScope sel(dc.Get(), GetFont(font));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc.Get(), &tm);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc.Get(), &tm);
     return tm.tmHeight;
 }
 
@@ -129,8 +130,11 @@ std::string ShortenPath(const std::string& path, int maxWidth, const FontSpec& f
     // Even the name alone is too wide: cut it at its end.
     std::string head = n > 1 ? root + dots + "\\" : root;
     const std::string& name = parts.back();
-    for (size_t len = name.size(); len > 0; --len) {
-        std::string s = head + name.substr(0, len - 1) + dots;
+    for (size_t len = name.size(); len > 0;) {
+        // Cut before a whole character, never inside its UTF-8 sequence.
+        do --len;
+        while (len > 0 && (static_cast<unsigned char>(name[len]) & 0xC0) == 0x80);
+        std::string s = head + name.substr(0, len) + dots;
         if (fits(s)) return s;
     }
     return fits(head + dots) ? head + dots : dots;

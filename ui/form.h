@@ -181,11 +181,10 @@ protected:
     // window exists already, the control's windows are made now.
     void Realize();
     // Creates one child window of the form at `b` (form coordinates), with
-    // the control's font, and ties it to this control.
-    // `unicode`: a UTF-16 window (the text is then given in the code page
-    // and converted).
+    // the control's font, and ties it to this control. Every window is a
+    // UTF-16 one; `text` is UTF-8.
     HWND CreateChild(const char* windowClass, const std::string& text, DWORD style,
-                     DWORD exStyle, const Bounds& formBounds, int id, bool unicode = false);
+                     DWORD exStyle, const Bounds& formBounds, int id);
     // The window was made or changed: apply text, font, enabled, visibility.
     virtual void ApplyText();
     virtual void ApplyFont();

@@ -13,8 +13,8 @@ namespace zq::ui {
 
 namespace {
 
-const char kFormProp[] = "ZqForm";
-const char kControlProp[] = "ZqControl";
+const wchar_t kFormProp[] = L"ZqForm";
+const wchar_t kControlProp[] = L"ZqControl";
 
 DWORD StyleFor(const FormOptions& o) {
     // No WS_CLIPCHILDREN: the form paints behind its children, so that group
@@ -159,29 +159,17 @@ void Control::Invalidate() {
 }
 
 HWND Control::CreateChild(const char* windowClass, const std::string& text, DWORD style, DWORD exStyle,
-                          const Bounds& b, int id, bool unicode) {
+                          const Bounds& b, int id) {
     Form& form = OwnerForm();
     style |= WS_CHILD;
     if (IsShowing()) style |= WS_VISIBLE;
     if (!enabled_) style |= WS_DISABLED;
     HMENU menuId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
-    HWND wnd = nullptr;
-    if (unicode) {
-        auto wide = [](const std::string& s) {
-            std::wstring w(s.size() + 1, L'\0');
-            int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), static_cast<int>(w.size()));
-            w.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-            return w;
-        };
-        wnd = CreateWindowExW(exStyle, wide(windowClass).c_str(), wide(text).c_str(), style, b.left, b.top, b.width,
-                              b.height, form.Handle(), menuId, Instance(), nullptr);
-    } else {
-        wnd = CreateWindowExA(exStyle, windowClass, text.c_str(), style, b.left, b.top, b.width, b.height,
-                              form.Handle(), menuId, Instance(), nullptr);
-    }
+    HWND wnd = CreateWindowExW(exStyle, platform::Widen(windowClass).c_str(), platform::Widen(text).c_str(), style,
+                               b.left, b.top, b.width, b.height, form.Handle(), menuId, Instance(), nullptr);
     if (!wnd) return nullptr;
-    SetPropA(wnd, kControlProp, this);
-    SendMessageA(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont(font_)), FALSE);
+    SetPropW(wnd, kControlProp, this);
+    SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont(font_)), FALSE);
     return wnd;
 }
 
@@ -189,15 +177,15 @@ void Control::Subclass(HWND child) { SetWindowSubclass(child, Form::ChildProc, 1
 
 void Control::ApplyText() {
     if (hwnd_) {
-        SetWindowTextA(hwnd_, text_.c_str());
+        SetWindowTextW(hwnd_, platform::Widen(text_).c_str());
         InvalidateRect(hwnd_, nullptr, TRUE);
     }
 }
 
 void Control::ApplyFont() {
     HFONT f = GetFont(font_);
-    if (hwnd_) SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
-    for (HWND w : ExtraWindows()) SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+    if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+    for (HWND w : ExtraWindows()) SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
 }
 
 void Control::ApplyEnabled() {
@@ -243,7 +231,7 @@ Form::~Form() {
 
 Form* Form::FromHandle(HWND wnd) {
     if (!wnd) return nullptr;
-    return static_cast<Form*>(GetPropA(wnd, kFormProp));
+    return static_cast<Form*>(GetPropW(wnd, kFormProp));
 }
 
 bool Form::Create() {
@@ -258,7 +246,8 @@ bool Form::Create() {
     const DWORD ex = ExStyleFor(options_);
     RECT r{0, 0, options_.clientWidth, options_.clientHeight};
     AdjustWindowRectEx(&r, style, FALSE, ex);
-    HWND wnd = CreateWindowExA(ex, options_.className.c_str(), options_.caption.c_str(), style, options_.left,
+    HWND wnd = CreateWindowExW(ex, platform::Widen(options_.className).c_str(),
+                               platform::Widen(options_.caption).c_str(), style, options_.left,
                                options_.top, r.right - r.left, r.bottom - r.top, options_.parentWindow, nullptr,
                                Instance(), this);
     if (!wnd) {
@@ -270,13 +259,13 @@ bool Form::Create() {
     // A window without a system menu gets no close box, and that is wanted:
     // the instruction windows must be answered with their button.
     if (options_.iconResource) {
-        HICON big = static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(options_.iconResource), IMAGE_ICON,
+        HICON big = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(options_.iconResource), IMAGE_ICON,
                                                   GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
-        HICON small = static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(options_.iconResource),
+        HICON small = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(options_.iconResource),
                                                     IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                     GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-        if (big) SendMessageA(wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-        if (small) SendMessageA(wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+        if (big) SendMessageW(wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+        if (small) SendMessageW(wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
     }
     designWidth_ = options_.clientWidth;
     designHeight_ = options_.clientHeight;
@@ -296,7 +285,7 @@ void Form::CreateControlWindows(Control* c) {
     if (c->hwnd_) return;
     c->CreateWindows();
     if (c->hwnd_) {
-        SetPropA(c->hwnd_, kControlProp, c);
+        SetPropW(c->hwnd_, kControlProp, c);
         c->ApplyEnabled();
     }
 }
@@ -336,15 +325,15 @@ void Form::SetClientSize(int width, int height) {
     options_.clientHeight = height;
     if (!hwnd_) return;
     RECT r{0, 0, width, height};
-    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE)));
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
     SetWindowSize(r.right - r.left, r.bottom - r.top);
 }
 
 void Form::CenterOnDesktop() {
     if (!hwnd_) return;
     RECT work{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     RECT r = WindowRect();
     int w = r.right - r.left, h = r.bottom - r.top;
     SetPosition(work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2);
@@ -352,7 +341,7 @@ void Form::CenterOnDesktop() {
 
 void Form::SetCaption(const std::string& caption) {
     options_.caption = caption;
-    if (hwnd_) SetWindowTextA(hwnd_, caption.c_str());
+    if (hwnd_) SetWindowTextW(hwnd_, platform::Widen(caption).c_str());
 }
 
 void Form::SetColor(COLORREF color) {
@@ -414,7 +403,7 @@ ModalResult Form::ShowModal() {
     Show();
     MSG msg;
     while (modalResult_ == ModalResult::None) {
-        BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+        BOOL r = GetMessageW(&msg, nullptr, 0, 0);
         if (r == 0) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             modalResult_ = ModalResult::Cancel;
@@ -445,14 +434,14 @@ void Form::SetModalResult(ModalResult result) {
     if (result == ModalResult::None) return;
     if (modal_) {
         // Wakes the modal loop when it waits in GetMessage.
-        if (hwnd_) PostMessageA(hwnd_, WM_NULL, 0, 0);
+        if (hwnd_) PostMessageW(hwnd_, WM_NULL, 0, 0);
     } else {
         Hide();
     }
 }
 
 void Form::Close() {
-    if (hwnd_) SendMessageA(hwnd_, WM_CLOSE, 0, 0);
+    if (hwnd_) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
 void Form::SetTopMost(bool topMost) {
@@ -465,26 +454,26 @@ void Form::SetTopMost(bool topMost) {
 
 bool Form::TopMost() const {
     if (!hwnd_) return options_.topMost;
-    return (GetWindowLongPtrA(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    return (GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 
 void Form::SetTaskbarButton(bool shown) {
     options_.taskbarButton = shown;
     if (!hwnd_) return;
-    LONG_PTR ex = GetWindowLongPtrA(hwnd_, GWL_EXSTYLE);
+    LONG_PTR ex = GetWindowLongPtrW(hwnd_, GWL_EXSTYLE);
     LONG_PTR wanted = shown ? ((ex & ~WS_EX_TOOLWINDOW) | WS_EX_APPWINDOW) : ((ex & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
     if (wanted == ex) return;
     // The shell looks at the style when a window is shown.
     bool visible = IsWindowVisible(hwnd_);
     if (visible) ShowWindow(hwnd_, SW_HIDE);
-    SetWindowLongPtrA(hwnd_, GWL_EXSTYLE, wanted);
+    SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, wanted);
     SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     if (visible) ShowWindow(hwnd_, SW_SHOWNA);
 }
 
 bool Form::HasTaskbarButton() const {
     if (!hwnd_) return options_.taskbarButton;
-    return (GetWindowLongPtrA(hwnd_, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) == 0;
+    return (GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) == 0;
 }
 
 int Form::AddMessageHook(MessageHook hook) {
@@ -511,7 +500,7 @@ bool Form::PreTranslate(MSG& msg) {
         if (handled) return true;
     }
     // Tab, arrows, mnemonics, Enter and Escape, as in a dialog box.
-    return IsDialogMessageA(hwnd_, &msg) != FALSE;
+    return IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
 
 Control* Form::ControlForCommand(int id) const {
@@ -523,7 +512,7 @@ Control* Form::ControlForCommand(int id) const {
 
 Control* Form::ControlForWindow(HWND wnd) const {
     if (!wnd || GetParent(wnd) != hwnd_) return nullptr;
-    return static_cast<Control*>(GetPropA(wnd, kControlProp));
+    return static_cast<Control*>(GetPropW(wnd, kControlProp));
 }
 
 void Form::LayoutAnchors() {
@@ -549,18 +538,18 @@ void Form::LayoutAnchors() {
 LRESULT CALLBACK Form::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     Form* form = nullptr;
     if (msg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
         form = static_cast<Form*>(cs->lpCreateParams);
         form->hwnd_ = wnd;
-        SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-        SetPropA(wnd, kFormProp, form);
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        SetPropW(wnd, kFormProp, form);
     } else {
-        form = reinterpret_cast<Form*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+        form = reinterpret_cast<Form*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
     }
     if (msg == WM_NCDESTROY) {
-        RemovePropA(wnd, kFormProp);
-        SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
-        LRESULT result = DefWindowProcA(wnd, msg, wp, lp);
+        RemovePropW(wnd, kFormProp);
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+        LRESULT result = DefWindowProcW(wnd, msg, wp, lp);
         if (form) {
             form->hwnd_ = nullptr;
             try {
@@ -572,20 +561,20 @@ LRESULT CALLBACK Form::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return result;
     }
-    if (!form) return DefWindowProcA(wnd, msg, wp, lp);
+    if (!form) return DefWindowProcW(wnd, msg, wp, lp);
     try {
         return form->HandleMessage(msg, wp, lp);
     } catch (...) {
         // No exception may cross the window procedure.
         LogSwallowedFailure("window message " + std::to_string(msg));
-        return DefWindowProcA(wnd, msg, wp, lp);
+        return DefWindowProcW(wnd, msg, wp, lp);
     }
 }
 
 LRESULT CALLBACK Form::ChildProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     if (msg == WM_NCDESTROY) {
         RemoveWindowSubclass(wnd, ChildProc, 1);
-        RemovePropA(wnd, kControlProp);
+        RemovePropW(wnd, kControlProp);
         return DefSubclassProc(wnd, msg, wp, lp);
     }
     auto* control = reinterpret_cast<Control*>(ref);
@@ -704,7 +693,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     default:
         break;
     }
-    return DefWindowProcA(hwnd_, msg, wp, lp);
+    return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
 }  // namespace zq::ui

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -61,7 +62,7 @@ Image::~Image() {
 
 std::shared_ptr<Image> Image::FromFile(const std::string& path) {
     // Read it all first: GDI+ would keep the file open for the image's life.
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::path(platform::Widen(path)), std::ios::binary);
     if (!in) return nullptr;
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.empty()) return nullptr;
@@ -70,7 +71,10 @@ std::shared_ptr<Image> Image::FromFile(const std::string& path) {
 
 std::shared_ptr<Image> Image::FromResource(int id, const char* type, HMODULE module) {
     if (!module) module = Instance();
-    HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(id), type);
+        // Types are numbers (RT_RCDATA) or ASCII names.
+    const std::wstring typeName = IS_INTRESOURCE(type) ? std::wstring() : platform::Widen(type);
+    HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id),
+                              IS_INTRESOURCE(type) ? reinterpret_cast<LPCWSTR>(type) : typeName.c_str());
     if (!res) return nullptr;
     HGLOBAL loaded = LoadResource(module, res);
     DWORD size = SizeofResource(module, res);

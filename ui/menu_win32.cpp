@@ -1,4 +1,5 @@
 #include "ui/menu.h"
+#include "platform/win32/wide.h"
 
 namespace zq::ui {
 
@@ -97,7 +98,8 @@ HMENU MenuItem::Build() const {
     UINT pos = 0;
     for (const auto& item : items_) {
         if (!item->visible_) continue;
-        MENUITEMINFOA mii{};
+        MENUITEMINFOW mii{};
+        std::wstring caption;
         mii.cbSize = sizeof(mii);
         if (item->separator_) {
             mii.fMask = MIIM_FTYPE;
@@ -105,7 +107,8 @@ HMENU MenuItem::Build() const {
         } else {
             mii.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE;
             mii.wID = item->id_;
-            mii.dwTypeData = const_cast<char*>(item->caption_.c_str());
+            caption = platform::Widen(item->caption_);
+            mii.dwTypeData = caption.data();
             mii.fState = (item->checked_ ? MFS_CHECKED : 0u) | (item->enabled_ ? 0u : MFS_DISABLED);
             if (!item->items_.empty()) {
                 mii.fMask |= MIIM_SUBMENU;
@@ -119,7 +122,7 @@ HMENU MenuItem::Build() const {
                 }
             }
         }
-        InsertMenuItemA(menu, pos++, TRUE, &mii);
+        InsertMenuItemW(menu, pos++, TRUE, &mii);
     }
     return menu;
 }
@@ -206,7 +209,7 @@ MenuItem* PopupMenu::PopupFromTray(HWND owner) {
     UINT cmd = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY | TPM_RIGHTALIGN |
                                                           TPM_BOTTOMALIGN,
                                                 p.x, p.y, 0, owner, nullptr));
-    PostMessageA(owner, WM_NULL, 0, 0);
+    PostMessageW(owner, WM_NULL, 0, 0);
     MenuItem* item = FindById(cmd);
     if (item) item->Click();
     return item;

@@ -45,24 +45,41 @@ void EnsureInitialised() {
 bool RegisterClassOnce(const char* name, WNDPROC proc, UINT style, HCURSOR cursor) {
     std::lock_guard<std::mutex> hold(ClassLock());
     if (RegisteredClasses().count(name)) return true;
-    WNDCLASSEXA wc{};
+    // Wide, so that the window procedures get UTF-16 text in their messages.
+    const std::wstring wideName = platform::Widen(name);
+    // Class names are atoms of at most 255 characters. Windows refuses a
+    // longer one; Wine's wide registration overruns its heap with it.
+    if (wideName.empty() || wideName.size() > 255) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = style;
     wc.lpfnWndProc = proc;
     wc.hInstance = Instance();
-    wc.hCursor = cursor ? cursor : LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    wc.lpszClassName = name;
+    wc.hCursor = cursor ? cursor : LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = wideName.c_str();
     // Classes are per module: "already exists" would be a class of this very
     // module left from an earlier life, whose procedure we cannot vouch for.
     // Replace it when no window uses it; otherwise fail.
-    if (!RegisterClassExA(&wc)) {
-        if (GetLastError() != ERROR_CLASS_ALREADY_EXISTS || !UnregisterClassA(name, Instance()) ||
-            !RegisterClassExA(&wc)) {
+    if (!RegisterClassExW(&wc)) {
+        if (GetLastError() != ERROR_CLASS_ALREADY_EXISTS || !UnregisterClassW(wideName.c_str(), Instance()) ||
+            !RegisterClassExW(&wc)) {
             return false;
         }
     }
     RegisteredClasses().insert(name);
     return true;
+}
+
+std::string WindowText(HWND wnd) {
+    const int len = GetWindowTextLengthW(wnd);
+    if (len <= 0) return {};
+    std::wstring text(static_cast<size_t>(len) + 1, L'\0');
+    const int got = GetWindowTextW(wnd, text.data(), len + 1);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return platform::Narrow(text);
 }
 
 int NextControlId() {
@@ -84,7 +101,7 @@ void ReleaseModuleResources() {
         auto& classes = RegisteredClasses();
         for (auto it = classes.begin(); it != classes.end();) {
             // Fails while a window of the class lives; it is then kept.
-            if (UnregisterClassA(it->c_str(), Instance())) it = classes.erase(it);
+            if (UnregisterClassW(platform::Widen(*it).c_str(), Instance())) it = classes.erase(it);
             else ++it;
         }
     }

@@ -8,6 +8,7 @@
 #include <gdiplus.h>
 
 #include <fstream>
+#include <filesystem>
 #include <vector>
 
 namespace zq::ui {
@@ -35,7 +36,7 @@ bool SaveBmp(HBITMAP bmp, int w, int h, const void* bits, const std::string& pat
     fh.bfType = 0x4D42;
     fh.bfOffBits = sizeof(fh) + sizeof(ih);
     fh.bfSize = fh.bfOffBits + size;
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(std::filesystem::path(platform::Widen(path)), std::ios::binary);
     out.write(reinterpret_cast<const char*>(&fh), sizeof(fh));
     out.write(reinterpret_cast<const char*>(&ih), sizeof(ih));
     out.write(static_cast<const char*>(bits), size);
@@ -47,10 +48,7 @@ bool SavePng(HBITMAP bmp, const std::string& path) {
     if (!detail::EncoderClsid(L"image/png", png)) return false;
     Gdiplus::Bitmap image(bmp, nullptr);
     if (image.GetLastStatus() != Gdiplus::Ok) return false;
-    int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
-    return image.Save(wide.c_str(), &png, nullptr) == Gdiplus::Ok;
+    return image.Save(platform::Widen(path).c_str(), &png, nullptr) == Gdiplus::Ok;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace zq::ui {
 class Shell {
 public:
     virtual ~Shell() = default;
-    // ShellExecuteA(target) with `verb` ("" = the default action) in a
+    // ShellExecuteExW(target) with `verb` ("" = the default action) in a
     // normal window. True when the shell started it.
     virtual bool Open(const std::string& target, const std::string& verb) = 0;
     // Starts `program` with `parameters`, hidden, without a working folder,

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/platform.h"
 #include "ui/handles.h"
+#include "ui/internal.h"
 #include "ui/shell.h"
 
 namespace zq::ui {
@@ -22,7 +22,7 @@ struct MenuOwner {
 };
 
 LRESULT CALLBACK MenuOwnerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* owner = reinterpret_cast<MenuOwner*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    auto* owner = reinterpret_cast<MenuOwner*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
     if (owner) {
         switch (msg) {
         case WM_INITMENUPOPUP:
@@ -38,29 +38,24 @@ LRESULT CALLBACK MenuOwnerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
             break;
         }
     }
-    return DefWindowProcA(wnd, msg, wp, lp);
+    return DefWindowProcW(wnd, msg, wp, lp);
 }
 
 HWND MakeMenuOwner(HWND parent, MenuOwner* owner) {
-    static const char kClass[] = "ZqShellMenuOwner";
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA wc{};
-    if (!GetClassInfoA(instance, kClass, &wc)) {
+    static const wchar_t kClass[] = L"ZqShellMenuOwner";
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW wc{};
+    if (!GetClassInfoW(instance, kClass, &wc)) {
         wc.lpfnWndProc = MenuOwnerProc;
         wc.hInstance = instance;
         wc.lpszClassName = kClass;
-        RegisterClassA(&wc);
+        RegisterClassW(&wc);
     }
-    HWND wnd = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 0, 0, parent, nullptr, instance, nullptr);
-    if (wnd) SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner));
+    HWND wnd = CreateWindowExW(0, kClass, L"", WS_POPUP, 0, 0, 0, 0, parent, nullptr, instance, nullptr);
+    if (wnd) SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner));
     return wnd;
 }
 
-// The path as the wide-character shell calls take it.
-std::wstring Wide(const std::string& text) {
-    const std::u16string wide = platform::ToUtf16(text);
-    return std::wstring(wide.begin(), wide.end());
-}
 
 }  // namespace
 
@@ -68,7 +63,7 @@ bool ShowShellContextMenu(HWND owner, const std::string& path, POINT screen) {
     std::string item = path;
     if (item.size() > 3 && item.back() == '\\') item.pop_back();  // "C:\" stays a drive
     PIDLIST_ABSOLUTE pidl = nullptr;
-    if (FAILED(SHParseDisplayName(Wide(item).c_str(), nullptr, &pidl, 0, nullptr)) || !pidl) return false;
+    if (FAILED(SHParseDisplayName(platform::Widen(item).c_str(), nullptr, &pidl, 0, nullptr)) || !pidl) return false;
     struct FreeIdList {
         PIDLIST_ABSOLUTE p;
         ~FreeIdList() { CoTaskMemFree(p); }
@@ -100,7 +95,7 @@ bool ShowShellContextMenu(HWND owner, const std::string& path, POINT screen) {
     SetForegroundWindow(menuWindow);
     const UINT chosen = static_cast<UINT>(TrackPopupMenuEx(popup.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x,
                                                            screen.y, menuWindow, nullptr));
-    PostMessageA(menuWindow, WM_NULL, 0, 0);
+    PostMessageW(menuWindow, WM_NULL, 0, 0);
     if (chosen < kFirst) return true;  // dismissed
 
     CMINVOKECOMMANDINFOEX info{};
@@ -117,10 +112,10 @@ bool ShowShellContextMenu(HWND owner, const std::string& path, POINT screen) {
 bool ShellOpenWith(HWND owner, const std::string& file) {
     // Vista and later: the shell's own dialog; before: the rundll32 entry.
     using OpenWithFn = HRESULT(WINAPI*)(HWND, const OPENASINFO*);
-    if (HMODULE shell = GetModuleHandleA("shell32.dll")) {
+    if (HMODULE shell = GetModuleHandleW(L"shell32.dll")) {
         if (auto openWith = reinterpret_cast<OpenWithFn>(
                 reinterpret_cast<void*>(GetProcAddress(shell, "SHOpenWithDialog")))) {
-            const std::wstring wide = Wide(file);
+            const std::wstring wide = platform::Widen(file);
             OPENASINFO info{};
             info.pcszFile = wide.c_str();
             info.oaifInFlags = OAIF_ALLOW_REGISTRATION | OAIF_EXEC;
@@ -129,14 +124,15 @@ bool ShellOpenWith(HWND owner, const std::string& file) {
     }
     const std::string parameters = "shell32.dll,OpenAs_RunDLL " + file;
     const std::string rundll32 = SystemProgram("rundll32.exe");
-    HINSTANCE r = ShellExecuteA(owner, "open", rundll32.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(r) > 32;
+    return detail::Execute(owner, "open", rundll32, parameters, SW_SHOWNORMAL);
 }
 
 bool IsRegisteredExtension(const std::string& extension) {
     if (extension.empty()) return false;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, extension.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, platform::Widen(extension).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
     RegCloseKey(key);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "ui/shell.h"
 
 #include "ui/handles.h"
+#include "ui/internal.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -38,7 +39,7 @@ Shell*& Installed() {
 }
 
 int CALLBACK BrowseCallback(HWND wnd, UINT msg, LPARAM, LPARAM data) {
-    if (msg == BFFM_INITIALIZED && data) SendMessageA(wnd, BFFM_SETSELECTIONA, TRUE, data);
+    if (msg == BFFM_INITIALIZED && data) SendMessageW(wnd, BFFM_SETSELECTIONW, TRUE, data);
     return 0;
 }
 
@@ -47,32 +48,45 @@ int CALLBACK BrowseCallback(HWND wnd, UINT msg, LPARAM, LPARAM data) {
 Shell& CurrentShell() { return Installed() ? *Installed() : Real(); }
 void SetShell(Shell* shell) { Installed() = shell; }
 
+namespace detail {
+
+bool Execute(HWND owner, const std::string& verb, const std::string& file, const std::string& parameters, int show) {
+    const std::wstring wideVerb = platform::Widen(verb);
+    const std::wstring wideFile = platform::Widen(file);
+    const std::wstring wideParameters = platform::Widen(parameters);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.hwnd = owner;
+    info.lpVerb = verb.empty() ? nullptr : wideVerb.c_str();
+    info.lpFile = wideFile.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : wideParameters.c_str();
+    info.nShow = show;
+    return ShellExecuteExW(&info) != FALSE;
+}
+
+}  // namespace detail
+
 bool ShellOpen(const std::string& target, const std::string& verb) {
-    HINSTANCE r = ShellExecuteA(nullptr, verb.empty() ? nullptr : verb.c_str(), target.c_str(), nullptr, nullptr,
-                                SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(r) > 32;
+    return detail::Execute(nullptr, verb, target, {}, SW_SHOWNORMAL);
 }
 
 namespace {
 
 bool StartWith(const std::string& program, const std::string& parameters, int show) {
-    HINSTANCE r = ShellExecuteA(nullptr, "open", program.c_str(), parameters.empty() ? nullptr : parameters.c_str(),
-                                nullptr, show);
-    return reinterpret_cast<INT_PTR>(r) > 32;
+    return detail::Execute(nullptr, "open", program, parameters, show);
 }
 
 }  // namespace
 
 std::string SystemProgram(const std::string& name) {
-    char dir[MAX_PATH] = {};
-    UINT n = GetSystemDirectoryA(dir, MAX_PATH);
-    return (n > 0 && n < MAX_PATH ? std::string(dir, n) : std::string("C:\\Windows\\System32")) + "\\" + name;
+    std::string dir = platform::WideOut([](wchar_t* b, unsigned n) { return GetSystemDirectoryW(b, n); });
+    return (dir.empty() ? std::string("C:\\Windows\\System32") : dir) + "\\" + name;
 }
 
 std::string WindowsProgram(const std::string& name) {
-    char dir[MAX_PATH] = {};
-    UINT n = GetWindowsDirectoryA(dir, MAX_PATH);
-    return (n > 0 && n < MAX_PATH ? std::string(dir, n) : std::string("C:\\Windows")) + "\\" + name;
+    std::string dir = platform::WideOut([](wchar_t* b, unsigned n) { return GetWindowsDirectoryW(b, n); });
+    return (dir.empty() ? std::string("C:\\Windows") : dir) + "\\" + name;
 }
 
 bool StartHiddenProcess(const std::string& program, const std::string& parameters) {
@@ -87,20 +101,22 @@ std::string BrowseForFolder(HWND owner, const std::string& title, const std::str
     ComInit com;
     LPITEMIDLIST root = nullptr;
     SHGetSpecialFolderLocation(owner, CSIDL_DRIVES, &root);
-    char display[MAX_PATH] = {};
-    BROWSEINFOA bi{};
+    wchar_t display[MAX_PATH] = {};
+    const std::wstring wideTitle = platform::Widen(title);
+    const std::wstring initial = platform::Widen(initialFolder);
+    BROWSEINFOW bi{};
     bi.hwndOwner = owner;
     bi.pidlRoot = root;
     bi.pszDisplayName = display;
-    bi.lpszTitle = title.c_str();
+    bi.lpszTitle = wideTitle.c_str();
     bi.ulFlags = BIF_RETURNONLYFSDIRS;
     bi.lpfn = BrowseCallback;
-    bi.lParam = initialFolder.empty() ? 0 : reinterpret_cast<LPARAM>(initialFolder.c_str());
-    LPITEMIDLIST chosen = SHBrowseForFolderA(&bi);
+    bi.lParam = initial.empty() ? 0 : reinterpret_cast<LPARAM>(initial.c_str());
+    LPITEMIDLIST chosen = SHBrowseForFolderW(&bi);
     std::string path;
     if (chosen) {
-        char buf[MAX_PATH] = {};
-        if (SHGetPathFromIDListA(chosen, buf)) path = buf;
+        wchar_t buf[MAX_PATH] = {};
+        if (SHGetPathFromIDListW(chosen, buf)) path = platform::Narrow(buf);
         CoTaskMemFree(chosen);
     }
     if (root) CoTaskMemFree(root);
@@ -108,9 +124,8 @@ std::string BrowseForFolder(HWND owner, const std::string& title, const std::str
 }
 
 std::string ProgramFolder() {
-    char buf[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-    std::string path(buf, n);
+    const std::string path =
+        platform::WideOut([](wchar_t* b, unsigned n) { return GetModuleFileNameW(nullptr, b, n); });
     size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }

@@ -52,7 +52,7 @@ struct TimerAccess {
             }
             return 0;
         }
-        return DefWindowProcA(wnd, msg, wp, lp);
+        return DefWindowProcW(wnd, msg, wp, lp);
     }
     // Registers `timer` and gives the window of the calling thread.
     static HWND Attach(unsigned id, Timer* timer) {
@@ -61,7 +61,7 @@ struct TimerAccess {
         Timers()[id] = timer;
         ThreadWindow& tw = Windows()[GetCurrentThreadId()];
         if (!tw.wnd) {
-            tw.wnd = CreateWindowExA(0, "ZqTimerWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance(),
+            tw.wnd = CreateWindowExW(0, L"ZqTimerWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance(),
                                      nullptr);
         }
         ++tw.timers;

@@ -33,7 +33,7 @@ ToolBar::~ToolBar() {
 }
 
 void ToolBar::CreateWindows() {
-    detail::RegisterClassOnce(kToolBarClass, DefWindowProcA, CS_DBLCLKS);
+    detail::RegisterClassOnce(kToolBarClass, DefWindowProcW, CS_DBLCLKS);
     hwnd_ = CreateChild(kToolBarClass, "", 0, 0, FormBounds(), id_);
     if (!hwnd_) return;
     Subclass(hwnd_);
@@ -117,24 +117,25 @@ void ToolBar::Layout() {
 void ToolBar::UpdateTooltips() {
     if (!hwnd_) return;
     if (!tooltip_) {
-        tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+        tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                                    Instance(), nullptr);
         if (!tooltip_) return;
     }
     // One tool per item, id = index + 1; re-added whenever the items change.
     for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
-        TOOLINFOA ti{};
-        ti.cbSize = TTTOOLINFOA_V2_SIZE;
+        TOOLINFOW ti{};
+        ti.cbSize = TTTOOLINFOW_V2_SIZE;
         ti.hwnd = hwnd_;
         ti.uId = static_cast<UINT_PTR>(i + 1);
-        SendMessageA(tooltip_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+        SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
         const Item& item = items_[static_cast<size_t>(i)];
         if (item.separator || item.hint.empty()) continue;
         ti.uFlags = TTF_SUBCLASS;
         ti.rect = rects_[static_cast<size_t>(i)];
-        ti.lpszText = const_cast<char*>(item.hint.c_str());
-        SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+        std::wstring hint = platform::Widen(item.hint);
+        ti.lpszText = hint.data();
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     }
 }
 
@@ -192,7 +193,8 @@ void ToolBar::Paint(HDC dc) {
         if (!item.caption.empty()) {
             SetTextColor(dc, active ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
             RECT text{img.right + kCaptionGap, r.top + shift, r.right, r.bottom + shift};
-            DrawTextA(dc, item.caption.c_str(), static_cast<int>(item.caption.size()), &text,
+            const std::wstring caption = platform::Widen(item.caption);
+            DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
                       DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
         }
     }

@@ -7,13 +7,14 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <iterator>
 
 namespace zq::ui {
 
 namespace {
 const char kTrayClass[] = "ZqTrayWindow";
 UINT TaskbarCreatedMessage() {
-    static UINT msg = RegisterWindowMessageA("TaskbarCreated");
+    static UINT msg = RegisterWindowMessageW(L"TaskbarCreated");
     return msg;
 }
 }  // namespace
@@ -23,14 +24,14 @@ TrayIcon::TrayIcon(UINT iconId) : iconId_(iconId) {
     detail::RegisterClassOnce(kTrayClass, WindowProc, 0);
     // A hidden top-level window: "TaskbarCreated" is broadcast to top-level
     // windows only.
-    wnd_ = CreateWindowExA(WS_EX_TOOLWINDOW, kTrayClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, Instance(), this);
+    wnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, platform::Widen(kTrayClass).c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, Instance(), this);
 }
 
 TrayIcon::~TrayIcon() {
     Remove();
     SetMainForm(nullptr);
     if (wnd_) {
-        SetWindowLongPtrA(wnd_, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(wnd_, GWLP_USERDATA, 0);
         DestroyWindow(wnd_);
     }
     if (ownedIcon_) DestroyIcon(ownedIcon_);
@@ -42,7 +43,7 @@ void TrayIcon::SetIcon(HICON icon) {
 }
 
 bool TrayIcon::LoadIconResource(int id) {
-    HICON icon = static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(id), IMAGE_ICON,
+    HICON icon = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(id), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     if (!icon) return false;
     SetIcon(icon);
@@ -52,7 +53,7 @@ bool TrayIcon::LoadIconResource(int id) {
 }
 
 bool TrayIcon::Notify(DWORD message) {
-    NOTIFYICONDATAA nid{};
+    NOTIFYICONDATAW nid{};
     nid.cbSize = sizeof(nid);
     nid.hWnd = wnd_;
     nid.uID = iconId_;
@@ -60,9 +61,9 @@ bool TrayIcon::Notify(DWORD message) {
         nid.uFlags = NIF_MESSAGE | NIF_TIP | (icon_ ? NIF_ICON : 0);
         nid.uCallbackMessage = kCallbackMessage;
         nid.hIcon = icon_;
-        lstrcpynA(nid.szTip, hint_.c_str(), static_cast<int>(sizeof(nid.szTip)));
+        lstrcpynW(nid.szTip, platform::Widen(hint_).c_str(), static_cast<int>(std::size(nid.szTip)));
     }
-    return Shell_NotifyIconA(message, &nid) != FALSE;
+    return Shell_NotifyIconW(message, &nid) != FALSE;
 }
 
 bool TrayIcon::Add() {
@@ -79,7 +80,14 @@ bool TrayIcon::Remove() {
 }
 
 bool TrayIcon::SetHint(const std::string& hint) {
-    hint_ = hint.substr(0, kMaxHint);
+    // The limit is the tip's, in UTF-16 units; a pair of surrogates stays whole.
+    std::wstring wide = platform::Widen(hint);
+    if (wide.size() > kMaxHint) {
+        size_t keep = kMaxHint;
+        if (IS_HIGH_SURROGATE(wide[keep - 1])) --keep;
+        wide.resize(keep);
+    }
+    hint_ = platform::Narrow(wide);
     return added_ ? Notify(NIM_MODIFY) : true;
 }
 
@@ -147,11 +155,11 @@ void TrayIcon::HandleCallback(UINT mouseMsg) {
 
 LRESULT CALLBACK TrayIcon::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-        SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
     }
-    auto* tray = reinterpret_cast<TrayIcon*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
-    if (!tray) return DefWindowProcA(wnd, msg, wp, lp);
+    auto* tray = reinterpret_cast<TrayIcon*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    if (!tray) return DefWindowProcW(wnd, msg, wp, lp);
     try {
         if (msg == kCallbackMessage) {
             tray->HandleCallback(static_cast<UINT>(lp));
@@ -168,7 +176,7 @@ LRESULT CALLBACK TrayIcon::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) 
         LogSwallowedFailure("tray icon message " + std::to_string(msg));
         return 0;
     }
-    return DefWindowProcA(wnd, msg, wp, lp);
+    return DefWindowProcW(wnd, msg, wp, lp);
 }
 
 }  // namespace zq::ui

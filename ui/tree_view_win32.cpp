@@ -1,6 +1,9 @@
 #include "ui/tree_view.h"
 
+#include "ui/internal.h"
+
 #include <algorithm>
+#include <iterator>
 
 namespace zq::ui {
 
@@ -13,11 +16,11 @@ TreeView::~TreeView() {
 void TreeView::CreateWindows() {
     const DWORD style = WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                         TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP;
-    hwnd_ = CreateChild(WC_TREEVIEWA, "", style, 0, FormBounds(), id_);
+    hwnd_ = CreateChild("SysTreeView32", "", style, 0, FormBounds(), id_);
     if (!hwnd_) return;
-    SendMessageA(hwnd_, TVM_SETINDENT, 19, 0);
+    SendMessageW(hwnd_, TVM_SETINDENT, 19, 0);
     if (!images_) images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 16);
-    SendMessageA(hwnd_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
+    SendMessageW(hwnd_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
     Subclass(hwnd_);
 }
 
@@ -29,11 +32,12 @@ void TreeView::Clear() {
 
 TreeView::Node TreeView::Add(Node parent, const std::string& text, LPARAM data, bool expandable) {
     if (!hwnd_) return nullptr;
-    TVINSERTSTRUCTA ins{};
+    const std::wstring wide = platform::Widen(text);
+    TVINSERTSTRUCTW ins{};
     ins.hParent = parent ? parent : TVI_ROOT;
     ins.hInsertAfter = TVI_LAST;
     ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    ins.item.pszText = const_cast<char*>(text.c_str());
+    ins.item.pszText = const_cast<wchar_t*>(wide.c_str());
     ins.item.lParam = data;
     // No picture until one is given: an index past the list draws nothing.
     ins.item.iImage = ins.item.iSelectedImage = I_IMAGENONE;
@@ -41,7 +45,7 @@ TreeView::Node TreeView::Add(Node parent, const std::string& text, LPARAM data, 
         ins.item.mask |= TVIF_CHILDREN;
         ins.item.cChildren = 1;
     }
-    return reinterpret_cast<Node>(SendMessageA(hwnd_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+    return reinterpret_cast<Node>(SendMessageW(hwnd_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
 }
 
 void TreeView::Forget(Node node) {
@@ -71,37 +75,37 @@ std::vector<TreeView::Node> TreeView::Children(Node node) const {
 }
 
 std::string TreeView::Text(Node node) const {
-    char buffer[1024] = {};
-    TVITEMA item{};
+    wchar_t buffer[1024] = {};
+    TVITEMW item{};
     item.mask = TVIF_TEXT | TVIF_HANDLE;
     item.hItem = node;
     item.pszText = buffer;
-    item.cchTextMax = sizeof buffer;
-    if (!hwnd_ || !SendMessageA(hwnd_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) return {};
-    return buffer;
+    item.cchTextMax = static_cast<int>(std::size(buffer));
+    if (!hwnd_ || !SendMessageW(hwnd_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return {};
+    return platform::Narrow(buffer);
 }
 
 LPARAM TreeView::Data(Node node) const {
-    TVITEMA item{};
+    TVITEMW item{};
     item.mask = TVIF_PARAM | TVIF_HANDLE;
     item.hItem = node;
-    if (!hwnd_ || !SendMessageA(hwnd_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) return 0;
+    if (!hwnd_ || !SendMessageW(hwnd_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return 0;
     return item.lParam;
 }
 
 void TreeView::SetImage(Node node, int index) {
-    TVITEMA item{};
+    TVITEMW item{};
     item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_HANDLE;
     item.hItem = node;
     item.iImage = item.iSelectedImage = index;
-    if (hwnd_) SendMessageA(hwnd_, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    if (hwnd_) SendMessageW(hwnd_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
 int TreeView::Image(Node node) const {
-    TVITEMA item{};
+    TVITEMW item{};
     item.mask = TVIF_IMAGE | TVIF_HANDLE;
     item.hItem = node;
-    if (!hwnd_ || !SendMessageA(hwnd_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) return I_IMAGENONE;
+    if (!hwnd_ || !SendMessageW(hwnd_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return I_IMAGENONE;
     return item.iImage;
 }
 
@@ -203,7 +207,7 @@ bool TreeView::OnNotify(NMHDR* hdr, LRESULT& result) {
     case TVN_ITEMEXPANDINGA:
     case TVN_ITEMEXPANDINGW: {
         // The node is the same in both forms of the structure.
-        auto* nm = reinterpret_cast<NMTREEVIEWA*>(hdr);
+        auto* nm = reinterpret_cast<NMTREEVIEWW*>(hdr);
         if ((nm->action & TVE_EXPAND) && onExpanding && nm->itemNew.hItem != expandingByCall_) {
             onExpanding(nm->itemNew.hItem);
         }
@@ -212,7 +216,7 @@ bool TreeView::OnNotify(NMHDR* hdr, LRESULT& result) {
     }
     case TVN_SELCHANGEDA:
     case TVN_SELCHANGEDW: {
-        auto* nm = reinterpret_cast<NMTREEVIEWA*>(hdr);
+        auto* nm = reinterpret_cast<NMTREEVIEWW*>(hdr);
         // Only the user moves the caret with a new selection; a caret moved
         // by a deletion or by us leaves the selection as it is.
         if (ownSelect_ || !nm->itemNew.hItem || (nm->action != TVC_BYKEYBOARD && nm->action != TVC_BYMOUSE)) {

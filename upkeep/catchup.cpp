@@ -261,7 +261,7 @@ void CarryKeywords(TCore& core, NodeId from, NodeId to) {
 
 bool SameItem(const TDBTRecord& old, const NodeFacts& now) {
     if (old.IsFile() != (now.Kind == kKindFile)) return false;
-    return old.CreatedTime == now.CreatedTime && (now.Kind != kKindFile || old.Size == now.Size);
+    return old.CreatedTime == now.CreatedTime && (now.Kind != kKindFile || old.FileSize() == now.Size);
 }
 
 }  // namespace
@@ -308,7 +308,7 @@ size_t ApplyCatchUp(TCore& core, CatchUpPlan& plan, const ChangeJournal& journal
                     TDBTRecord& rec = tree.Node(child);
                     rec.UsedTime = item.facts.UsedTime;
                     rec.CreatedTime = item.facts.CreatedTime;
-                    if (wasFile) rec.Size = item.facts.Size;
+                    if (wasFile) rec.SetFileSize(item.facts.Size);
                     if (tree.CasedName(child, scratch) != item.name) {
                         core.Results.KeepUnder(child);
                         tree.SetName(child, item.name);
@@ -358,7 +358,7 @@ size_t ApplyCatchUp(TCore& core, CatchUpPlan& plan, const ChangeJournal& journal
                 tree.SetName(node, item.name);
                 TDBTRecord& rec = tree.Node(node);
                 rec.UsedTime = item.facts.UsedTime;
-                rec.Size = item.facts.Size;
+                rec.SetFileSize(item.facts.Size);
             }
             renamedAway[g] = true;
             taken[i] = true;
@@ -382,7 +382,7 @@ size_t ApplyCatchUp(TCore& core, CatchUpPlan& plan, const ChangeJournal& journal
         };
         pairWhere([](NodeId, const TDBTRecord& old, const ListedItem& item) { return SameItem(old, item.facts); });
         pairWhere([](NodeId, const TDBTRecord& old, const ListedItem& item) {
-            return old.IsFile() && old.Size == item.facts.Size;
+            return old.IsFile() && old.FileSize() == item.facts.Size;
         });
         pairWhere([&](NodeId node, const TDBTRecord& old, const ListedItem& item) {
             if (old.IsFile() || item.copied == kNoNode) return false;

@@ -77,7 +77,7 @@ bool TKelm::IsOverControl(POINT screen, const std::string& name) {
 
 int TKelm::WMNCHitTest(POINT screen) {
     if (!Created()) return HTNOWHERE;
-    LRESULT platform = DefWindowProcA(Handle(), WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    LRESULT platform = DefWindowProcW(Handle(), WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
     if (platform != HTCLIENT) return static_cast<int>(platform);
     RECT wr = WindowRect();
     POINT p{screen.x - wr.left, screen.y - wr.top};

@@ -60,7 +60,7 @@ bool TKelm::ListBoxMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         return false;
     case WM_CONTEXTMENU: {
         RECT caret{};
-        SendMessageA(ResultList.Handle(), LB_GETITEMRECT, static_cast<WPARAM>(ResultList.ItemIndex()),
+        SendMessageW(ResultList.Handle(), LB_GETITEMRECT, static_cast<WPARAM>(ResultList.ItemIndex()),
                      reinterpret_cast<LPARAM>(&caret));
         ListBoxContextPopup(MenuRequestPoint(ResultList.Handle(), lp, caret));
         result = 0;
@@ -157,7 +157,7 @@ bool TKelm::ListBoxLeftPress(POINT p, WPARAM keys) {
     leftPress_.at = p;
     const bool extending = (keys & MK_SHIFT) && !(keys & MK_CONTROL);
     if (extending || (keys & MK_CONTROL)) return false;
-    if (SendMessageA(ResultList.Handle(), LB_GETSEL, static_cast<WPARAM>(item), 0) <= 0) return false;
+    if (SendMessageW(ResultList.Handle(), LB_GETSEL, static_cast<WPARAM>(item), 0) <= 0) return false;
     leftPress_.heldBack = true;
     leftPress_.item = item;
     SetFocus(ResultList.Handle());
@@ -184,8 +184,8 @@ void TKelm::ListBoxLeftRelease(POINT) {
     if (press.heldBack && !press.dragged) {
         // A plain click on a selected item: it alone is selected, as the
         // list would have done with the press.
-        SendMessageA(ResultList.Handle(), LB_SETSEL, FALSE, -1);
-        SendMessageA(ResultList.Handle(), LB_SETSEL, TRUE, press.item);
+        SendMessageW(ResultList.Handle(), LB_SETSEL, FALSE, -1);
+        SendMessageW(ResultList.Handle(), LB_SETSEL, TRUE, press.item);
         ResultList.SetItemIndex(press.item);
     }
 }

@@ -5,9 +5,11 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "platform/win32/wide.h"
 #include "ui/font.h"
 #include "ui/handles.h"
 
@@ -28,9 +30,10 @@ std::string FormatFileSize(int64_t count, char decimalSeparator) {
 }
 
 std::string FormatFileSize(int64_t count) {
-    char sep[4] = {};
-    int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, sizeof sep);
-    return FormatFileSize(count, n == 2 ? sep[0] : '.');
+    wchar_t sep[4] = {};
+    int n = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, 4);
+    // An ASCII separator only: the text is UTF-8 and the rest of it ASCII.
+    return FormatFileSize(count, n == 2 && sep[0] < 0x80 ? static_cast<char>(sep[0]) : '.');
 }
 
 std::string FormatDateAndTime(DateTime value) {
@@ -40,12 +43,12 @@ std::string FormatDateAndTime(DateTime value) {
     // VariantTimeToSystemTime rounds to the second; midnight is a time part
     // of exactly zero.
     const bool midnight = value == std::trunc(value);
-    char date[128] = {};
-    if (!GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date)) return {};
-    std::string s = date;
+    wchar_t date[128] = {};
+    if (!GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, 128)) return {};
+    std::string s = platform::Narrow(date);
     if (!midnight) {
-        char time[128] = {};
-        if (GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, sizeof time)) s += std::string(" ") + time;
+        wchar_t time[128] = {};
+        if (GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, 128)) s += " " + platform::Narrow(time);
     }
     return s;
 }
@@ -112,8 +115,8 @@ int IconWidth(platform::IconHandle icon) {
     if (!GetIconInfo(static_cast<HICON>(icon), &info)) return 0;
     BITMAP bm{};
     int w = 0;
-    if (info.hbmColor && GetObjectA(info.hbmColor, sizeof bm, &bm)) w = bm.bmWidth;
-    else if (info.hbmMask && GetObjectA(info.hbmMask, sizeof bm, &bm)) w = bm.bmWidth;
+    if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bm, &bm)) w = bm.bmWidth;
+    else if (info.hbmMask && GetObjectW(info.hbmMask, sizeof bm, &bm)) w = bm.bmWidth;
     if (info.hbmColor) DeleteObject(info.hbmColor);
     if (info.hbmMask) DeleteObject(info.hbmMask);
     return w;
@@ -122,12 +125,18 @@ int IconWidth(platform::IconHandle icon) {
 namespace {
 
 int DcTextWidth(HDC dc, const std::string& s) {
+    const std::wstring wide = platform::Widen(s);
     SIZE size{};
-    GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &size);
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
     return size.cx;
 }
 
-void Text(HDC dc, int x, int y, const std::string& s) { TextOutA(dc, x, y, s.c_str(), static_cast<int>(s.size())); }
+// ExtTextOutW: a name in any script is drawn as it is, with the font's
+// fallback for characters the font lacks.
+void Text(HDC dc, int x, int y, const std::string& s) {
+    const std::wstring wide = platform::Widen(s);
+    ExtTextOutW(dc, x, y, 0, nullptr, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
+}
 
 }  // namespace
 
@@ -158,8 +167,11 @@ void DrawResultItem(HDC dc, const RECT& rect, TResult& result, bool hover, const
         }
         Text(dc, L + 40, T + 22, shortened(result.Path));
         if (mode == 3) {
-            Text(dc, L + 40, T + 40, "Size: " + FormatFileSize(result.Size));
-            Text(dc, L + 150, T + 40, "Created: " + FormatDateAndTime(result.CreatedTime));
+            const std::string size = "Size: " + FormatFileSize(result.Size);
+            Text(dc, L + 40, T + 40, size);
+            // A long size pushes the date on rather than running into it.
+            Text(dc, std::max(L + 150, L + 40 + DcTextWidth(dc, size) + 8), T + 40,
+                 "Created: " + FormatDateAndTime(result.CreatedTime));
         }
         SelectObject(dc, drawing.bold);
         Text(dc, L + 40, T + 4, result.Name);
@@ -183,8 +195,8 @@ void ResultListBox::CreateWindows() {
                         LBS_OWNERDRAWFIXED | LBS_NODATA;
     hwnd_ = CreateChild("LISTBOX", "", style, 0, FormBounds(), id_);
     if (!hwnd_) return;
-    SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, itemHeight_);
-    if (shown_) SendMessageA(hwnd_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
+    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, itemHeight_);
+    if (shown_) SendMessageW(hwnd_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
     Subclass(hwnd_);
 }
 
@@ -197,7 +209,7 @@ void ResultListBox::Clear() {
     shown_ = 0;
     inOrder_ = true;
     reordered_.clear();
-    if (hwnd_) SendMessageA(hwnd_, LB_SETCOUNT, 0, 0);
+    if (hwnd_) SendMessageW(hwnd_, LB_SETCOUNT, 0, 0);
 }
 
 void ResultListBox::AddItem(const std::string&, TResult* result) {
@@ -222,7 +234,7 @@ void ResultListBox::AddResults(ResultSet& results) {
 
 void ResultListBox::EndUpdate() {
     shown_ = added_;
-    if (hwnd_) SendMessageA(hwnd_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
+    if (hwnd_) SendMessageW(hwnd_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
 }
 
 TResult* ResultListBox::ResultAt(int index) const {
@@ -235,13 +247,13 @@ TResult* ResultListBox::ResultAt(int index) const {
 
 void ResultListBox::SetItemHeight(int height) {
     itemHeight_ = height;
-    if (hwnd_) SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, height);
+    if (hwnd_) SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, height);
 }
 
-int ResultListBox::TopIndex() const { return hwnd_ ? static_cast<int>(SendMessageA(hwnd_, LB_GETTOPINDEX, 0, 0)) : 0; }
+int ResultListBox::TopIndex() const { return hwnd_ ? static_cast<int>(SendMessageW(hwnd_, LB_GETTOPINDEX, 0, 0)) : 0; }
 
 int ResultListBox::ItemIndex() const {
-    return hwnd_ ? static_cast<int>(SendMessageA(hwnd_, LB_GETCARETINDEX, 0, 0)) : -1;
+    return hwnd_ ? static_cast<int>(SendMessageW(hwnd_, LB_GETCARETINDEX, 0, 0)) : -1;
 }
 
 bool ResultListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
@@ -255,7 +267,7 @@ bool ResultListBox::OnMeasureItem(MEASUREITEMSTRUCT& item) {
 }
 
 void ResultListBox::SetItemIndex(int index) {
-    if (hwnd_) SendMessageA(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+    if (hwnd_) SendMessageW(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
 }
 
 int ResultListBox::ItemAt(POINT client) const {
@@ -278,10 +290,10 @@ int ResultListBox::ClientHeight() const {
 std::vector<int> ResultListBox::SelectedIndices() const {
     std::vector<int> out;
     if (!hwnd_) return out;
-    LRESULT n = SendMessageA(hwnd_, LB_GETSELCOUNT, 0, 0);
+    LRESULT n = SendMessageW(hwnd_, LB_GETSELCOUNT, 0, 0);
     if (n <= 0) return out;
     out.resize(static_cast<size_t>(n));
-    n = SendMessageA(hwnd_, LB_GETSELITEMS, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(out.data()));
+    n = SendMessageW(hwnd_, LB_GETSELITEMS, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(out.data()));
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
 }

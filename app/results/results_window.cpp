@@ -6,6 +6,7 @@
 #include "app/kelm.h"
 #include "app/program.h"
 #include "messaging/protocol.h"
+#include "platform/win32/wide.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -35,12 +36,13 @@ void NothingFoundPanel::Paint(HDC dc) {
     {
         ui::SelectScope font(dc, ui::GetFont(verdana.Size(10)));
         SetTextColor(dc, RGB(255, 0, 0));
-        TextOutA(dc, 16, 40, kNothingFoundTitle, static_cast<int>(sizeof kNothingFoundTitle - 1));
+        const std::wstring title = platform::Widen(kNothingFoundTitle);
+        TextOutW(dc, 16, 40, title.c_str(), static_cast<int>(title.size()));
     }
     ui::SelectScope font(dc, ui::GetFont(verdana.Size(8)));
     SetTextColor(dc, RGB(0, 0, 0));
     RECT box{16, 64, 16 + 257, 64 + 73};
-    DrawTextA(dc, kNothingFoundText, -1, &box, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT | DT_TOP);
+    DrawTextW(dc, platform::Widen(kNothingFoundText).c_str(), -1, &box, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT | DT_TOP);
 }
 
 // ---------------------------------------------------------------------------
@@ -288,7 +290,7 @@ void TKelm::TypedQuery(const std::string& payload) {
         // Overtaken: the keys waiting run first, then this again unless a
         // newer query came with them.
         typedPending_ = payload;
-        PostMessageA(Handle(), kRunTypedQuery, 0, 0);
+        PostMessageW(Handle(), kRunTypedQuery, 0, 0);
         return;
     }
     typedUnremembered_ = true;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/config.h"
+#include "platform/win32/wide.h"
 
 namespace zq::app {
 namespace {
@@ -62,11 +63,17 @@ bool IsWebAddress(const std::string& address) {
     return false;
 }
 
-std::string ReadString(const std::string& ini, const char* section, const char* key) {
-    std::string buffer(256, '\0');
+// The profile calls in UTF-16. They read an older 8-bit file in the system
+// code page, and keep writing a file in the form it has: a new file starts
+// with the UTF-16LE mark so that it is written in Unicode from then on.
+std::wstring ReadWide(const std::string& ini, const char* section, const char* key, const wchar_t* fallback) {
+    const std::wstring file = platform::Widen(ini);
+    const std::wstring wideSection = platform::Widen(section);
+    const std::wstring wideKey = platform::Widen(key);
+    std::wstring buffer(256, L'\0');
     for (;;) {
-        DWORD got = GetPrivateProfileStringA(section, key, "", buffer.data(),
-                                             static_cast<DWORD>(buffer.size()), ini.c_str());
+        DWORD got = GetPrivateProfileStringW(wideSection.c_str(), wideKey.c_str(), fallback, buffer.data(),
+                                             static_cast<DWORD>(buffer.size()), file.c_str());
         // size - 1 means the value was cut; try again with more room.
         if (got + 1 < buffer.size() || buffer.size() >= (1u << 20)) {
             buffer.resize(got);
@@ -76,8 +83,29 @@ std::string ReadString(const std::string& ini, const char* section, const char* 
     }
 }
 
+std::string ReadString(const std::string& ini, const char* section, const char* key) {
+    return platform::Narrow(ReadWide(ini, section, key, L""));
+}
+
 bool WriteString(const std::string& ini, const char* section, const char* key, const std::string& value) {
-    return WritePrivateProfileStringA(section, key, value.c_str(), ini.c_str()) != 0;
+    return WritePrivateProfileStringW(platform::Widen(section).c_str(), platform::Widen(key).c_str(),
+                                      platform::Widen(value).c_str(), platform::Widen(ini).c_str()) != 0;
+}
+
+// A section removed whole (key nullptr), or, with nothing, the cache flushed.
+void Flush(const std::string& ini, const char* section = nullptr) {
+    const std::wstring wideSection = section ? platform::Widen(section) : std::wstring();
+    WritePrivateProfileStringW(section ? wideSection.c_str() : nullptr, nullptr, nullptr, platform::Widen(ini).c_str());
+}
+
+void StartUnicodeFile(const std::string& ini) {
+    HANDLE file = CreateFileW(platform::Widen(ini).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;  // there already, or not ours to make
+    const unsigned char mark[] = {0xFF, 0xFE};
+    DWORD written = 0;
+    WriteFile(file, mark, sizeof mark, &written, nullptr);
+    CloseHandle(file);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -139,10 +167,11 @@ std::string FormatDateTime(double value, char separator) {
 }
 
 char UserDecimalSeparator() {
-    char buf[8] = {};
-    int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buf, sizeof buf);
-    // n counts the terminator: one character means n == 2.
-    return n == 2 && buf[0] != '\0' ? buf[0] : '.';
+    wchar_t buf[8] = {};
+    int n = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buf, 8);
+    // n counts the terminator: one character means n == 2. The numbers are
+    // written in ASCII, so only an ASCII separator can be used.
+    return n == 2 && buf[0] != L'\0' && buf[0] < 0x80 ? static_cast<char>(buf[0]) : '.';
 }
 
 Options ReadOptions(const std::string& iniPath, char decimalSeparator) {
@@ -163,9 +192,7 @@ Options ReadOptions(const std::string& iniPath, char decimalSeparator) {
         o.AreaFolders.push_back(folder);
     }
     // A missing key keeps the default; an empty one means no hotkey.
-    char probe[2] = {};
-    if (GetPrivateProfileStringA(kSearchBox, "Hotkey", "\x01", probe, sizeof probe, iniPath.c_str()) == 0 ||
-        probe[0] != '\x01') {
+    if (ReadWide(iniPath, kSearchBox, "Hotkey", L"\x01") != L"\x01") {
         o.SearchBoxHotkey = ReadString(iniPath, kSearchBox, "Hotkey");
     }
     o.ReportedHotkeyClash = ReadString(iniPath, kSearchBox, "HotkeyClash");
@@ -181,6 +208,7 @@ Options ReadOptions(const std::string& iniPath, char decimalSeparator) {
 }
 
 bool WriteOptions(const std::string& iniPath, const Options& o, char decimalSeparator) {
+    StartUnicodeFile(iniPath);
     bool ok = true;
     for (size_t i = 0; i < std::size(kIntKeys); ++i) {
         if (i == kLastReindexAfter) {
@@ -191,7 +219,7 @@ bool WriteOptions(const std::string& iniPath, const Options& o, char decimalSepa
     }
     // The folder list is rewritten whole, so that no FolderN of a longer
     // earlier list survives.
-    WritePrivateProfileStringA(kArea, nullptr, nullptr, iniPath.c_str());
+    Flush(iniPath, kArea);
     ok = WriteString(iniPath, kArea, "AreaAll", std::to_string(o.AreaAll)) && ok;
     ok = WriteString(iniPath, kArea, "Count", std::to_string(o.AreaFolders.size())) && ok;
     for (size_t i = 0; i < o.AreaFolders.size(); ++i) {
@@ -200,7 +228,7 @@ bool WriteOptions(const std::string& iniPath, const Options& o, char decimalSepa
     }
     ok = WriteString(iniPath, kSearchBox, "Hotkey", o.SearchBoxHotkey) && ok;
     ok = WriteString(iniPath, kSearchBox, "HotkeyClash", o.ReportedHotkeyClash) && ok;
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, iniPath.c_str());  // flush
+    Flush(iniPath);
     return ok;
 }
 
@@ -212,9 +240,10 @@ WindowPlacement ReadPlacement(const std::string& iniPath, WindowPlacement curren
 }
 
 bool WritePlacement(const std::string& iniPath, WindowPlacement placement) {
+    StartUnicodeFile(iniPath);
     bool ok = WriteString(iniPath, kPlacement, "X", std::to_string(placement.x));
     ok &= WriteString(iniPath, kPlacement, "Y", std::to_string(placement.y));
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, iniPath.c_str());  // flush
+    Flush(iniPath);
     return ok;
 }
 

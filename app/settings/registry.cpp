@@ -1,6 +1,7 @@
 #include "app/settings/registry.h"
 
 #include "platform/platform.h"
+#include "platform/win32/wide.h"
 
 namespace zq::app {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 class OpenKey {
 public:
     OpenKey(const RegKeyRef& ref, REGSAM access) {
-        if (RegOpenKeyExA(ref.root, ref.path.c_str(), 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
+        if (RegOpenKeyExW(ref.root, platform::Widen(ref.path).c_str(), 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
     }
     ~OpenKey() {
         if (key_) RegCloseKey(key_);
@@ -25,9 +26,16 @@ private:
 
 struct RegistryError {};
 
+bool SetText(HKEY key, const char* name, const std::string& value) {
+    const std::wstring wide = platform::Widen(value);
+    return RegSetValueExW(key, platform::Widen(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                          static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
 DWORD ReadDword(HKEY key, const char* name) {
     DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key, platform::Widen(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof value) {
         throw RegistryError{};
     }
@@ -35,30 +43,32 @@ DWORD ReadDword(HKEY key, const char* name) {
 }
 
 void WriteDword(HKEY key, const char* name, DWORD value) {
-    if (RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) !=
-        ERROR_SUCCESS) {
+    if (RegSetValueExW(key, platform::Widen(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value) != ERROR_SUCCESS) {
         throw RegistryError{};
     }
 }
 
 // A missing value reads as ""; a value that is not text cannot be read.
 std::string ReadText(HKEY key, const char* name) {
+    const std::wstring wideName = platform::Widen(name);
     DWORD type = 0, size = 0;
-    LONG rc = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+    LONG rc = RegQueryValueExW(key, wideName.c_str(), nullptr, &type, nullptr, &size);
     if (rc == ERROR_FILE_NOT_FOUND) return {};
     if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) throw RegistryError{};
-    std::string value(size, '\0');
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS) {
+    // The size is in bytes; a stored value need not end with its NUL.
+    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) !=
+        ERROR_SUCCESS) {
         throw RegistryError{};
     }
-    value.resize(size);
-    while (!value.empty() && value.back() == '\0') value.pop_back();
-    return value;
+    value.resize(size / sizeof(wchar_t));
+    while (!value.empty() && value.back() == L'\0') value.pop_back();
+    return platform::Narrow(value);
 }
 
 void WriteText(HKEY key, const char* name, const std::string& value) {
-    if (RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS) {
+    if (!SetText(key, name, value)) {
         throw RegistryError{};
     }
 }
@@ -68,7 +78,8 @@ void WriteText(HKEY key, const char* name, const std::string& value) {
 void SetAutoRun(bool on, const std::string& exePath, const RegKeyRef& runKey) {
     OpenKey key(runKey, KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (!key) return;
-    bool exists = RegQueryValueExA(key.Get(), kRunValue, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    const std::wstring runValue = platform::Widen(kRunValue);
+    bool exists = RegQueryValueExW(key.Get(), runValue.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
     bool unquotedOurs = false;
     if (exists) {
         try {
@@ -79,10 +90,9 @@ void SetAutoRun(bool on, const std::string& exePath, const RegKeyRef& runKey) {
     }
     if (on && (!exists || unquotedOurs)) {
         const std::string quoted = "\"" + exePath + "\"";
-        RegSetValueExA(key.Get(), kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(quoted.c_str()),
-                       static_cast<DWORD>(quoted.size() + 1));
+        SetText(key.Get(), kRunValue, quoted);
     } else if (!on && exists) {
-        RegDeleteValueA(key.Get(), kRunValue);
+        RegDeleteValueW(key.Get(), runValue.c_str());
     }
 }
 

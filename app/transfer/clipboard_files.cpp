@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/win32/wide.h"
 #include "ui/dialogs.h"
 
 namespace zq::app {
@@ -41,12 +42,20 @@ void PutOnClipboard(UINT format, HGLOBAL block) {
 // the thread that first writes (an emptied clipboard without an owner
 // refuses new data).
 HWND ClipboardOwner() {
-    static HWND owner = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        GetModuleHandleA(nullptr), nullptr);
+    static HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
     return owner;
 }
 
 std::string EffectBlock(uint32_t effect) { return std::string(reinterpret_cast<const char*>(&effect), 4); }
+
+std::string_view WideBytes(const std::wstring& wide) {
+    return {reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t)};
+}
+
+UINT WideFileNameFormat() { return RegisterClipboardFormatW(kWideFileNameFormat); }
+
+UINT DropEffectFormat() { return RegisterClipboardFormatW(platform::Widen(kPreferredDropEffect).c_str()); }
 
 }  // namespace
 
@@ -57,9 +66,21 @@ ClipboardAllocator SetClipboardAllocator(ClipboardAllocator allocator) {
 }
 
 std::string FileListBlock(std::string_view text) {
-    std::string block(kFileListOffset + text.size() + 2, '\0');
+    // The NULs between the paths carry over into the wide text one for one.
+    const std::wstring paths = platform::Widen(text);
+    const std::string_view wide = WideBytes(paths);
+    std::string block(kFileListOffset + wide.size() + 2 * sizeof(wchar_t), '\0');
+    const uint32_t isWide = 1;
     std::memcpy(block.data(), &kFileListOffset, 4);
-    std::memcpy(block.data() + kFileListOffset, text.data(), text.size());
+    std::memcpy(block.data() + 16, &isWide, 4);
+    std::memcpy(block.data() + kFileListOffset, wide.data(), wide.size());
+    return block;
+}
+
+std::string WideFileNameBlock(std::string_view text) {
+    const std::wstring first = platform::Widen(text.substr(0, text.find('\0')));
+    std::string block(WideBytes(first));
+    block.append(sizeof(wchar_t), '\0');
     return block;
 }
 
@@ -86,33 +107,47 @@ ClipboardScope::~ClipboardScope() {
 
 void CopyFilesToClipboard(const std::string& text) {
     HGLOBAL list = AllocateBlock(FileListBlock(text));
+    HGLOBAL name = nullptr;
+    try {
+        name = AllocateBlock(WideFileNameBlock(text));
+    } catch (...) {
+        GlobalFree(list);
+        throw;
+    }
     ClipboardScope clipboard(ClipboardOwner());
     if (!clipboard.IsOpen()) {
         GlobalFree(list);
+        GlobalFree(name);
         return;
     }
     EmptyClipboard();
     PutOnClipboard(CF_HDROP, list);
+    PutOnClipboard(WideFileNameFormat(), name);
 }
 
 void CutFilesToClipboard(const std::string& text) {
     ClipboardScope clipboard(ClipboardOwner());
     HGLOBAL list = AllocateBlock(FileListBlock(text));
+    HGLOBAL name = nullptr;
     HGLOBAL effect = nullptr;
     try {
+        name = AllocateBlock(WideFileNameBlock(text));
         effect = AllocateBlock(EffectBlock(kDropEffectMove));
     } catch (...) {
         GlobalFree(list);
+        if (name) GlobalFree(name);
         throw;
     }
     if (!clipboard.IsOpen()) {
         GlobalFree(list);
+        GlobalFree(name);
         GlobalFree(effect);
         return;
     }
     EmptyClipboard();
     PutOnClipboard(CF_HDROP, list);
-    PutOnClipboard(RegisterClipboardFormatA(kPreferredDropEffect), effect);
+    PutOnClipboard(WideFileNameFormat(), name);
+    PutOnClipboard(DropEffectFormat(), effect);
 }
 
 void PutFilesOnClipboard(const std::string& text, bool cut) {
@@ -126,13 +161,17 @@ void PutFilesOnClipboard(const std::string& text, bool cut) {
 ClipboardFileList ReadOpenClipboardFiles() {
     ClipboardFileList out;
     if (auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
-        const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+        // The shell widens an 8-bit list from the system code page.
+        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
         for (UINT i = 0; i < count; ++i) {
-            char name[MAX_PATH + 1] = {};
-            if (DragQueryFileA(drop, i, name, sizeof name)) out.files.emplace_back(name);
+            const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+            if (length == 0) continue;
+            std::wstring name(length + 1, L'\0');
+            name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+            out.files.push_back(platform::Narrow(name));
         }
     }
-    if (HANDLE effect = GetClipboardData(RegisterClipboardFormatA(kPreferredDropEffect))) {
+    if (HANDLE effect = GetClipboardData(DropEffectFormat())) {
         if (GlobalSize(effect) >= 4) {
             if (const void* data = GlobalLock(effect)) {
                 uint32_t value = 0;

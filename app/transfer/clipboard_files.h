@@ -7,9 +7,12 @@
 //   offset 4   4 bytes  drop point x: 0
 //   offset 8   4 bytes  drop point y: 0
 //   offset 12  4 bytes  non-client flag: 0
-//   offset 16  4 bytes  wide-character flag: 0 (8-bit names, system code page)
-//   offset 20  n + 2    the text (paths separated by NUL characters), two NULs
-// exactly 20 + n + 2 bytes. A cut adds "Preferred DropEffect": 4 bytes, 2.
+//   offset 16  4 bytes  wide-character flag: 1 (UTF-16 names)
+//   offset 20  2n + 4   the text in UTF-16LE (paths separated by NUL
+//                       characters), two NUL characters
+// exactly 20 + 2n + 4 bytes for n UTF-16 units. Beside it "FileNameW": the
+// first path in UTF-16LE and a NUL character, for programs that read one
+// name only. A cut adds "Preferred DropEffect": 4 bytes, 2.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +27,7 @@
 namespace zq::app {
 
 inline constexpr char kPreferredDropEffect[] = "Preferred DropEffect";
+inline constexpr wchar_t kWideFileNameFormat[] = L"FileNameW";
 inline constexpr char kAllocationFailed[] = "Could not allocate memory.";
 inline constexpr uint32_t kDropEffectCopy = 1;
 inline constexpr uint32_t kDropEffectMove = 2;
@@ -35,8 +39,10 @@ public:
     ClipboardError() : std::runtime_error(kAllocationFailed) {}
 };
 
-// The bytes of the file list block for `text`.
+// The bytes of the file list block for `text` (UTF-8).
 std::string FileListBlock(std::string_view text);
+// The bytes of the "FileNameW" block: the first path of `text`.
+std::string WideFileNameBlock(std::string_view text);
 
 // `paths` joined with a NUL after each, the last NUL dropped.
 std::string JoinPaths(const std::vector<std::string>& paths);
@@ -53,8 +59,8 @@ void CutFilesToClipboard(const std::string& text);
 // the user as the program shows errors (a message box with its text).
 void PutFilesOnClipboard(const std::string& text, bool cut);
 
-// What the clipboard holds as a file list: the names (up to 260 characters
-// each) and the "Preferred DropEffect" value, if any. Read with the
+// What the clipboard holds as a file list: the names in UTF-8 (wide or 8-bit
+// lists alike) and the "Preferred DropEffect" value, if any. Read with the
 // clipboard open.
 struct ClipboardFileList {
     std::vector<std::string> files;

@@ -4,19 +4,20 @@
 
 #include "app/transfer/clipboard_files.h"
 #include "platform/platform.h"
+#include "platform/win32/wide.h"
 #include "ui/shell.h"
 
 namespace zq::app {
 namespace {
 
-// A double-NUL-terminated list as the shell's file operation takes it.
-std::string ShellList(const std::vector<std::string>& paths) {
-    std::string list;
+// A double-NUL-terminated wide list as the shell's file operation takes it.
+std::wstring ShellList(const std::vector<std::string>& paths) {
+    std::wstring list;
     for (const std::string& p : paths) {
-        list += p;
-        list += '\0';
+        list += platform::Widen(p);
+        list += L'\0';
     }
-    list += '\0';
+    list += L'\0';
     return list;
 }
 
@@ -41,15 +42,15 @@ bool FolderHasEntries(const std::string& folder) {
 bool ShellFileOperation(HWND owner, UINT operation, const std::vector<std::string>& from,
                         const std::vector<std::string>& to) {
     if (from.empty()) return true;
-    const std::string source = ShellList(from);
-    const std::string target = ShellList(to);
-    SHFILEOPSTRUCTA op{};
+    const std::wstring source = ShellList(from);
+    const std::wstring target = ShellList(to);
+    SHFILEOPSTRUCTW op{};
     op.hwnd = owner;
     op.wFunc = operation;
     op.pFrom = source.c_str();
     op.pTo = to.empty() ? nullptr : target.c_str();
     op.fFlags = FOF_ALLOWUNDO | (to.size() == from.size() ? FOF_MULTIDESTFILES : 0);
-    const int result = SHFileOperationA(&op);
+    const int result = SHFileOperationW(&op);
     return result == 0 && !op.fAnyOperationsAborted;
 }
 

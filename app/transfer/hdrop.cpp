@@ -7,14 +7,21 @@
 #include <new>
 
 #include "app/transfer/enum_formats.h"
+#include "platform/win32/wide.h"
 
 namespace zq::app {
 
 static_assert(sizeof(DROPFILES) == 20, "the path list starts at offset 20");
 
 HGLOBAL TDragDropInfo::CreateHDrop() const {
-    size_t size = sizeof(DROPFILES) + 1;
-    for (const std::string& file : files_) size += file.size() + 1;
+    std::vector<std::wstring> wide;
+    wide.reserve(files_.size());
+    size_t units = 1;
+    for (const std::string& file : files_) {
+        wide.push_back(platform::Widen(file));
+        units += wide.back().size() + 1;
+    }
+    const size_t size = sizeof(DROPFILES) + units * sizeof(wchar_t);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE, size);
     if (!block) return nullptr;
     auto* bytes = static_cast<char*>(GlobalLock(block));
@@ -26,11 +33,11 @@ HGLOBAL TDragDropInfo::CreateHDrop() const {
     header->pFiles = sizeof(DROPFILES);
     header->pt = dropPoint_;
     header->fNC = nonClient_ ? -1 : 0;
-    header->fWide = FALSE;
+    header->fWide = TRUE;
     // The block is zero-filled: every terminator and the final NUL are there.
-    char* next = bytes + sizeof(DROPFILES);
-    for (const std::string& file : files_) {
-        std::memcpy(next, file.data(), file.size());
+    auto* next = reinterpret_cast<wchar_t*>(bytes + sizeof(DROPFILES));
+    for (const std::wstring& file : wide) {
+        std::memcpy(next, file.data(), file.size() * sizeof(wchar_t));
         next += file.size() + 1;
     }
     GlobalUnlock(block);

@@ -13,19 +13,20 @@
 
 namespace zq::app {
 
-// CF_HDROP block (DROPFILES, 8-bit paths), one movable, zero-filled global
-// block of 20 + sum(length + 1) + 1 bytes:
+// CF_HDROP block (DROPFILES, UTF-16 paths), one movable, zero-filled global
+// block of 20 + 2 * (sum(length + 1) + 1) bytes, lengths in UTF-16 units:
 //   offset  0  4  20, the offset of the first path
 //   offset  4  4  drop point x
 //   offset  8  4  drop point y
 //   offset 12  4  non-client flag: -1 when set, else 0
-//   offset 16  4  0: the paths are 8-bit text
-//   offset 20     each path and a NUL, in list order, then one more NUL
+//   offset 16  4  1: the paths are UTF-16LE text
+//   offset 20     each path and a NUL character, in list order, then one
+//                 more NUL character
 class TDragDropInfo {
 public:
     TDragDropInfo(POINT dropPoint, bool nonClient) : dropPoint_(dropPoint), nonClient_(nonClient) {}
 
-    // Appends a path as it is (a folder keeps its trailing backslash).
+    // Appends a path (UTF-8) as it is (a folder keeps its trailing backslash).
     void AddFile(const std::string& path) { files_.push_back(path); }
     const std::vector<std::string>& Files() const { return files_; }
 

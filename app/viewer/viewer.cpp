@@ -15,6 +15,7 @@
 #include "app/transfer/file_operations.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
+#include "platform/win32/wide.h"
 #include "resources/resource_ids.h"
 #include "ui/dialogs.h"
 #include "ui/image.h"
@@ -80,9 +81,9 @@ std::string FallbackTypeName(const std::string& path) {
 }
 
 std::string FileTypeDescription(const std::string& path) {
-    SHFILEINFOA info{};
-    if (SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES)) {
-        std::string name = info.szTypeName;
+    SHFILEINFOW info{};
+    if (SHGetFileInfoW(platform::Widen(path).c_str(), 0, &info, sizeof info, SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES)) {
+        std::string name = platform::Narrow(info.szTypeName);
         if (name.find_first_not_of(' ') != std::string::npos) return name;
     }
     return FallbackTypeName(path);
@@ -123,9 +124,9 @@ void InfoBox::CreateWindows() {
 
 void InfoBox::CopyAll() {
     if (!hwnd_) return;
-    SendMessageA(hwnd_, EM_SETSEL, 0, -1);
-    SendMessageA(hwnd_, WM_COPY, 0, 0);
-    SendMessageA(hwnd_, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    SendMessageW(hwnd_, EM_SETSEL, 0, -1);
+    SendMessageW(hwnd_, WM_COPY, 0, 0);
+    SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(-1), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -184,7 +185,7 @@ TViewer::TViewer(TKelm& kelm)
 TViewer::~TViewer() { Timer1.Stop(); }
 
 void TViewer::FormCreate() {
-    SetWindowLongPtrA(Handle(), GWL_EXSTYLE, GetWindowLongPtrA(Handle(), GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetWindowLongPtrW(Handle(), GWL_EXSTYLE, GetWindowLongPtrW(Handle(), GWL_EXSTYLE) | WS_EX_LAYERED);
     ApplyAlpha();
     ShowPinButtons(kelm_.Opts.Pinned == 1);
     Timer1.Start();

@@ -5,19 +5,23 @@
 
 #include "messaging/channels.h"
 #include "platform/data_places.h"
+#include "platform/win32/wide.h"
 
 namespace zq::messaging {
 namespace {
 
+using platform::Narrow;
+using platform::Widen;
+
 HWND Hwnd(WindowHandle h) { return static_cast<HWND>(h); }
 
 bool FolderExists(const std::string& path) {
-    DWORD attrs = GetFileAttributesA(path.c_str());
+    DWORD attrs = GetFileAttributesW(Widen(path).c_str());
     return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool FileExistsAt(const std::string& path) {
-    DWORD attrs = GetFileAttributesA(path.c_str());
+    DWORD attrs = GetFileAttributesW(Widen(path).c_str());
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -37,14 +41,14 @@ uint32_t TickCount() { return GetTickCount(); }
 
 std::string ProgramFolder() {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-    char buffer[MAX_PATH * 2] = {};
-    DWORD size = sizeof(buffer) - 1;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Zephyrquill", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    wchar_t buffer[MAX_PATH * 2] = {};
+    DWORD size = sizeof(buffer) - sizeof(wchar_t);  // keeps the last zero
     DWORD type = 0;
-    LONG rc = RegQueryValueExA(key, "Path", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    LONG rc = RegQueryValueExW(key, L"Path", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
-    std::string folder(buffer);
+    std::string folder = Narrow(buffer);
     if (folder.empty() || !FolderExists(folder)) return {};
     return folder;
 }
@@ -77,19 +81,21 @@ bool RaisedAboveTheShell() {
     return !shellElevated;
 }
 
-WindowHandle FindMainWindow() { return FindWindowA(kMainWindowClass, nullptr); }
+WindowHandle FindMainWindow() { return FindWindowW(Widen(kMainWindowClass).c_str(), nullptr); }
 
-WindowHandle FindReceiverWindow() { return FindWindowA(kReceiverWindowClass, kReceiverWindowCaption); }
+WindowHandle FindReceiverWindow() {
+    return FindWindowW(Widen(kReceiverWindowClass).c_str(), Widen(kReceiverWindowCaption).c_str());
+}
 
 void ProcessPendingMessages() {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the owner of the loop
             return;
         }
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
 }
 
@@ -106,7 +112,7 @@ intptr_t SendCopyData(WindowHandle to, WindowHandle from, uint32_t code, std::st
     // Bounded: a receiver that hangs or takes too long must never freeze
     // the sender, which for a band is Explorer's own thread.
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(Hwnd(to), WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&cds),
+    if (!SendMessageTimeoutW(Hwnd(to), WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&cds),
                              SMTO_NORMAL | SMTO_ABORTIFHUNG, kCopyDataBoundMs, &result)) {
         return 0;
     }
@@ -123,7 +129,7 @@ WindowHandle EnsureMainProgram(std::string folder, WindowHandle owner, const Wai
     if (folder.empty()) folder = ProgramFolder();
     if (folder.empty()) return nullptr;
     const std::string program = folder + "\\" + kProgramFile;
-    HINSTANCE started = ShellExecuteA(Hwnd(owner), nullptr, program.c_str(), "", "", SW_HIDE);
+    HINSTANCE started = ShellExecuteW(Hwnd(owner), nullptr, Widen(program).c_str(), L"", L"", SW_HIDE);
     if (reinterpret_cast<INT_PTR>(started) <= 32) return nullptr;
 
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_APPSTARTING));
@@ -153,7 +159,7 @@ bool SendToMainWindow(uint32_t code, std::string_view payload, WindowHandle from
 
 bool DeleteFileRetrying(const std::string& path, uint32_t boundMs) {
     const uint32_t start = TickCount();
-    while (FileExistsAt(path) && !DeleteFileA(path.c_str())) {
+    while (FileExistsAt(path) && !DeleteFileW(Widen(path).c_str())) {
         if (TickCount() - start > boundMs) return false;
         ProcessPendingMessages();
         Sleep(1);
@@ -163,7 +169,7 @@ bool DeleteFileRetrying(const std::string& path, uint32_t boundMs) {
 
 bool WriteMessageFile(const std::string& path, const FileMessage& message, const Waits& waits) {
     if (!DeleteFileRetrying(path, waits.deleteRetryMs)) return false;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const std::string text = FormatFileMessage(message);
     DWORD written = 0;
@@ -174,7 +180,7 @@ bool WriteMessageFile(const std::string& path, const FileMessage& message, const
 TakeResult TakeMessageFile(const std::string& path, FileMessage& message, const std::function<void()>& opened) {
     if (!FileExistsAt(path)) return TakeResult::Missing;
     // Opening for writing succeeds only once its writer has closed it.
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return TakeResult::Busy;
     if (opened) opened();
@@ -194,7 +200,7 @@ TakeResult TakeMessageFile(const std::string& path, FileMessage& message, const 
         }
     }
     CloseHandle(file);
-    DeleteFileA(path.c_str());
+    DeleteFileW(Widen(path).c_str());
     if (tooLarge) return TakeResult::Malformed;
     auto parsed = ParseFileMessage(text);
     if (!parsed) return TakeResult::Malformed;

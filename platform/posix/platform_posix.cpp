@@ -13,7 +13,6 @@
 #include <cstring>
 #include <ctime>
 #include <cwctype>
-#include <locale.h>
 
 #include <memory>
 
@@ -338,18 +337,9 @@ const Clock* SetClock(const Clock* clock) {
 }
 
 // ---------------------------------------------------------------------------
-// Text: UTF-8. A character is lower-cased only when its lower-case form has
-// the same encoded length, so lengths and offsets never move.
+// Text: UTF-8 (the key text is compared by is text_key.cpp's).
 
 namespace {
-
-locale_t Utf8Locale() {
-    static locale_t loc = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        return l;
-    }();
-    return loc;
-}
 
 // Decodes one UTF-8 sequence at s[i]; returns its length, 0 if malformed.
 size_t DecodeUtf8(const unsigned char* s, size_t n, char32_t& cp) {
@@ -393,43 +383,21 @@ size_t EncodeUtf8(char32_t cp, unsigned char* out) {
 
 }  // namespace
 
-void LowerCaseInPlace(std::string& text) { LowerCaseBuffer(text.data(), text.size()); }
-
-void LowerCaseBuffer(char* text, size_t size) {
-    auto* s = reinterpret_cast<unsigned char*>(text);
-    size_t n = size;
-    size_t i = 0;
-    while (i < n) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
-            if (c >= 'A' && c <= 'Z') s[i] = static_cast<unsigned char>(c + 32);
-            ++i;
-            continue;
-        }
-        char32_t cp;
-        size_t len = DecodeUtf8(s + i, n - i, cp);
-        if (len == 0) {  // stray byte: leave it
-            ++i;
-            continue;
-        }
-        locale_t loc = Utf8Locale();
-        if (loc) {
-            char32_t lower = static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), loc));
-            unsigned char buf[4];
-            if (lower != cp && EncodeUtf8(lower, buf) == len) std::memcpy(s + i, buf, len);
-        }
-        i += len;
+std::string AnsiToUtf8(std::string_view text) {
+    // Windows-1252: 0x80 to 0x9F as the code page has them (its five unused
+    // bytes as the C1 controls, as Windows reads them), the rest Latin-1.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        wide.push_back(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : static_cast<char16_t>(b));
     }
+    return FromUtf16(wide);
 }
-
-std::string LowerCase(std::string_view text) {
-    std::string out(text);
-    LowerCaseInPlace(out);
-    return out;
-}
-
-bool IsUpperChar(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLowerChar(unsigned char c) { return c >= 'a' && c <= 'z'; }
 
 std::string FromUtf16(std::u16string_view text) {
     std::string out;

@@ -3,26 +3,21 @@
 
 #include "platform/data_places.h"
 #include "platform/platform.h"
+#include "platform/win32/wide.h"
 
 namespace zq::platform {
 namespace {
 
-std::string FromWide(const wchar_t* text) {
-    return FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text)));
-}
-
 std::string Variable(const char* name) {
-    const std::u16string wide = ToUtf16(name);
     wchar_t value[MAX_PATH * 2] = {};
-    DWORD n = GetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(wide.c_str()), value,
-                                      static_cast<DWORD>(std::size(value)));
-    return n > 0 && n < std::size(value) ? FromWide(value) : std::string();
+    DWORD n = GetEnvironmentVariableW(Widen(name).c_str(), value, static_cast<DWORD>(std::size(value)));
+    return n > 0 && n < std::size(value) ? Narrow(value) : std::string();
 }
 
 std::string KnownFolder(REFKNOWNFOLDERID id) {
     PWSTR path = nullptr;
     std::string folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path) folder = FromWide(path);
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path) folder = Narrow(path);
     CoTaskMemFree(path);
     return folder;
 }

@@ -1,5 +1,6 @@
-// Win32 side of the platform seam. 8-bit text is the system ANSI code page
-// throughout, so every call is the -A variant.
+// Win32 side of the platform seam. 8-bit text is UTF-8 throughout: every
+// call that takes or gives a name is the -W variant, converted at the seam.
+// Only old files are read in the ANSI code page (AnsiToUtf8).
 #include <windows.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/wide.h"
 
 namespace zq::platform {
 namespace {
@@ -34,12 +36,13 @@ private:
     bool restore_ = true;
 };
 
+
 uint64_t ToUint64(const FILETIME& ft) {
     return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
-void FillEntry(const WIN32_FIND_DATAA& fd, DirEntry& entry) {
-    entry.name.assign(fd.cFileName);
+void FillEntry(const WIN32_FIND_DATAW& fd, DirEntry& entry) {
+    entry.name = FromUtf16(reinterpret_cast<const char16_t*>(fd.cFileName));
     entry.attributes = fd.dwFileAttributes;
     entry.creationTime = ToUint64(fd.ftCreationTime);
     entry.lastWriteTime = ToUint64(fd.ftLastWriteTime);
@@ -47,7 +50,7 @@ void FillEntry(const WIN32_FIND_DATAA& fd, DirEntry& entry) {
     entry.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
 }
 
-bool IsDotOrDotDot(const char* name) {
+bool IsDotOrDotDot(const wchar_t* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
@@ -58,12 +61,12 @@ std::string WithoutTrailingBackslash(const std::string& path) {
     return p;
 }
 
-bool DriveRoot(char letter, char root[4]) {
+bool DriveRoot(char letter, wchar_t root[4]) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return false;
-    root[0] = letter;
-    root[1] = ':';
-    root[2] = '\\';
+    root[0] = static_cast<wchar_t>(letter);
+    root[1] = L':';
+    root[2] = L'\\';
     root[3] = 0;
     return true;
 }
@@ -80,9 +83,9 @@ bool ListFolder(const std::string& folder, const EntryVisitor& visit) {
     pattern += "*.*";
 
     QuietDriveErrors quiet;
-    WIN32_FIND_DATAA fd;
+    WIN32_FIND_DATAW fd;
     // Basic info skips the 8.3 names we never use; large fetch cuts round trips.
-    win32::UniqueFindHandle find(FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+    win32::UniqueFindHandle find(FindFirstFileExW(Widen(pattern).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
                                      nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find) {
         // An empty root has no "." entry, so nothing matches: still a folder.
@@ -94,7 +97,7 @@ bool ListFolder(const std::string& folder, const EntryVisitor& visit) {
         if ((fd.dwFileAttributes & kAttrVolume) && !(fd.dwFileAttributes & kAttrDirectory)) continue;
         FillEntry(fd, entry);
         if (!visit(entry)) break;
-    } while (FindNextFileA(find.Get(), &fd));
+    } while (FindNextFileW(find.Get(), &fd));
     return true;
 }
 
@@ -103,8 +106,8 @@ bool FindItem(const std::string& path, DirEntry& entry) {
     // A wildcard would answer for some other item; a root has no entry.
     if (p.empty() || p.find_first_of("*?") != std::string::npos || p.back() == '\\') return false;
     QuietDriveErrors quiet;
-    WIN32_FIND_DATAA fd;
-    win32::UniqueFindHandle find(FindFirstFileA(p.c_str(), &fd));
+    WIN32_FIND_DATAW fd;
+    win32::UniqueFindHandle find(FindFirstFileW(Widen(p).c_str(), &fd));
     if (!find) return false;
     FillEntry(fd, entry);
     return true;
@@ -113,16 +116,16 @@ bool FindItem(const std::string& path, DirEntry& entry) {
 bool ItemExists(const std::string& path) {
     if (path.empty()) return false;
     QuietDriveErrors quiet;
-    return GetFileAttributesA(WithoutTrailingBackslash(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Widen(WithoutTrailingBackslash(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // ---------------------------------------------------------------------------
 // Drives
 
 DriveType DriveTypeOf(char letter) {
-    char root[4];
+    wchar_t root[4];
     if (!DriveRoot(letter, root)) return DriveType::None;
-    switch (GetDriveTypeA(root)) {
+    switch (GetDriveTypeW(root)) {
         case DRIVE_FIXED: return DriveType::Fixed;
         case DRIVE_REMOVABLE: return DriveType::Removable;
         case DRIVE_CDROM: return DriveType::Optical;
@@ -133,11 +136,11 @@ DriveType DriveTypeOf(char letter) {
 }
 
 bool GetDriveSpace(char letter, uint64_t& totalBytes, uint64_t& freeBytes) {
-    char root[4];
+    wchar_t root[4];
     if (!DriveRoot(letter, root)) return false;
     QuietDriveErrors quiet;
     ULARGE_INTEGER freeToCaller, total, totalFree;
-    if (!GetDiskFreeSpaceExA(root, &freeToCaller, &total, &totalFree)) return false;
+    if (!GetDiskFreeSpaceExW(root, &freeToCaller, &total, &totalFree)) return false;
     totalBytes = total.QuadPart;
     freeBytes = totalFree.QuadPart;
     return true;
@@ -148,13 +151,13 @@ bool GetDriveSpace(char letter, uint64_t& totalBytes, uint64_t& freeBytes) {
 
 bool FileExists(const std::string& path) {
     if (path.empty()) return false;
-    DWORD attrs = GetFileAttributesA(path.c_str());
+    DWORD attrs = GetFileAttributesW(Widen(path).c_str());
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& data) {
     data.clear();
-    win32::UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+    win32::UniqueFileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return false;
@@ -185,7 +188,7 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
 bool ReadWholeFileRaw(const std::string& path, std::unique_ptr<char[]>& data, size_t& size) {
     data.reset();
     size = 0;
-    win32::UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+    win32::UniqueFileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return false;
@@ -213,8 +216,8 @@ FileReader::~FileReader() {
 
 bool FileReader::Open(const std::string& path, uint64_t& size) {
     if (handle_) return false;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER length;
     if (!GetFileSizeEx(h, &length) || length.QuadPart < 0 || GetFileType(h) != FILE_TYPE_DISK) {
@@ -241,26 +244,27 @@ bool WriteWholeFile(const std::string& path, std::string_view data) {
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
     const std::string temporary = to + kTemporarySuffix;
-    bool ok = CopyFileA(from.c_str(), temporary.c_str(), FALSE) != 0;
+    bool ok = CopyFileW(Widen(from).c_str(), Widen(temporary).c_str(), FALSE) != 0;
     if (ok) {
         // The copy reaches the disk before it takes the target's place.
-        win32::UniqueFileHandle file(CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        win32::UniqueFileHandle file(CreateFileW(Widen(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ok = static_cast<bool>(file) && FlushFileBuffers(file.Get());
     }
-    ok = ok && MoveFileExA(temporary.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileA(temporary.c_str());
+    ok = ok &&
+         MoveFileExW(Widen(temporary).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileW(Widen(temporary).c_str());
     return ok;
 }
 
 bool DeleteFileAt(const std::string& path) {
-    if (DeleteFileA(path.c_str())) return true;
+    if (DeleteFileW(Widen(path).c_str())) return true;
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-    return MoveFileA(from.c_str(), to.c_str()) != 0;
+    return MoveFileW(Widen(from).c_str(), Widen(to).c_str()) != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -289,11 +293,11 @@ bool WriteAll(HANDLE h, const char* data, size_t size) {
 FileWriter::~FileWriter() {
     if (!handle_) return;
     CloseHandle(static_cast<HANDLE>(handle_));
-    if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
+    if (!temporary_.empty()) DeleteFileW(Widen(temporary_).c_str());
 }
 
 bool FileWriter::OpenFile(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     handle_ = h;
@@ -337,10 +341,11 @@ bool FileWriter::Close() {
     if (!CloseHandle(h)) ok = false;
     handle_ = nullptr;
     if (temporary_.empty()) return ok;
-    if (ok && !MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (ok && !MoveFileExW(Widen(temporary_).c_str(), Widen(target_).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ok = false;
     }
-    if (!ok) DeleteFileA(temporary_.c_str());
+    if (!ok) DeleteFileW(Widen(temporary_).c_str());
     temporary_.clear();
     target_.clear();
     return ok;
@@ -389,42 +394,34 @@ const Clock* SetClock(const Clock* clock) {
 // ---------------------------------------------------------------------------
 // 8-bit text: the system ANSI code page.
 
-void LowerCaseInPlace(std::string& text) { LowerCaseBuffer(text.data(), text.size()); }
-
-void LowerCaseBuffer(char* text, size_t size) {
-    // CharLowerBuffA maps byte for byte, so the length never changes.
-    char* p = text;
-    size_t left = size;
-    while (left > 0) {
-        DWORD n = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-        CharLowerBuffA(p, n);
-        p += n;
-        left -= n;
-    }
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string out(text);
-    LowerCaseInPlace(out);
+std::string AnsiToUtf8(std::string_view text) {
+    std::string out;
+    if (text.empty() || text.size() > INT_MAX) return out;
+    const int len = static_cast<int>(text.size());
+    const int wideLen = MultiByteToWideChar(CP_ACP, 0, text.data(), len, nullptr, 0);
+    if (wideLen <= 0) return out;
+    std::wstring wide(static_cast<size_t>(wideLen), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), len, wide.data(), wideLen);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLen, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return out;
+    out.resize(static_cast<size_t>(n));
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLen, out.data(), n, nullptr, nullptr);
     return out;
 }
-
-bool IsUpperChar(unsigned char c) { return IsCharUpperA(static_cast<CHAR>(c)) != 0; }
-bool IsLowerChar(unsigned char c) { return IsCharLowerA(static_cast<CHAR>(c)) != 0; }
 
 std::string FromUtf16(std::u16string_view text) {
     std::string out;
     if (text.empty() || text.size() > INT_MAX) return out;
     const auto* src = reinterpret_cast<const wchar_t*>(text.data());
     int len = static_cast<int>(text.size());
-    int n = WideCharToMultiByte(CP_ACP, 0, src, len, nullptr, 0, nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, src, len, nullptr, 0, nullptr, nullptr);
     if (n <= 0) return out;
     try {
         out.resize(static_cast<size_t>(n));
     } catch (...) {
         return std::string();
     }
-    n = WideCharToMultiByte(CP_ACP, 0, src, len, out.data(), n, nullptr, nullptr);
+    n = WideCharToMultiByte(CP_UTF8, 0, src, len, out.data(), n, nullptr, nullptr);
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
 }
@@ -433,14 +430,14 @@ std::u16string ToUtf16(std::string_view text) {
     std::u16string out;
     if (text.empty() || text.size() > INT_MAX) return out;
     int len = static_cast<int>(text.size());
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), len, nullptr, 0);
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), len, nullptr, 0);
     if (n <= 0) return out;
     try {
         out.resize(static_cast<size_t>(n));
     } catch (...) {
         return std::u16string();
     }
-    n = MultiByteToWideChar(CP_ACP, 0, text.data(), len, reinterpret_cast<wchar_t*>(out.data()), n);
+    n = MultiByteToWideChar(CP_UTF8, 0, text.data(), len, reinterpret_cast<wchar_t*>(out.data()), n);
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
 }

@@ -7,60 +7,62 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "platform/platform.h"
 #include "platform/shell.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/wide.h"
 
 namespace zq::platform {
 
 int LocaleCompare(const std::string& a, const std::string& b) {
-    int r = CompareStringA(LOCALE_USER_DEFAULT, 0, a.data(), static_cast<int>(a.size()), b.data(),
-                           static_cast<int>(b.size()));
+    const std::u16string wa = ToUtf16(a), wb = ToUtf16(b);
+    int r = CompareStringW(LOCALE_USER_DEFAULT, 0, reinterpret_cast<const wchar_t*>(wa.data()),
+                           static_cast<int>(wa.size()), reinterpret_cast<const wchar_t*>(wb.data()),
+                           static_cast<int>(wb.size()));
     if (r == 0) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);  // the call failed: plain bytes
     return r - CSTR_EQUAL;
-}
-
-size_t CharLength(std::string_view text) {
-    if (text.empty()) return 0;
-    if (text.size() >= 2 && IsDBCSLeadByte(static_cast<BYTE>(text[0]))) return 2;
-    return 1;
 }
 
 std::string ResolveShortcut(const std::string& linkPath) {
     try {
         win32::ComInit com;
-        win32::ComPtr<IShellLinkA> link;
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+        win32::ComPtr<IShellLinkW> link;
+        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                     link.PutVoid()))) {
             return {};
         }
         win32::ComPtr<IPersistFile> file;
         if (FAILED(link->QueryInterface(IID_IPersistFile, file.PutVoid()))) return {};
-        int wideLen = MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, nullptr, 0);
-        if (wideLen <= 0) return {};
-        std::wstring wide(static_cast<size_t>(wideLen), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, wide.data(), wideLen);
-        if (FAILED(file->Load(wide.c_str(), STGM_READ))) return {};
-        char target[MAX_PATH] = {};
+        if (FAILED(file->Load(Widen(linkPath).c_str(), STGM_READ))) return {};
+        wchar_t target[MAX_PATH] = {};
+        // The item list holds the target's wide name; the path field may
+        // hold only its ANSI form.
+        PIDLIST_ABSOLUTE item = nullptr;
+        if (SUCCEEDED(link->GetIDList(&item)) && item) {
+            const bool found = SHGetPathFromIDListW(item, target);
+            CoTaskMemFree(item);
+            if (found && target[0]) return Narrow(target);
+        }
         if (FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY))) return {};
-        return target;
+        return Narrow(target);
     } catch (...) {
         return {};
     }
 }
 
 std::string RecentDocumentsFolder() {
-    char path[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_RECENT, FALSE)) return {};
-    std::string folder = path;
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_RECENT, FALSE)) return {};
+    std::string folder = Narrow(path);
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     return folder;
 }
 
 IconHandle LoadFileIcon(const std::string& path, bool large) {
-    SHFILEINFOA info = {};
+    SHFILEINFOW info = {};
     UINT flags = SHGFI_SYSICONINDEX | (large ? SHGFI_LARGEICON : SHGFI_SMALLICON);
     // The returned image list is the shared system one: never destroyed.
-    auto list = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(path.c_str(), 0, &info, sizeof(info), flags));
+    auto list = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(Widen(path).c_str(), 0, &info, sizeof(info), flags));
     if (!list) return nullptr;
     HICON icon = ImageList_GetIcon(list, info.iIcon, ILD_NORMAL);
     return icon;

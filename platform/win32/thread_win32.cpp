@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/thread.h"
+#include "platform/win32/wide.h"
 
 namespace zq::platform {
 namespace {
@@ -17,15 +18,15 @@ LRESULT CALLBACK HandOffProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         RunMainThreadCalls();
         return 0;
     }
-    return DefWindowProcA(hwnd, msg, wp, lp);
+    return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 std::string SystemErrorText(DWORD code) {
-    char* text = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string result = n && text ? std::string(text, n) : "Error " + std::to_string(code);
+                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string result = n && text ? Narrow(std::wstring_view(text, n)) : "Error " + std::to_string(code);
     if (text) LocalFree(text);
     while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
     return result;
@@ -35,19 +36,19 @@ std::string SystemErrorText(DWORD code) {
 
 namespace detail {
 void WakeMainThread() {
-    if (HWND w = handOffWindow.load()) PostMessageA(w, kRunCalls, 0, 0);
+    if (HWND w = handOffWindow.load()) PostMessageW(w, kRunCalls, 0, 0);
 }
 
 // The window is made once, on the thread that runs the hand-offs.
 void InitMainThreadSystem() {
     if (handOffWindow.load()) return;
-    HINSTANCE module = GetModuleHandleA(nullptr);
-    WNDCLASSA wc{};
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    WNDCLASSW wc{};
     wc.lpfnWndProc = HandOffProc;
     wc.hInstance = module;
-    wc.lpszClassName = "ZephyrquillHandOff";
-    RegisterClassA(&wc);  // a second registration fails harmlessly
-    handOffWindow = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+    wc.lpszClassName = L"ZephyrquillHandOff";
+    RegisterClassW(&wc);  // a second registration fails harmlessly
+    handOffWindow = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
 }
 }  // namespace detail
 
@@ -59,8 +60,8 @@ void BeginBackgroundMode() { SetThreadPriority(GetCurrentThread(), THREAD_MODE_B
 
 struct DriveWatch::State {
     HANDLE dir = INVALID_HANDLE_VALUE;
-    HANDLE ioDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE ioDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ~State() {
         if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
         if (ioDone) CloseHandle(ioDone);
@@ -72,8 +73,8 @@ DriveWatch::DriveWatch() : state_(std::make_unique<State>()) {}
 DriveWatch::~DriveWatch() = default;
 
 bool DriveWatch::Open(char letter, std::string& error) {
-    char root[] = {letter, ':', '\\', 0};
-    state_->dir = CreateFileA(root, FILE_LIST_DIRECTORY | GENERIC_READ,
+    const wchar_t root[] = {static_cast<wchar_t>(static_cast<unsigned char>(letter)), L':', L'\\', 0};
+    state_->dir = CreateFileW(root, FILE_LIST_DIRECTORY | GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (state_->dir == INVALID_HANDLE_VALUE) {

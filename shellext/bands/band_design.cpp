@@ -7,14 +7,12 @@ namespace zq::shellext {
 const BandDesign& ToolBandDesign() {
     static const BandDesign design{
         .formClass = "TEasyIEToolBandForm1",
-        .unicode = true,
         .queryBox = {0, 0, 240, 21},
         .logo = {5, 2, 19, 16},
         .samplesButton = {239, 0, 14, 22},
         .filtersButton = {253, 0, 39, 22},
         .formWidth = 292,
         .historyName = L"WisketExplorerToolBar.history",
-        .historyEncoding = HistoryEncoding::Utf16,
         .ignoresEmptyQuery = true,
         .sendsFolder = true,
         .autoComplete = false,
@@ -28,14 +26,12 @@ const BandDesign& ToolBandDesign() {
 const BandDesign& DeskBandDesign() {
     static const BandDesign design{
         .formClass = "TEasyDeskBandForm2",
-        .unicode = false,
         .queryBox = {0, 0, 243, 22},
         .logo = {5, 4, 19, 16},
         .samplesButton = {242, 0, 12, 22},
         .filtersButton = {255, 0, 39, 22},
         .formWidth = 294,
         .historyName = L"WisketDesktopBand.history",
-        .historyEncoding = HistoryEncoding::Ansi,
         .ignoresEmptyQuery = false,
         .sendsFolder = false,
         .autoComplete = true,

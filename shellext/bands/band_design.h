@@ -10,14 +10,12 @@ namespace zq::shellext {
 
 struct BandDesign {
     const char* formClass;        // window class of the band form
-    bool unicode;                 // the tool band's box and history are UTF-16
     ui::Bounds queryBox;
     ui::Bounds logo;
     ui::Bounds samplesButton;
     ui::Bounds filtersButton;
     int formWidth;
     const wchar_t* historyName;
-    HistoryEncoding historyEncoding;
     bool ignoresEmptyQuery;       // the tool band sends nothing for an empty box
     bool sendsFolder;             // the tool band searches below its Explorer window's folder
     bool autoComplete;

@@ -4,7 +4,7 @@
 #include "messaging/protocol.h"
 #include "shellext/bands/band_resource_ids.h"
 #include "shellext/bands/receiver.h"
-#include "shellext/common/ansi_text.h"
+#include "platform/win32/wide.h"
 #include "shellext/common/debug_log.h"
 #include "ui/dialogs.h"
 #include "ui/image.h"
@@ -17,6 +17,9 @@
 namespace zq::shellext {
 
 namespace {
+
+using platform::Narrow;
+using platform::Widen;
 
 struct Filter {
     const char* caption;
@@ -57,7 +60,8 @@ bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-// Percent escapes stand for bytes of UTF-8 text (ANSI when they are not).
+// Percent escapes stand for bytes of UTF-8 text (ANSI when they are not, as
+// with a URL that an older browser escaped in the code page).
 std::wstring DecodeUrlPath(const std::wstring& text) {
     std::wstring out;
     for (size_t i = 0; i < text.size();) {
@@ -74,14 +78,14 @@ std::wstring DecodeUrlPath(const std::wstring& text) {
             out.push_back(text[i++]);  // a lone "%"
             continue;
         }
-        out += FromCodePage(CP_UTF8, bytes);
+        out += Widen(messaging::ReceivedText(bytes));
     }
     return out;
 }
 
 bool AsYouTypeChosen(const std::string& optionsPath) {
     if (optionsPath.empty()) return false;
-    return GetPrivateProfileIntA("SearchBox", "AsYouType", 0, optionsPath.c_str()) == 1;
+    return GetPrivateProfileIntW(L"SearchBox", L"AsYouType", 0, Widen(optionsPath).c_str()) == 1;
 }
 
 TBandForm::TBandForm(const BandDesign& design, HWND parent, BandHost host)
@@ -99,8 +103,8 @@ TBandForm::TBandForm(const BandDesign& design, HWND parent, BandHost host)
             .parentWindow = parent}),
       design_(design),
       host_(std::move(host)),
-      history_(design.historyName, design.historyEncoding),
-      QueryEdit(*this, design.queryBox, design.unicode),
+      history_(design.historyName),
+      QueryEdit(*this, design.queryBox, true),
       KWPanel(*this, design.logo, ui::PictureMode::Center),
       SpeedButton1(*this, design.samplesButton),
       FiltersButton(*this, design.filtersButton, true) {
@@ -108,7 +112,7 @@ TBandForm::TBandForm(const BandDesign& design, HWND parent, BandHost host)
     QueryEdit.SetDropDownRows(10);
     QueryEdit.SetAutoComplete(design.autoComplete);
     QueryEdit.SetTextColor(GetSysColor(COLOR_INACTIVECAPTION));
-    QueryEdit.SetWideText(FromCodePage(CP_ACP, kInitialText));
+    QueryEdit.SetWideText(Widen(kInitialText));
     QueryEdit.onClick = [this] { GetReadyToType("EditClick"); };
     QueryEdit.onFocus = [this] {
         GetReadyToType(design_.tracesEditing ? "BeginEdit" : nullptr);
@@ -203,7 +207,7 @@ void TBandForm::GetReadyToType(const char* traceKey) {
     // QueryEditClick / QueryEditBeginEdit / KWImageClick
     if (traceKey && design_.tracesEditing) DebugLog(traceKey);
     KWPanel.Hide();
-    if (QueryEdit.WideText() == FromCodePage(CP_ACP, kInitialText)) QueryEdit.SetWideText(L"");
+    if (QueryEdit.WideText() == Widen(kInitialText)) QueryEdit.SetWideText(L"");
     QueryEdit.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
 }
 
@@ -241,12 +245,9 @@ bool TBandForm::QueryEditKeyDown(UINT key) {
         Warn("Please, enter query containing at least 2 symbols!");
         return true;
     }
-    // The main program speaks the system code page; the tool band's Unicode
-    // text is converted here and used so from now on.
-    const std::string query = ToAnsi(text);
-    const std::wstring shown = FromCodePage(CP_ACP, query);
-    RememberQuery(shown);
-    QueryEdit.SetWideText(shown);
+    const std::string query = Narrow(text);
+    RememberQuery(text);
+    QueryEdit.SetWideText(text);
     SendToKelm(design_.sendsFolder ? messaging::CD_CMD_ExplorerQuery : messaging::CD_CMD_DeskBandQuery,
                QueryPayload(query));
     return true;
@@ -276,8 +277,8 @@ std::string TBandForm::QueryPayload(const std::string& query) {
 void TBandForm::QueryEditChange() {
     if (!host_.asYouType) return;
     const std::wstring text = QueryEdit.TypedText();
-    if (text == FromCodePage(CP_ACP, kInitialText)) return;
-    const std::string query = ToAnsi(text);
+    if (text == Widen(kInitialText)) return;
+    const std::string query = Narrow(text);
     if (host_.typed) {
         // The own box shows every query as it grows, and none for an
         // empty box.
@@ -299,17 +300,17 @@ void TBandForm::QueryEditChange() {
 }
 
 void TBandForm::SelectQuery() {
-    if (QueryEdit.WideText() == FromCodePage(CP_ACP, kInitialText)) return;
+    if (QueryEdit.WideText() == Widen(kInitialText)) return;
     if (HWND edit = QueryEdit.EditHandle()) SendMessageW(edit, EM_SETSEL, 0, -1);
 }
 
 std::string TBandForm::ExplorerFolder() const {
     if (!host_.locationUrl) return {};
     std::wstring url = host_.locationUrl();
-    // "file:///C:/My%20Docs" -> "C:/My Docs"; the main program turns the
-    // slashes round.
+    // "file:///C:/My%20Docs" -> "C:/My Docs" (escapes of UTF-8 bytes); the
+    // main program turns the slashes round.
     if (url.size() <= 8) return {};
-    return ToAnsi(DecodeUrlPath(url.substr(8)));
+    return Narrow(DecodeUrlPath(url.substr(8)));
 }
 
 void TBandForm::SaveHistory() {
@@ -359,7 +360,7 @@ bool TBandForm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     // (not to a question of its own, such as the custom filter).
     if (msg == WM_ACTIVATE && LOWORD(wp) == WA_INACTIVE && !IsChildForm() && asking_ == 0) Hide();
     if (msg != WM_WINDOWPOSCHANGING) return false;
-    result = DefWindowProcA(Handle(), msg, wp, lp);
+    result = DefWindowProcW(Handle(), msg, wp, lp);
     WMWindowPosChanging();
     return true;
 }
@@ -367,8 +368,10 @@ bool TBandForm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
 void TBandForm::WMWindowPosChanging() {
     if (IsAppThemed()) InvalidateRect(Handle(), nullptr, FALSE);
     HWND rebar = GetParent(Handle());
-    char cls[32] = {};
-    if (!rebar || !GetClassNameA(rebar, cls, sizeof cls) || lstrcmpiA(cls, REBARCLASSNAMEA) != 0) return;
+    wchar_t cls[32] = {};
+    if (!rebar || !GetClassNameW(rebar, cls, static_cast<int>(std::size(cls))) || lstrcmpiW(cls, REBARCLASSNAMEW) != 0) {
+        return;
+    }
     // Setting the band's sizes moves this window again: once is enough.
     if (updatingRebar_) return;
     updatingRebar_ = true;

@@ -1,25 +1,41 @@
 #include "shellext/common/ansi_text.h"
 
+#include "messaging/protocol.h"
+#include "platform/platform.h"
+#include "platform/win32/wide.h"
+
 namespace zq::shellext {
 
-std::wstring FromCodePage(UINT codePage, std::string_view bytes) {
-    if (bytes.empty()) return {};
-    const int size = static_cast<int>(bytes.size());
-    const DWORD strict = codePage == CP_ACP ? 0 : MB_ERR_INVALID_CHARS;
-    int n = MultiByteToWideChar(codePage, strict, bytes.data(), size, nullptr, 0);
-    // Bytes that are not text of that code page are read as ANSI text.
-    if (n <= 0) return codePage == CP_ACP ? std::wstring() : FromCodePage(CP_ACP, bytes);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, bytes.data(), size, out.data(), n);
+namespace {
+
+std::wstring FromUtf16(std::string_view bytes, bool bigEndian) {
+    std::wstring out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        auto lo = static_cast<unsigned char>(bytes[i + (bigEndian ? 1 : 0)]);
+        auto hi = static_cast<unsigned char>(bytes[i + (bigEndian ? 0 : 1)]);
+        out.push_back(static_cast<wchar_t>(lo | (hi << 8)));
+    }
     return out;
 }
 
-std::string ToAnsi(std::wstring_view text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
+}  // namespace
+
+std::wstring SettingsText(std::string_view bytes, bool* current) {
+    if (current) {
+        *current = bytes.starts_with(kUtf8Mark) && messaging::IsValidUtf8(bytes.substr(kUtf8Mark.size()));
+    }
+    if (bytes.starts_with(kUtf8Mark)) return FromCodePage(CP_UTF8, bytes.substr(kUtf8Mark.size()));
+    if (bytes.starts_with("\xFF\xFE")) return FromUtf16(bytes.substr(2), false);
+    if (bytes.starts_with("\xFE\xFF")) return FromUtf16(bytes.substr(2), true);
+    return FromCodePage(CP_ACP, bytes);
+}
+
+std::wstring FromCodePage(UINT codePage, std::string_view bytes) {
+    // Bytes after the mark that are no UTF-8 were put there by hand: they
+    // are read as ANSI text too.
+    if (codePage == CP_UTF8) return platform::Widen(messaging::ReceivedText(bytes));
+    return platform::Widen(platform::AnsiToUtf8(bytes));
 }
 
 }  // namespace zq::shellext

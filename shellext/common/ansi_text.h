@@ -1,5 +1,6 @@
-// Conversions between the shell's UTF-16 and the system ANSI code page, in
-// which the extensions' settings files and the file channel's paths are kept.
+// The extensions' own files (band histories, favourite keywords) are written
+// as UTF-8 after its mark; older versions wrote them in the ANSI code page
+// with no mark (or, for the tool band's history, UTF-16 after its mark).
 #pragma once
 
 #include <windows.h>
@@ -9,9 +10,14 @@
 
 namespace zq::shellext {
 
-// Bytes that are not valid text of `codePage` are read as ANSI text.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The text of such a file, whichever way it was written. `current`: whether
+// it was in the form written today (valid UTF-8 after its mark).
+std::wstring SettingsText(std::string_view bytes, bool* current = nullptr);
+
+// `bytes` of `codePage` (CP_UTF8 or CP_ACP) as UTF-16; UTF-8 that is not
+// valid is read as ANSI text.
 std::wstring FromCodePage(UINT codePage, std::string_view bytes);
-inline std::wstring FromAnsi(std::string_view text) { return FromCodePage(CP_ACP, text); }
-std::string ToAnsi(std::wstring_view text);
 
 }  // namespace zq::shellext

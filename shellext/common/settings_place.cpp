@@ -6,15 +6,11 @@
 
 #include "platform/data_places.h"
 #include "platform/platform.h"
+#include "platform/win32/wide.h"
 
 namespace zq::shellext {
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-    std::u16string wide = platform::ToUtf16(text);
-    return std::wstring(wide.begin(), wide.end());
-}
 
 std::wstring DefaultWindowsFolder() {
     wchar_t dir[MAX_PATH] = {};
@@ -23,7 +19,7 @@ std::wstring DefaultWindowsFolder() {
 }
 
 std::wstring DefaultUserFolder() {
-    std::wstring folder = Wide(platform::UserDataPlaces().roaming);
+    std::wstring folder = platform::Widen(platform::UserDataPlaces().roaming);
     if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
     return folder;
 }
@@ -33,6 +29,38 @@ std::wstring DefaultUserFolder() {
 bool FileExists(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ReplaceSettingsFile(const std::wstring& path, const std::string& bytes) {
+    const std::wstring temp = path + L".tmp";
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = bytes.empty() ||
+              (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+               written == bytes.size());
+    ok = FlushFileBuffers(file) && ok;
+    CloseHandle(file);
+    if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
+}
+
+std::string ReadSettingsFile(const std::wstring& path, bool& found) {
+    found = false;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    found = true;
+    std::string bytes;
+    char buf[16384];
+    DWORD got = 0;
+    // Settings are small; a huge file is read only as far as a sane bound.
+    while (bytes.size() < (16u << 20) && ReadFile(file, buf, sizeof buf, &got, nullptr) && got > 0) {
+        bytes.append(buf, got);
+    }
+    CloseHandle(file);
+    return bytes;
 }
 
 SettingsPlace::SettingsPlace(std::wstring name, std::wstring windowsFolder, std::wstring userFolder)
@@ -50,7 +78,7 @@ std::wstring SettingsPlace::ReadPath() const {
 
 bool SettingsPlace::MakeUserFolder() const {
     if (userFolder_.empty()) return false;  // no profile: nowhere of the user's to write
-    return platform::MakeFolders(platform::FromUtf16(std::u16string(userFolder_.begin(), userFolder_.end())));
+    return platform::MakeFolders(platform::Narrow(userFolder_));
 }
 
 bool SettingsPlace::Exists() const { return FileExists(UserPath()) || FileExists(WindowsPath()); }

@@ -37,4 +37,11 @@ private:
 
 bool FileExists(const std::wstring& path);
 
+// The whole of a small settings file (up to a sane bound); `found` false when
+// it could not be opened.
+std::string ReadSettingsFile(const std::wstring& path, bool& found);
+// Writes under a temporary name and renames over the old file, so that a
+// crash leaves either the old or the new file, never half of one.
+bool ReplaceSettingsFile(const std::wstring& path, const std::string& bytes);
+
 }  // namespace zq::shellext

@@ -1,7 +1,6 @@
 #include "shellext/contextmenu/context_menu.h"
 
 #include "shellext/bands/search_here.h"
-#include "shellext/common/ansi_text.h"
 #include "shellext/common/com_server.h"
 #include "shellext/common/debug_log.h"
 #include "shellext/contextmenu/contextmenu_resource_ids.h"
@@ -12,6 +11,7 @@
 #include "ui/dialogs.h"
 #include "ui/image.h"
 #include "ui/module.h"
+#include "platform/win32/wide.h"
 
 #include <shlobj.h>
 #include <shellapi.h>
@@ -24,6 +24,9 @@ namespace zq::shellext {
 
 namespace {
 
+using platform::Narrow;
+using platform::Widen;
+
 // The "Keywords" item's picture, one for the module: the shell may keep
 // showing a menu after it released the handler that built it.
 HBITMAP KeywordsPicture() {
@@ -32,6 +35,7 @@ HBITMAP KeywordsPicture() {
     return image ? image->Bitmap() : nullptr;
 }
 
+// The selection's paths, taken wide and kept as UTF-8.
 std::vector<std::string> DroppedPaths(IDataObject* data) {
     std::vector<std::string> paths;
     FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
@@ -43,7 +47,7 @@ std::vector<std::string> DroppedPaths(IDataObject* data) {
             std::wstring path(DragQueryFileW(drop, i, nullptr, 0), L'\0');
             if (path.empty()) continue;
             DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
-            paths.push_back(ToAnsi(path));
+            paths.push_back(Narrow(path));
         }
         GlobalUnlock(medium.hGlobal);
     }
@@ -53,7 +57,18 @@ std::vector<std::string> DroppedPaths(IDataObject* data) {
 
 std::string FolderPath(PCIDLIST_ABSOLUTE folder) {
     wchar_t path[MAX_PATH] = {};
-    return SHGetPathFromIDListW(folder, path) ? ToAnsi(path) : std::string();
+    return SHGetPathFromIDListW(folder, path) ? Narrow(path) : std::string();
+}
+
+// The text for a caller that asks for it in the ANSI code page.
+std::string ToCallersCodePage(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), size, out.data(), n, nullptr, nullptr);
+    return out;
 }
 
 // Copies `text` into the shell's buffer of `size` characters, cut to fit.
@@ -98,7 +113,7 @@ public:
             }
             // One folder, or a folder's background: it can be searched.
             if (targets_.size() == 1) {
-                const std::wstring path = FromAnsi(targets_[0]);
+                const std::wstring path = Widen(targets_[0]);
                 const DWORD attributes = GetFileAttributesW(path.c_str());
                 if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) folder_ = path;
             }
@@ -140,9 +155,9 @@ public:
             case GCS_VALIDATEA:
             case GCS_VALIDATEW: return S_OK;
             case GCS_VERBA: return CopyOut(command->verb, name, size);
-            case GCS_VERBW: return CopyOut(FromAnsi(command->verb), reinterpret_cast<wchar_t*>(name), size);
-            case GCS_HELPTEXTA: return CopyOut(command->help, name, size);
-            case GCS_HELPTEXTW: return CopyOut(FromAnsi(command->help), reinterpret_cast<wchar_t*>(name), size);
+            case GCS_VERBW: return CopyOut(Widen(command->verb), reinterpret_cast<wchar_t*>(name), size);
+            case GCS_HELPTEXTA: return CopyOut(ToCallersCodePage(Widen(command->help)), name, size);
+            case GCS_HELPTEXTW: return CopyOut(Widen(command->help), reinterpret_cast<wchar_t*>(name), size);
             default: return E_INVALIDARG;
             }
         });
@@ -155,7 +170,7 @@ private:
         const bool unicode = info->cbSize >= sizeof(CMINVOKECOMMANDINFOEX) && (info->fMask & CMIC_MASK_UNICODE);
         if (unicode) {
             auto ex = reinterpret_cast<const CMINVOKECOMMANDINFOEX*>(info);
-            if (!IS_INTRESOURCE(ex->lpVerbW)) return menu_.ByVerb(ToAnsi(ex->lpVerbW));
+            if (!IS_INTRESOURCE(ex->lpVerbW)) return menu_.ByVerb(Narrow(ex->lpVerbW));
         }
         if (!IS_INTRESOURCE(info->lpVerb)) return menu_.ByVerb(info->lpVerb);
         return menu_.ByOffset(LOWORD(reinterpret_cast<UINT_PTR>(info->lpVerb)));

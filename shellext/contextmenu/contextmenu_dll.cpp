@@ -1,6 +1,7 @@
 // WisketContextMenu.dll: the "Keywords" context-menu handler's in-process
 // server.
 #include "messaging/channels.h"
+#include "platform/win32/wide.h"
 #include "shellext/common/com_server.h"
 #include "shellext/common/guids.h"
 #include "shellext/contextmenu/context_menu.h"
@@ -20,8 +21,8 @@ void ClearStaleExchangeFiles() {
         const std::string folder = messaging::ExchangeFolder();
         if (folder.empty()) return;
         for (const char* name : {messaging::kRequestFile, messaging::kReplyFile}) {
-            const std::string path = folder + name;
-            if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileA(path.c_str());
+            const std::wstring path = platform::Widen(folder + name);
+            if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileW(path.c_str());
         }
     });
 }

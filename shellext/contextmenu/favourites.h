@@ -1,6 +1,8 @@
 // The favourite keywords: "WisketContextMenu.ini", section "FavoriteTags",
-// "Count" and "Tag0".."TagN-1" in the system ANSI code page. Keys above
-// Count may remain from a longer list and are not read.
+// "Count" and "Tag0".."TagN-1", written in UTF-8 after its mark (the layout
+// is beside the writer). A file without the mark, as older versions wrote it
+// in the ANSI code page, is read so and saved once in the new form. Keys
+// above Count may remain from a longer list and are not read.
 #pragma once
 
 #include "shellext/common/settings_place.h"

@@ -1,6 +1,6 @@
 #include "shellext/contextmenu/keywords_menu.h"
 
-#include "shellext/common/ansi_text.h"
+#include "platform/win32/wide.h"
 
 namespace zq::shellext {
 
@@ -14,7 +14,7 @@ MenuNode Command(std::string caption, MenuCommand command, std::string keyword =
 
 // Keywords and favourites are shown as they are: "&" is not a mnemonic.
 std::wstring MenuText(const std::string& caption, bool literal) {
-    std::wstring text = FromAnsi(caption);
+    std::wstring text = platform::Widen(caption);
     if (!literal) return text;
     std::wstring out;
     for (wchar_t c : text) {

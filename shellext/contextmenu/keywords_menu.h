@@ -14,7 +14,7 @@ namespace zq::shellext {
 enum class MenuCommand { None, EditFavourites, AddFavourite, AddKeyword, EditKeyword, DeleteKeyword, SearchHere };
 
 struct MenuNode {
-    std::string caption;  // ANSI text; "-" is a separator line
+    std::string caption;  // UTF-8; "-" is a separator line
     MenuCommand command = MenuCommand::None;
     std::string keyword;  // the keyword the command is about
     std::vector<MenuNode> children;  // any: a submenu

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core.h"
+#include "platform/platform.h"
 #include "tests/support/test_util.h"
 
 namespace zq::test {
@@ -18,9 +19,19 @@ std::string ScreenshotPath(const std::string& unixDir, const std::string& name) 
     return dir + "\\" + name + ".png";
 }
 
+std::string IniText(const std::string& bytes) {
+    if (bytes.rfind("\xFF\xFE", 0) != 0) return bytes;
+    std::u16string wide;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        wide += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      static_cast<unsigned char>(bytes[i + 1]) << 8);
+    }
+    return platform::FromUtf16(wide);
+}
+
 std::vector<std::string> IniKeysInOrder(const std::string& text) {
     std::vector<std::string> keys;
-    std::istringstream in(text);
+    std::istringstream in(IniText(text));
     std::string line, section;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -34,7 +45,7 @@ std::vector<std::string> IniKeysInOrder(const std::string& text) {
 }
 
 std::string IniValue(const std::string& text, const std::string& key) {
-    std::istringstream in(text);
+    std::istringstream in(IniText(text));
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -18,9 +18,12 @@
 
 namespace zq::test {
 
-// "Section/Key" of every key of an INI text, in file order.
+// An INI file's bytes as UTF-8 text: a file that starts with the UTF-16LE
+// mark is converted, an 8-bit one is returned as it is.
+std::string IniText(const std::string& bytes);
+// "Section/Key" of every key of an INI text (either form), in file order.
 std::vector<std::string> IniKeysInOrder(const std::string& text);
-// The value of the first `key` in an INI text, or "<missing>".
+// The value of the first `key` in an INI text (either form), or "<missing>".
 std::string IniValue(const std::string& text, const std::string& key);
 
 // A registry key of our own below HKCU, removed with everything in it.

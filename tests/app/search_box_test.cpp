@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/search_box.h"
+#include "platform/win32/wide.h"
 #include "ui/screenshot.h"
 #include "tests/app/program_fixture.h"
 
@@ -46,6 +47,7 @@ TEST(Hotkeys, TextNamesModifiersAndAKey) {
 class SearchBoxProcess : public ProgramFixture {
 protected:
     void SetUp() override {
+        drive.MakeFile("Data\\Docs\\Отчёт за год.txt", 10);
         ProgramFixture::SetUp();
         DeleteFileA(History().c_str());
     }
@@ -83,7 +85,7 @@ TEST_F(SearchBoxProcess, TheHotkeyOpensTheBoxAndEnterListsTheResultsAboveIt) {
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main) && ListCount(main) == 3; }));
     // The box went away with the focus; the desk band's history has the query.
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(box); }));
-    EXPECT_EQ(ReadFile(History()), "report\r\n");
+    EXPECT_EQ(ReadFile(History()), "\xEF\xBB\xBF" "report\r\n");
 
     // Once more: the results stand on the box.
     box = OpenBox(main);
@@ -99,7 +101,7 @@ TEST_F(SearchBoxProcess, TheHotkeyOpensTheBoxAndEnterListsTheResultsAboveIt) {
     // Beside the tray the results would leave the screen: they end at its edge.
     const LONG width = results.right - results.left;
     EXPECT_EQ(results.left, std::min<LONG>(corner.x - 12, GetSystemMetrics(SM_CXVIRTUALSCREEN) - width));
-    EXPECT_EQ(ReadFile(History()), "plan\r\nreport\r\n");
+    EXPECT_EQ(ReadFile(History()), "\xEF\xBB\xBF" "plan\r\nreport\r\n");
 
     // Opened again: the history is in its list.
     box = OpenBox(main);
@@ -156,7 +158,7 @@ TEST_F(SearchBoxProcess, ResultsFollowTheTypingAndOnlyEnterKeepsTheQuery) {
     // Nothing typed joined the history; Enter does.
     EXPECT_EQ(ReadFile(History()), "");
     PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
-    EXPECT_TRUE(PumpUntil([&] { return ReadFile(History()) == "report\r\n"; }));
+    EXPECT_TRUE(PumpUntil([&] { return ReadFile(History()) == "\xEF\xBB\xBF" "report\r\n"; }));
     EXPECT_EQ(ListCount(main), 3);
     // Enter gives the results the focus, as ever: the box goes.
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(box); }));
@@ -175,7 +177,30 @@ TEST_F(SearchBoxProcess, ResultsFollowTheTypingAndOnlyEnterKeepsTheQuery) {
     PostMessageA(edit, WM_KEYDOWN, VK_DOWN, 0);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(box); }));
     EXPECT_TRUE(IsWindowVisible(main));
-    EXPECT_EQ(ReadFile(History()), "report\r\n");
+    EXPECT_EQ(ReadFile(History()), "\xEF\xBB\xBF" "report\r\n");
+    End(main);
+}
+
+TEST_F(SearchBoxProcess, ACyrillicQueryTypedInTheBoxFindsItsFileAndIsKeptAsTyped) {
+    ASSERT_EQ(GetACP(), 1252u) << "the prefix is meant to run the Western code page";
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    HWND box = OpenBox(main);
+    ASSERT_NE(box, nullptr);
+    HWND edit = EditOf(box);
+    ASSERT_NE(edit, nullptr);
+    // Sent, not posted: Wine passes a character posted to another process
+    // through the ANSI code page ("?????"), which Windows does not.
+    for (wchar_t c : std::wstring(L"отчёт")) SendMessageW(edit, WM_CHAR, c, 0);
+    // Another process's control answers WM_GETTEXT, not GetWindowText.
+    wchar_t typed[64] = {};
+    ASSERT_TRUE(PumpUntil([&] {
+        SendMessageW(edit, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(typed));
+        return std::wstring(typed) == L"отчёт" && IsWindowVisible(main) && ListCount(main) == 1;
+    })) << platform::Narrow(typed) << ", " << ListCount(main) << " listed";
+    PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(PumpUntil([&] { return ReadFile(History()).find("отчёт\r\n") != std::string::npos; }))
+        << ReadFile(History());
     End(main);
 }
 

@@ -1,12 +1,14 @@
 // Zephyrquill.exe as a whole process keeps its index current: a file
 // created, renamed and deleted at the top of the watched drive T:\ (the
 // level at which Wine reports changes) shows in query results within a
-// second.
+// second, whatever the script of its name.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <chrono>
+
+#include "platform/win32/wide.h"
 
 #include "tests/app/program_fixture.h"
 
@@ -46,6 +48,22 @@ TEST_F(UpkeepProcess, AFileAtTheTopOfTheDriveIsFoundRenamedAndGoneWithinASecond)
     EXPECT_EQ(QueryUntil(wnd, "gnuzebra", 0), 0);
     EXPECT_TRUE(Answers(wnd));
     End(wnd);
+}
+
+TEST_F(UpkeepProcess, ANameRenamedOnDiskIsFollowedInEveryScript) {
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    for (int i = 0; i < 200 && Log().find("\twatch_ready T\r\n") == std::string::npos; ++i) Sleep(50);
+    ASSERT_NE(Log().find("\twatch_ready T\r\n"), std::string::npos);
+
+    // At the top of the drive, the level at which Wine reports changes.
+    drive.MakeFile("Доклад.txt", 4);
+    EXPECT_EQ(QueryUntil(main, "ДОКЛАД", 1), 1);
+    ASSERT_TRUE(MoveFileW(platform::Widen(Path("Доклад.txt")).c_str(),
+                          platform::Widen(Path("Ελληνικά 🎉.txt")).c_str()));
+    EXPECT_EQ(QueryUntil(main, "ελληνικά 🎉", 1), 1);
+    EXPECT_EQ(QueryUntil(main, "доклад", 0), 0);
+    End(main);
 }
 
 }  // namespace

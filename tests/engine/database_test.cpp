@@ -39,15 +39,7 @@ std::string Hex(std::initializer_list<const char*> parts) {
     return out;
 }
 
-// The fixture tree, and the bytes it must save to.
-//   C:\                      drive
-//     Docs\                  keyword Work
-//       Inner\               hidden (-8)
-//         a.txt              keywords "My Photos", "x"
-//       (empty element: gone.txt removed)
-//       .h                   hidden file, size -5
-//   R:\ removable drive with a keyworded file: never saved
-const std::string kDbDat = Hex({
+const std::string kOldDbDat = Hex({
     "01000000",                                   // root: 1 entry
     "02000000 433a", "00",                        // "C:", bias 0
     "0000000000000000 0000000000000000",          // used, created
@@ -69,23 +61,60 @@ const std::string kDbDat = Hex({
     "00000000",                                   // a file's empty node list
     "02000000 2e68", "f8",                        // ".h", bias -8
     "0000000000001040 0000000000001040",          // 4.0, 4.0
-    "fbffffff 01 00000000 00000000",              // size -5, file, no keywords, no children
+    "000000c0 01 00000000 00000000",              // size 3 GiB as 32 bits, file, no keywords, no children
 });
 
-const std::string kAttributesDat = Hex({
+const std::string kOldAttributesDat = Hex({
     "08000000 433a5c446f63735c",                          // C:\Docs\ (folder)
     "01000000 04000000 576f726b",                         // Work
     "13000000 433a5c446f63735c496e6e65725c612e747874",    // C:\Docs\Inner\a.txt
     "02000000 09000000 4d792050686f746f73 01000000 78",   // My Photos, x
 });
 
-const std::string kExtDat = Hex({
+const std::string kOldExtDat = Hex({
     "02000000",
     "04000000 2e646f63 000000000000f83f",  // .doc 1.5
     "04000000 2e706466 0000000000000040",  // .pdf 2.0
 });
 
-const char kFilesHistory[] = "C:\\Docs\\a.txt\r\nD:\\x.doc\r\n";
+const char kOldFilesHistory[] = "C:\\Docs\\a.txt\r\nD:\\x.doc\r\n";
+
+// The fixture tree, and the bytes it must save to.
+//   C:\                      drive
+//     Docs\                  keyword Work
+//       Inner\               hidden (-8)
+//         a.txt              keywords "My Photos", "x"
+//       (empty element: gone.txt removed)
+//       .h                   hidden file, 3 GiB
+//   R:\ removable drive with a keyworded file: never saved
+const std::string kDbDat = std::string(kFileMark) + Hex({
+    "01000000",                                   // root: 1 entry
+    "02000000 433a", "00",                        // "C:", bias 0
+    "0000000000000000 0000000000000000",          // used, created
+    "ffffffffffffffff 03 00000000",               // size -1, kind 3, no keywords
+    "01000000",                                   // C: has 1 child
+    "04000000 446f6373", "00",                    // "Docs"
+    "000000000000f83f 000000000000f43f",          // 1.5, 1.25
+    "0000000000000000 02",                        // size 0, folder
+    "01000000 04000000 576f726b",                 // keywords: "Work"
+    "02000000",                                   // Docs: 2 children (the gap is gone)
+    "05000000 496e6e6572", "f8",                  // "Inner", bias -8
+    "0000000000000040 000000000000e03f",          // 2.0, 0.5
+    "0000000000000000 02 00000000",               // size 0, folder, no keywords
+    "01000000",                                   // Inner: 1 child
+    "05000000 612e747874", "00",                  // "a.txt"
+    "0000000000000840 0000000000000440",          // 3.0, 2.5
+    "0a00000000000000 01",                        // size 10, file
+    "02000000 09000000 4d792050686f746f73 01000000 78",  // "My Photos", "x"
+    "00000000",                                   // a file's empty node list
+    "02000000 2e68", "f8",                        // ".h", bias -8
+    "0000000000001040 0000000000001040",          // 4.0, 4.0
+    "000000c000000000 01 00000000 00000000",      // size 3 GiB, file, no keywords, no children
+});
+
+const std::string kAttributesDat = std::string(kFileMark) + kOldAttributesDat;
+const std::string kExtDat = std::string(kFileMark) + kOldExtDat;
+const std::string kFilesHistory = std::string(kTextMark) + kOldFilesHistory;
 
 class DatabaseTest : public ::testing::Test {
 protected:
@@ -103,7 +132,7 @@ protected:
         NodeId a = add(inner, "a.txt", {0, 3.0, 2.5, 10, kKindFile});
         core.Tree.SetKeywords(a, {"My Photos", "x"});
         add(docs, "gone.txt", {0, 1, 1, 1, kKindFile});
-        add(docs, ".h", {-8, 4.0, 4.0, -5, kKindFile});
+        add(docs, ".h", {-8, 4.0, 4.0, int64_t{3} << 30, kKindFile});
         NodeSnapshot snap;
         core.RemoveNode("C:\\Docs\\gone.txt", true, snap);
         NodeId r = add(TCore::Root, "R:", {0, 0, 0, -1, kKindRemovableDrive});
@@ -121,7 +150,7 @@ protected:
             if (n != TCore::Root) {
                 const TDBTRecord& r = c.Tree.Node(n);
                 out << c.GetPath(n) << " " << int(r.ScoreBias) << " " << r.UsedTime << " " << r.CreatedTime << " "
-                    << r.Size << " " << int(r.Kind);
+                    << r.FileSize() << " " << int(r.Kind);
                 if (auto* kw = c.Tree.Keywords(n)) {
                     for (auto& k : *kw) out << " [" << k << "]";
                 }
@@ -140,7 +169,7 @@ protected:
         "C:\\Docs\\ 0 1.5 1.25 0 2 [Work] children=2\n"
         "C:\\Docs\\Inner\\ -8 2 0.5 0 2 children=1\n"
         "C:\\Docs\\Inner\\a.txt 0 3 2.5 10 1 [My Photos] [x] children=0\n"
-        "C:\\Docs\\.h -8 4 4 -5 1 children=0\n";
+        "C:\\Docs\\.h -8 4 4 3221225472 1 children=0\n";
 
     std::string DbDat() const { return dir.File("db.dat"); }
     std::string DbDebug() const { return dir.File("db.debug"); }
@@ -171,9 +200,9 @@ TEST_F(DatabaseTest, SaveWritesTheExactBytesOfEveryFile) {
     EXPECT_TRUE(host.messages.empty());
 }
 
-TEST_F(DatabaseTest, AnEmptyIndexIsFourZeroBytes) {
+TEST_F(DatabaseTest, AnEmptyIndexIsTheMarkAndFourZeroBytes) {
     ASSERT_TRUE(core.SaveDB());
-    EXPECT_EQ(ReadFile(DbDat()), std::string(4, '\0'));
+    EXPECT_EQ(ReadFile(DbDat()), std::string(kFileMark) + std::string(4, '\0'));
 }
 
 TEST_F(DatabaseTest, LoadGivesBackTheTreeWithoutGapsOrRemovableDrives) {
@@ -191,18 +220,21 @@ TEST_F(DatabaseTest, LoadGivesBackTheTreeWithoutGapsOrRemovableDrives) {
 TEST_F(DatabaseTest, TheFileIsReadThroughAWindowOfAnySize) {
     // Fields that straddle the window's edge, and a keyword ("My Photos")
     // longer than the smallest windows, read straight past it.
-    WriteFile(DbDat(), kDbDat);
-    for (size_t window : {8u, 9u, 13u, 22u, 23u, 30u, 64u}) {
-        SCOPED_TRACE(window);
-        platform::FileReader file;
-        uint64_t size = 0;
-        ASSERT_TRUE(file.Open(DbDat(), size));
-        ASSERT_EQ(size, kDbDat.size());
-        TCore loaded{dir.File("other.dat"), host};
-        ByteReader in(file, size, window);
-        ReadNodeList(loaded.Tree, TCore::Root, in);
-        EXPECT_TRUE(in.AtEnd());
-        EXPECT_EQ(Describe(loaded), kExpectedTree);
+    // Both forms: their fields fall differently across the edges.
+    for (const std::string* bytes : {&kDbDat, &kOldDbDat}) {
+        WriteFile(DbDat(), *bytes);
+        for (size_t window : {8u, 9u, 13u, 22u, 23u, 26u, 30u, 64u}) {
+            SCOPED_TRACE(window);
+            platform::FileReader file;
+            uint64_t size = 0;
+            ASSERT_TRUE(file.Open(DbDat(), size));
+            ASSERT_EQ(size, bytes->size());
+            TCore loaded{dir.File("other.dat"), host};
+            ByteReader in(file, size, window);
+            ReadDatabase(loaded.Tree, TCore::Root, in);
+            EXPECT_TRUE(in.AtEnd());
+            EXPECT_EQ(Describe(loaded), kExpectedTree);
+        }
     }
     // A file shorter than its size says (cut while being read) is truncated.
     for (size_t cut : {size_t{3}, size_t{40}, kDbDat.size() - 1}) {
@@ -213,7 +245,7 @@ TEST_F(DatabaseTest, TheFileIsReadThroughAWindowOfAnySize) {
         std::filesystem::resize_file(DbDat(), cut);
         TCore loaded{dir.File("other.dat"), host};
         ByteReader in(file, size, 8);
-        EXPECT_THROW(ReadNodeList(loaded.Tree, TCore::Root, in), FormatError) << cut;
+        EXPECT_THROW(ReadDatabase(loaded.Tree, TCore::Root, in), FormatError) << cut;
     }
 }
 
@@ -325,7 +357,7 @@ TEST_F(DatabaseTest, TheKeywordExportFollowsTheTreeUnlessThereIsNoIndex) {
     core.Tree.ClearKeywords(core.FindNode("C:\\Docs\\Inner\\a.txt"));
     core.SaveKeywords(dir.File("attributes.dat"));
     EXPECT_TRUE(Exists(dir.File("attributes.dat")));
-    EXPECT_EQ(ReadFile(dir.File("attributes.dat")), "");
+    EXPECT_EQ(ReadFile(dir.File("attributes.dat")), kFileMark);  // the mark alone: no keyword
 
     // What a rebuild would give back: no keyword.
     core.Tree.SetKeywords(core.FindNode("C:\\Docs\\"), {"stale"});
@@ -534,7 +566,7 @@ TEST_F(DatabaseTest, TheEndOfASaveIsReportedOnTheMainThread) {
 
 TEST_F(DatabaseTest, HistoriesReadEveryLineBreakAndKeepWhatPrecedesBadData) {
     WriteFile(dir.File("files.history"), "C:\\a.txt\r\nC:\\b.txt\rC:\\c.txt\nC:\\d.txt");
-    WriteFile(dir.File("ext.dat"), kExtDat.substr(0, kExtDat.size() - 3));
+    WriteFile(dir.File("ext.dat"), kOldExtDat.substr(0, kOldExtDat.size() - 3));
     core.ExtHistory = {{".old", 9}};
     core.LoadHistory();
     EXPECT_EQ(core.FilesHistory, (std::vector<std::string>{"C:\\a.txt", "C:\\b.txt", "C:\\c.txt", "C:\\d.txt"}));
@@ -543,8 +575,8 @@ TEST_F(DatabaseTest, HistoriesReadEveryLineBreakAndKeepWhatPrecedesBadData) {
     EXPECT_EQ(core.ExtHistory[0].Time, 1.5);
 
     // Cut inside its entries: the whole ones stay, whatever the count says.
-    for (size_t cut : {size_t{4 + 4 + 4 + 8}, size_t{4 + 4 + 4 + 8 + 5}, kExtDat.size() - 1}) {
-        WriteFile(dir.File("ext.dat"), kExtDat.substr(0, cut));
+    for (size_t cut : {size_t{4 + 4 + 4 + 8}, size_t{4 + 4 + 4 + 8 + 5}, kOldExtDat.size() - 1}) {
+        WriteFile(dir.File("ext.dat"), kOldExtDat.substr(0, cut));
         core.LoadHistory();
         ASSERT_EQ(core.ExtHistory.size(), 1u) << "cut at " << cut;
         EXPECT_EQ(core.ExtHistory[0].Ext, ".doc");
@@ -554,6 +586,62 @@ TEST_F(DatabaseTest, HistoriesReadEveryLineBreakAndKeepWhatPrecedesBadData) {
     WriteFile(dir.File("ext.dat"), Hex({"ffffff7f 04000000 2e646f63"}));
     core.LoadHistory();
     EXPECT_TRUE(core.ExtHistory.empty());
+}
+
+TEST_F(DatabaseTest, FilesOlderVersionsWroteLoadInEveryFormAndAreSavedInTheNew) {
+    // The tree of the fixture in the old form, and the same tree saved anew:
+    // both give the same tree.
+    for (const std::string* bytes : {&kOldDbDat, &kDbDat}) {
+        WriteFile(DbDat(), *bytes);
+        RecordingHost h;
+        TCore loaded(DbDat(), h);
+        ASSERT_TRUE(loaded.LoadDB());
+        EXPECT_EQ(Describe(loaded), kExpectedTree);
+    }
+
+    // Text in the ANSI code page (Windows-1252 here): "Café" with the
+    // keyword "Küche", a 3 GB size kept as 32 bits (read back unsigned), a history
+    // path with "é" and an extension with "€".
+    WriteFile(DbDat(), Hex({
+                           "01000000", "02000000 433a", "00", "0000000000000000 0000000000000000",
+                           "ffffffff 03 00000000", "01000000",
+                           "04000000 436166e9", "00", "000000000000f03f 000000000000f03f",  // "Caf\xE9"
+                           "000000c0 01", "01000000 05000000 4bfc636865",                      // 3 GB; "K\xFCche"
+                           "00000000",
+                       }));
+    WriteFile(dir.File("attributes.dat"), Hex({"07000000 433a5c436166e9", "01000000 04000000 80757270"}));
+    WriteFile(dir.File("files.history"), "C:\\Caf\xE9\r\n");
+    WriteFile(dir.File("ext.dat"), Hex({"01000000", "03000000 2e8078 000000000000f03f"}));
+    const std::string cafe = "Caf\xC3\xA9", euro = "\xE2\x82\xAC";
+    const std::string expected = "C:\\ 0 0 0 -1 3 children=1\nC:\\" + cafe + " 0 1 1 3221225472 1 [" + euro +
+                                 "urp] children=0\n";
+    ASSERT_TRUE(core.LoadDB());
+    core.LoadKeywords(dir.File("attributes.dat"));
+    core.LoadHistory();
+    // attributes.dat's keyword replaces the one db.dat held.
+    EXPECT_EQ(Describe(core), expected);
+    EXPECT_EQ(core.FilesHistory, std::vector<std::string>{"C:\\" + cafe});
+    ASSERT_EQ(core.ExtHistory.size(), 1u);
+    EXPECT_EQ(core.ExtHistory[0].Ext, "." + euro + "x");
+    EXPECT_NE(core.FindNode("C:\\CAF\xC3\x89"), kNoNode);
+
+    // Saved in the new form, and loaded back unchanged.
+    ASSERT_TRUE(core.SaveDB());
+    core.SaveKeywords(dir.File("attributes.dat"));
+    core.SaveHistory();
+    for (const char* name : {"db.dat", "attributes.dat", "ext.dat"}) {
+        EXPECT_TRUE(ReadFile(dir.File(name)).starts_with(kFileMark)) << name;
+    }
+    EXPECT_EQ(ReadFile(dir.File("files.history")), std::string(kTextMark) + "C:\\" + cafe + "\r\n");
+    RecordingHost h;
+    TCore again(DbDat(), h);
+    ASSERT_TRUE(again.LoadDB());
+    again.LoadKeywords(dir.File("attributes.dat"));
+    again.LoadHistory();
+    EXPECT_EQ(Describe(again), expected);
+    EXPECT_EQ(again.FilesHistory, core.FilesHistory);
+    ASSERT_EQ(again.ExtHistory.size(), 1u);
+    EXPECT_EQ(again.ExtHistory[0].Ext, core.ExtHistory[0].Ext);
 }
 
 TEST_F(DatabaseTest, MissingHistoriesLeaveThemEmpty) {

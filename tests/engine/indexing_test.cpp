@@ -203,7 +203,7 @@ TEST_F(IndexingTest, LinksToFoldersAreIndexedButNeverEntered) {
     EXPECT_FALSE(core.StopRequested);
 }
 
-TEST_F(IndexingTest, SizesOfFourGigabytesAndMoreCountTheirLow32BitsSigned) {
+TEST_F(IndexingTest, SizesOfFourGigabytesAndMoreKeepEveryBit) {
     TestDrive t(DriveKind::Fixed);
     const uint64_t sevenGiB = 7ull << 30;  // low 32 bits: 0xC0000000
     t.MakeSparseFile("huge.bin", sevenGiB);
@@ -211,8 +211,8 @@ TEST_F(IndexingTest, SizesOfFourGigabytesAndMoreCountTheirLow32BitsSigned) {
     core.IndexAllDrives();
     NodeId huge = core.FindNode(t.Root() + "huge.bin");
     ASSERT_NE(huge, kNoNode);
-    EXPECT_EQ(core.Tree.Node(huge).Size, -1073741824);
-    EXPECT_EQ(core.IndexedBytes, -1073741824);
+    EXPECT_EQ(core.Tree.Node(huge).FileSize(), static_cast<int64_t>(sevenGiB));
+    EXPECT_EQ(core.IndexedBytes, static_cast<int64_t>(sevenGiB));
 }
 
 TEST_F(IndexingTest, OnlyFixedDrivesAreBuilt) {

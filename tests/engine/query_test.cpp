@@ -369,12 +369,9 @@ const MaskCase kMaskCases[] = {
     {"", "a", false},
     {"a?", "a", false},
     {"a?", "ab", true},
-#ifdef _WIN32
-    {"?", "\xe9", true},  // one character of the ANSI code page
-    {"?", "\xc3\xa9", false},
-#else
-    {"?", "\xc3\xa9", true},  // one character of two bytes in UTF-8
-#endif
+    {"?", "\xc3\xa9", true},          // one character of two bytes in UTF-8
+    {"?", "\xf0\x9f\x8e\x89", true},  // and of four
+    {"??", "e\xcc\x81", false},        // a letter and its combining accent are one
     {"*.TXT", "notes.txt", true},
     {"*.txt", "NOTES.TXT", true},
     {"*.txt", "notes.txt.bak", false},
@@ -409,6 +406,71 @@ TEST(WildcardTest, Masks) {
     for (const MaskCase& c : kMaskCases) {
         EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << "mask [" << c.mask << "] name [" << c.name << "]";
     }
+}
+
+
+// Names in several scripts, each stored as the file system spells it; the
+// walk and the name scan must both find each by part of its name typed in
+// any case and either normal form.
+//   E:
+//     Отчёт за год.txt   报告.txt   Ελληνικά.txt   emoji 🎉 party.txt
+//     Cafe + U+0301.doc (decomposed, as copied from a Mac)   Crème.txt
+//     One/Äpfel (size 9)   Two/äpfel (size 9)   ａbc.txt (full-width a, size 3)   abc.txt (size 3)
+class NamesInEveryScriptTest : public QueryTest {
+protected:
+    NamesInEveryScriptTest() {
+        NodeId e = Drive("E:");
+        for (const char* name : {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 \xD0\xB3\xD0\xBE\xD0\xB4.txt",
+                                 "\xE6\x8A\xA5\xE5\x91\x8A.txt",
+                                 "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.txt",
+                                 "emoji \xF0\x9F\x8E\x89 party.txt", "Cafe\xCC\x81.doc", "Cr\xC3\xA8me.txt"}) {
+            Add(e, name, kKindFile, 1);
+        }
+        Add(Add(e, "One", kKindFolder), "\xC3\x84pfel", kKindFile, 9);
+        Add(Add(e, "Two", kKindFolder), "\xC3\xA4pfel", kKindFile, 9);
+        Add(e, "\xEF\xBD\x81" "bc.txt", kKindFile, 3);
+        Add(e, "abc.txt", kKindFile, 3);
+        core.Settings.DuplicatesMode = QuerySettings::kMerge;
+    }
+};
+
+TEST_F(NamesInEveryScriptTest, FoundByPartOfTheNameInAnyCaseAndForm) {
+    const std::string russian = "E:\\\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 \xD0\xB3\xD0\xBE\xD0\xB4.txt";
+    const std::string greek = "E:\\\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.txt";
+    const std::string cafe = "E:\\Cafe\xCC\x81.doc";
+    const QueryCase cases[] = {
+        {"\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82", "", {russian}},                      // отчёт
+        {"\xD0\x9E\xD0\xA2\xD0\xA7\xD0\x81\xD0\xA2", "", {russian}},                      // ОТЧЁТ
+        {"\xD0\xBE\xD1\x82\xD1\x87\xD0\xB5\xCC\x88\xD1\x82", "", {russian}},              // ё typed as е + U+0308
+        {"\xD0\xBE\xD1\x82\xD1\x87\xD0\xB5\xD1\x82", "", {}},                              // е without the mark
+        {"\xE6\x8A\xA5", "", {"E:\\\xE6\x8A\xA5\xE5\x91\x8A.txt"}},                         // 报
+        {"\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", "", {greek}},  // ελληνικά
+        {"\xCE\x95\xCE\x9B\xCE\x9B\xCE\x97\xCE\x9D\xCE\x99\xCE\x9A\xCE\x86", "", {greek}},  // ΕΛΛΗΝΙΚΆ
+        {"\xF0\x9F\x8E\x89", "", {"E:\\emoji \xF0\x9F\x8E\x89 party.txt"}},
+        {"caf\xC3\xA9", "", {cafe}},             // é typed, e + U+0301 stored
+        {"CAF\xC3\x89.doc", "", {cafe}},
+        {"cr\x65\xCC\x80me", "", {"E:\\Cr\xC3\xA8me.txt"}},  // e + U+0300 typed, è stored
+        {"\"caf\xC3\xA9.doc\"", "", {cafe}},
+        {"caf?.doc", "", {cafe}},                 // one letter, however it is stored
+        // Both kept, in the order of their duplicate keys (merging is on).
+        {"\xC3\xA4pfel", "", {"E:\\Two\\\xC3\xA4pfel", "E:\\One\\\xC3\x84pfel"}},
+        // The full-width letter is a letter of its own: two names, neither
+        // merged into the other.
+        {"bc.txt", "", {"E:\\\xEF\xBD\x81" "bc.txt", "E:\\abc.txt"}},
+        {"abc", "", {"E:\\abc.txt"}},
+        {"\xEF\xBC\xA1" "bc", "", {"E:\\\xEF\xBD\x81" "bc.txt"}},
+    };
+    for (const bool scan : {false, true}) {
+        core.NamePrefilter = scan;
+        for (const QueryCase& c : cases) {
+            core.Search(c.query, c.folder);
+            EXPECT_EQ(Found(), c.expected) << "query [" << c.query << "] scan " << scan;
+        }
+    }
+    // Shown and listed as spelt.
+    core.Search("\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82", "");
+    ASSERT_EQ(core.ResultCount(), 1u);
+    EXPECT_EQ(core.Results[0]->Name, "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 \xD0\xB3\xD0\xBE\xD0\xB4.txt");
 }
 
 }  // namespace

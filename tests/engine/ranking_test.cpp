@@ -1,5 +1,6 @@
 // Scoring, the custom sorts, grouping and merging of duplicates, and the
 // use histories.
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +33,7 @@ protected:
     void SetUp() override { previous_ = platform::SetClock(&clock_); }
     void TearDown() override { platform::SetClock(previous_); }
 
-    std::unique_ptr<TResult> Make(const std::string& name, const std::string& path, int32_t size = 1,
+    std::unique_ptr<TResult> Make(const std::string& name, const std::string& path, int64_t size = 1,
                                   DateTime used = 0) {
         auto r = std::make_unique<TResult>(&core);
         r->Name = name;
@@ -199,6 +200,14 @@ TEST_F(RankingTest, CompareResultsByItself) {
     core.Settings.SortKey = 1;
     core.Settings.SortOrder = 1;
     EXPECT_LT(core.CompareResults(*a, *b), 0);
+    // Sizes past 32 bits: neither wrapped negative nor cut to their low bits.
+    constexpr int64_t kGiB = int64_t{1} << 30;
+    for (auto [sizeA, sizeB, sign] : {std::tuple{1 * kGiB, 3 * kGiB, -1}, {5 * kGiB, 3 * kGiB, 1}, {3 * kGiB, 2 * kGiB, 1}}) {
+        a->Size = sizeA;
+        b->Size = sizeB;
+        const int r = core.CompareResults(*a, *b);
+        EXPECT_EQ((r > 0) - (r < 0), sign) << sizeA << " against " << sizeB;
+    }
 }
 
 // The grouping as written: for every i, pull every later duplicate of result

@@ -8,6 +8,7 @@
 
 #include "messaging/channels.h"
 #include "platform/data_places.h"
+#include "platform/win32/wide.h"
 #include "tests/support/test_util.h"
 
 namespace zq::messaging {
@@ -60,8 +61,9 @@ protected:
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill", 0, nullptr, 0, KEY_WRITE, nullptr,
                                   &key, nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>(value.size() + 1));
+        const std::wstring wide = platform::Widen(value);
+        RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                       static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
     }
     // The request and reply files of this session.
@@ -81,6 +83,11 @@ TEST_F(ChannelsTest, ProgramFolderComesFromTheRegistryAndMustExist) {
     EXPECT_EQ(ProgramFolder(), "");
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill");
     EXPECT_EQ(ProgramFolder(), "");
+    // A folder named outside the ANSI code page comes back as UTF-8.
+    const std::string cyrillic = folder_ + "\\\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xBC\xD0\xB0";
+    ASSERT_TRUE(CreateDirectoryW(platform::Widen(cyrillic).c_str(), nullptr));
+    SetPath(cyrillic);
+    EXPECT_EQ(ProgramFolder(), cyrillic);
 }
 
 TEST_F(ChannelsTest, CopyDataCarriesTheCodeAndAZeroTerminatedCopy) {
@@ -151,6 +158,21 @@ TEST_F(ChannelsTest, TheReplyIsDecodedAndRemoved) {
     ASSERT_TRUE(WriteMessageFile(File("out.txt"), {0, "\"My Photos\"|Work"}, fast_));
     EXPECT_EQ(WaitForReply(TickCount(), fast_, nullptr), (std::vector<std::string>{"My Photos", "Work"}));
     EXPECT_FALSE(test::Exists(File("out.txt")));
+
+    // UTF-8 as it is; an older program's ANSI reply converted.
+    const std::string holiday = "\xD0\x9E\xD1\x82\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA";
+    struct Case {
+        std::string file;
+        std::vector<std::string> keywords;
+    };
+    const Case cases[] = {
+        {"0\r\n" + holiday + "|\xF0\x9F\x8E\x89\r\n", {holiday, "\xF0\x9F\x8E\x89"}},
+        {"0\r\nCaf\xE9|Work\r\n", {"Caf\xC3\xA9", "Work"}},
+    };
+    for (const Case& c : cases) {
+        test::WriteFile(File("out.txt"), c.file);
+        EXPECT_EQ(WaitForReply(TickCount(), fast_, nullptr), c.keywords) << c.file;
+    }
 
     // A reply with another code is consumed but not taken; the wait runs out.
     ASSERT_TRUE(WriteMessageFile(File("out.txt"), {7, "Work"}, fast_));

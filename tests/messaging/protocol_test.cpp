@@ -115,6 +115,10 @@ TEST(FileMessageTest, RequestAndReplyFiles) {
     };
     const Case cases[] = {
         {"1\r\nWork|C:\\a.txt\r\n", 1, "Work|C:\\a.txt"},
+        // UTF-8 as sent; an older sender's ANSI bytes come out as UTF-8.
+        {"1\r\n\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82|C:\\\xF0\x9F\x8E\x89.txt\r\n", 1,
+         "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82|C:\\\xF0\x9F\x8E\x89.txt"},
+        {"1\r\nWork|C:\\caf\xE9.txt\r\n", 1, "Work|C:\\caf\xC3\xA9.txt"},
         {"0\nC:\\a.txt", 0, "C:\\a.txt"},
         {"3\r\n", 3, ""},
         {"2", 2, ""},
@@ -131,6 +135,37 @@ TEST(FileMessageTest, RequestAndReplyFiles) {
         if (!m) continue;
         EXPECT_EQ(m->code, *c.code);
         EXPECT_EQ(m->payload, c.payload);
+    }
+}
+
+TEST(ReceivedTextTest, Utf8IsKeptAndAnythingElseReadAsAnsi) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool valid;
+        std::string received;  // the bytes as UTF-8
+    };
+    const Case cases[] = {
+        {"empty", "", true, ""},
+        {"ASCII", "C:\\a.txt|red", true, "C:\\a.txt|red"},
+        {"two bytes", "caf\xC3\xA9", true, "caf\xC3\xA9"},
+        {"Cyrillic", "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82", true, "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82"},
+        {"Chinese", "\xE6\x8A\xA5\xE5\x91\x8A", true, "\xE6\x8A\xA5\xE5\x91\x8A"},
+        {"emoji outside the basic plane", "\xF0\x9F\x8E\x89", true, "\xF0\x9F\x8E\x89"},
+        {"last code point", "\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},
+        {"old ANSI text", "caf\xE9", false, "caf\xC3\xA9"},
+        {"old ANSI at the end of a two-byte lead", "na\xEFve", false, "na\xC3\xAFve"},
+        {"overlong slash", "\xC0\xAF", false, "\xC3\x80\xC2\xAF"},
+        {"overlong three bytes", "\xE0\x80\xAF", false, "\xC3\xA0\xE2\x82\xAC\xC2\xAF"},
+        {"overlong four bytes", "\xF0\x80\x80\xAF", false, "\xC3\xB0\xE2\x82\xAC\xE2\x82\xAC\xC2\xAF"},
+        {"surrogate", "\xED\xA0\x80", false, "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false, "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},
+        {"truncated", "ab\xE6\x8A", false, "ab\xC3\xA6\xC5\xA0"},
+        {"stray continuation", "\x80", false, "\xE2\x82\xAC"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.what;
+        EXPECT_EQ(ReceivedText(c.text), c.received) << c.what;
     }
 }
 

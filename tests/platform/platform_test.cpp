@@ -382,13 +382,51 @@ TEST(PlatformDrives, TypesAndSizes) {
     EXPECT_FALSE(GetDriveSpace('Y', total, free));
 }
 
-TEST(TextTest, LowerCaseOfTheSystemsEightBitText) {
-#ifdef _WIN32
-    EXPECT_EQ(LowerCase("\xC4\xD6\xDC"), "\xE4\xF6\xFC");  // code page 1252 umlauts
-#else
-    EXPECT_EQ(LowerCase("\xC3\x84rger"), "\xC3\xA4rger");  // UTF-8 umlaut
-    EXPECT_EQ(LowerCase("\xC3"), "\xC3");                  // a cut sequence stays
+TEST(TextTest, KeysOfNamesInEveryScript) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"ASCII", "MiXeD Case_1.TXT", "mixed case_1.txt"},
+        {"Latin-1 letter", "\xC3\x84rger", "\xC3\xA4rger"},
+        {"combining accent composes", "e\xCC\x81t\xC3\x89", "\xC3\xA9t\xC3\xA9"},
+        {"combining accent after ASCII text", "Cafe\xCC\x81", "caf\xC3\xA9"},
+        {"marks put in canonical order", "a\xCC\x81\xCC\xA3", "\xE1\xBA\xA1\xCC\x81"},  // acute then dot below
+        {"angstrom sign", "\xE2\x84\xAB", "\xC3\xA5"},
+        {"Cyrillic", "\xD0\x9E\xD1\x82\xD1\x87\xD0\x81\xD1\x82", "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82"},
+        {"Greek final sigma", "\xCF\x82", "\xCF\x83"},
+        {"Greek capital with tonos", "\xCE\x86", "\xCE\xAC"},
+        {"sharp s stays one letter", "Stra\xC3\x9F" "e", "stra\xC3\x9F" "e"},
+        {"capital sharp s", "\xE1\xBA\x9E", "\xC3\x9F"},
+        {"full-width letter stays full-width", "\xEF\xBC\xA1" "bc", "\xEF\xBD\x81" "bc"},
+        {"Chinese", "\xE6\x8A\xA5\xE5\x91\x8A", "\xE6\x8A\xA5\xE5\x91\x8A"},
+        {"emoji beyond the basic plane", "\xF0\x9F\x8E\x89 Party", "\xF0\x9F\x8E\x89 party"},
+        {"Hangul jamo compose", "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", "\xED\x95\x9C"},
+        {"Deseret capital", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},
+        {"a cut sequence stays", "\xC3", "\xC3"},
+        {"a code page byte stays", "Tail\xE9", "tail\xE9"},
+        {"a stray mark", "\xCC\x81" "A", "\xCC\x81" "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LowerCase(c.text), c.key);
+        EXPECT_EQ(LowerCase(c.key), c.key);  // a key is its own key
+        std::string inPlace = c.text;
+        LowerCaseInPlace(inPlace);
+        EXPECT_EQ(inPlace, c.key);
+    }
     EXPECT_EQ(FromUtf16(ToUtf16("\xC3\xA9t\xC3\xA9")), "\xC3\xA9t\xC3\xA9");
+}
+
+TEST(TextTest, OldFilesTextFromTheAnsiCodePage) {
+    EXPECT_EQ(AnsiToUtf8("C:\\Docs\\a.txt"), "C:\\Docs\\a.txt");
+    EXPECT_EQ(AnsiToUtf8(""), "");
+#ifndef _WIN32
+    // Windows-1252, the bytes that differ from Latin-1 and those that do not.
+    EXPECT_EQ(AnsiToUtf8("Caf\xE9 \x80 \x9F \x81 \xFF"),
+              "Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8 \xC2\x81 \xC3\xBF");
 #endif
 }
 

@@ -2,12 +2,20 @@
 // page and the system clock. Runs under Wine on the drives that
 // scripts/wine-env.sh maps.
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/shell.h"
+#include "platform/win32/wide.h"
 #include "tests/support/test_drive.h"
 
 namespace zq::platform {
@@ -113,60 +121,67 @@ protected:
     }
 };
 
-TEST_F(PlatformWin32Cp1252, LowerCaseFollowsTheCodePage) {
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"\xC4" "BC", "\xE4" "bc"},          // ÄBC
-        {"\xC9T\xC9", "\xE9t\xE9"},          // ÉTÉ
-        {"\x8A\x8C\x8E", "\x9A\x9C\x9E"},    // ŠŒŽ: upper half below 0xC0
-        {"\xDF\xD7\xF7", "\xDF\xD7\xF7"},    // ß × ÷ have no lower-case form
-        {"\x80 \xA3", "\x80 \xA3"},          // € £
-    };
-    for (const Case& c : cases) {
-        std::string out = LowerCase(c.in);
-        EXPECT_EQ(out, c.out) << c.in;
-        EXPECT_EQ(out.size(), std::string(c.in).size());
-    }
+TEST_F(PlatformWin32Cp1252, OldTextIsReadInTheCodePage) {
+    EXPECT_EQ(AnsiToUtf8("\xC4rger \x80 \x8A"), "\xC3\x84rger \xE2\x82\xAC \xC5\xA0");  // Ärger € Š
 }
 
-TEST_F(PlatformWin32Cp1252, CaseTestsOfTheUpperHalf) {
-    struct Case {
-        unsigned char c;
-        bool upper, lower;
-    } cases[] = {
-        {0xC4, true, false},   // Ä
-        {0xE4, false, true},   // ä
-        {0x8A, true, false},   // Š
-        {0x9A, false, true},   // š
-        {0xDF, false, true},   // ß
-        {0xD7, false, false},  // ×
-        {0x80, false, false},  // €
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsUpperChar(c.c), c.upper) << int(c.c);
-        EXPECT_EQ(IsLowerChar(c.c), c.lower) << int(c.c);
-    }
+// The seam's text is UTF-8 whatever the code page.
+TEST(PlatformWin32Text, Utf16ConversionsAreUtf8) {
+    EXPECT_EQ(ToUtf16("\xC3\x84rger \xE2\x82\xAC"), u"\u00C4rger \u20AC");
+    EXPECT_EQ(FromUtf16(u"\u00C4rger \u20AC"), "\xC3\x84rger \xE2\x82\xAC");
+    EXPECT_EQ(FromUtf16(u"\u4E00"), "\xE4\xB8\x80");
+    EXPECT_EQ(FromUtf16(u"\U0001F389"), "\xF0\x9F\x8E\x89");
 }
 
-TEST_F(PlatformWin32Cp1252, Utf16Conversions) {
-    EXPECT_EQ(ToUtf16("\xC4rger \x80"), u"\u00C4rger \u20AC");
-    EXPECT_EQ(FromUtf16(u"\u00C4rger \u20AC"), "\xC4rger \x80");
-    EXPECT_EQ(FromUtf16(u"\u4E00"), "?") << "no such character in the code page";
-}
-
-TEST_F(PlatformWin32Cp1252, NonAsciiNamesOnDisk) {
+TEST(PlatformWin32Text, NamesInEveryScriptOnDisk) {
     TestDrive drive(DriveKind::Fixed);
-    std::string name = "\xC4pfel \x80.txt";  // Äpfel €.txt
-    drive.MakeFile(name, 1);
-    std::string listed;
+    const std::vector<std::string> names = {
+        "\xC3\x84pfel \xE2\x82\xAC.txt",             // Äpfel €.txt
+        "\xE6\x8A\xA5\xE5\x91\x8A.txt",              // Chinese
+        "emoji \xF0\x9F\x8E\x89 party.txt",          // beyond the basic plane
+        "\xEF\xBD\x81" "bc.txt", "abc.txt",          // a full-width letter beside its ASCII one
+    };
+    for (const std::string& name : names) drive.MakeFile(name, 1);
+    std::vector<std::string> listed;
     ASSERT_TRUE(ListFolder(drive.Root(), [&](const DirEntry& e) {
-        listed = e.name;
+        listed.push_back(e.name);
         return true;
     }));
-    EXPECT_EQ(listed, name);
-    EXPECT_TRUE(ItemExists(drive.Root() + LowerCase(name))) << "names match without case";
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+    for (const std::string& name : names) {
+        EXPECT_TRUE(ItemExists(drive.Root() + name)) << name;
+        DirEntry entry;
+        EXPECT_TRUE(FindItem(drive.Root() + name, entry)) << name;
+        EXPECT_EQ(entry.name, name);
+    }
+    EXPECT_TRUE(ItemExists(drive.Root() + "\xC3\xA4PFEL \xE2\x82\xAC.txt")) << "names match without case";
+}
+
+// A shortcut named in another script, to a target named in another script:
+// both paths cross the seam as UTF-8.
+TEST(PlatformWin32Text, ShortcutsInEveryScript) {
+    TestDrive drive(DriveKind::Fixed);
+    const std::string target = drive.MakeFile("\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xF0\x9F\x8E\x89.txt", 1);
+    const std::string link = drive.Root() + "\xE6\x8A\xA5\xE5\x91\x8A.lnk";
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+        IShellLinkW* made = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&made)),
+                  S_OK);
+        made->SetPath(Widen(target).c_str());
+        IPersistFile* file = nullptr;
+        ASSERT_EQ(made->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+        EXPECT_EQ(file->Save(Widen(link).c_str(), TRUE), S_OK);
+        file->Release();
+        made->Release();
+    }
+    EXPECT_EQ(ResolveShortcut(link), target);
+    EXPECT_EQ(ResolveShortcut(drive.Root() + "missing.lnk"), "");
+    CoUninitialize();
 }
 
 }  // namespace

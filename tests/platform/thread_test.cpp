@@ -53,7 +53,10 @@ TEST(ThreadTest, WaitingOnTheMainThreadKeepsHandOffsRunning) {
 TEST(ThreadTest, AStopRequestDropsTheWaitingHandOffAndEveryLaterOne) {
     InitMainThread();
     Counter counter(5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // first call queued
+    // The first call waits in the queue when the stop comes.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (WaitingMainThreadCalls() == 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    ASSERT_EQ(WaitingMainThreadCalls(), 1u);
     counter.Terminate();
     counter.WaitFor();
     EXPECT_EQ(counter.ran, 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "messaging/protocol.h"
+#include "platform/win32/wide.h"
 #include "shellext/common/guids.h"
 #include "tests/shellext/band_host.h"
 #include "tests/shellext/band_test_util.h"
@@ -104,10 +105,8 @@ protected:
 };
 RegisteredBands* BandTest::registered = nullptr;
 
-std::string Encoded(const Band& band, const std::wstring& text) {
-    if (!band.tool) return std::string(text.begin(), text.end());
-    return "\xFF\xFE" + Utf16Bytes(text);
-}
+// A history as both bands write it: the UTF-8 mark, then UTF-8 lines.
+std::string Saved(const std::wstring& text) { return "\xEF\xBB\xBF" + platform::Narrow(text); }
 
 TEST_F(BandTest, EnterSendsTheQueryThePositionAndTheMasksAndKeepsTheHistory) {
     for (const Band& band : {kDesk, kTool}) {
@@ -126,7 +125,7 @@ TEST_F(BandTest, EnterSendsTheQueryThePositionAndTheMasksAndKeepsTheHistory) {
             EXPECT_EQ(kelm.messages[0].code, messaging::CD_CMD_DeskBandQuery);
             EXPECT_EQ(kelm.messages[0].payload, "report|" + at + "|*.*");
         }
-        EXPECT_EQ(ReadFile(UserHistory(band.history)), Encoded(band, L"report\r\n"));
+        EXPECT_EQ(ReadFile(UserHistory(band.history)), Saved(L"report\r\n"));
         EXPECT_FALSE(Exists(WindowsHistory(band.history))) << "the Windows folder is never written";
         EXPECT_NE(Log().find("DB_SendToKelm:" + kelm.messages[0].payload), std::string::npos);
         EXPECT_EQ(BoxText(), L"report");
@@ -181,7 +180,47 @@ TEST_F(BandTest, AnEmptyBoxSendsFromTheDeskBandOnly) {
     ASSERT_TRUE(WaitForMessages(1));
     EXPECT_EQ(SplitFields(kelm.messages[0].payload).size(), 4u);
     EXPECT_EQ(kelm.messages[0].payload.substr(0, 1), "|");  // an empty query field
-    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "\r\n");
+    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), Saved(L"\r\n"));
+}
+
+// Names in any script go out exactly as typed: in the payload as UTF-8, in
+// the history after the UTF-8 mark; the tool band's folder is the
+// Explorer URL's percent escapes read as UTF-8 bytes.
+TEST_F(BandTest, AnyScriptIsSentAndKeptExactly) {
+    const std::wstring url = L"file:///T:/%D0%9E%D1%82%D1%87%D1%91%D1%82/%E6%8A%A5%E5%91%8A%20%F0%9F%8E%89";
+    const std::string folder = "T:/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82/\xE6\x8A\xA5\xE5\x91\x8A \xF0\x9F\x8E\x89";
+    const std::wstring queries[] = {L"\u041E\u0442\u0447\u0451\u0442", L"\u62A5\u544A", L"emoji \U0001F389",
+                                    L"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC"};
+    for (const Band& band : {kDesk, kTool}) {
+        SCOPED_TRACE(band.name);
+        RemoveHistories();
+        kelm.messages.clear();
+        Open(band, true, url);
+        std::wstring history;
+        size_t sent = 0;
+        for (const std::wstring& query : queries) {
+            // Put in whole: typing goes through the form's keyboard routing,
+            // which is not what this checks.
+            host->Activate();
+            host->Run([&] { SetWindowTextW(host->BandCombo(), query.c_str()); });
+            host->PressEnter();
+            ASSERT_TRUE(WaitForMessages(++sent));
+            const std::vector<std::string> fields = SplitFields(kelm.messages.back().payload);
+            ASSERT_EQ(fields.size(), band.tool ? 5u : 4u);
+            EXPECT_EQ(fields[0], platform::Narrow(query));
+            if (band.tool) {
+                EXPECT_EQ(fields[3], folder);
+            }
+            EXPECT_EQ(BoxText(), query);
+            history = query + L"\r\n" + history;
+        }
+        EXPECT_EQ(ReadFile(UserHistory(band.history)), Saved(history));
+        host.reset();
+        Open(band);
+        EXPECT_EQ(BoxItem(0), queries[3]);
+        EXPECT_EQ(BoxItem(3), queries[0]);
+        host.reset();
+    }
 }
 
 TEST_F(BandTest, TheHistoryReplacesAQueryWhateverItsCaseAndKeepsAHundred) {
@@ -190,7 +229,7 @@ TEST_F(BandTest, TheHistoryReplacesAQueryWhateverItsCaseAndKeepsAHundred) {
     EXPECT_EQ(BoxCount(), 2);
     Query(L"REPORT");
     ASSERT_TRUE(WaitForMessages(1));
-    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "REPORT\r\nother\r\n");
+    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), Saved(L"REPORT\r\nother\r\n"));
     host.reset();
 
     std::string hundred;
@@ -201,7 +240,7 @@ TEST_F(BandTest, TheHistoryReplacesAQueryWhateverItsCaseAndKeepsAHundred) {
     Query(L"fresh");
     ASSERT_TRUE(WaitForMessages(2));
     std::string expected = "fresh\r\n" + hundred.substr(0, hundred.find("q100\r\n"));
-    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), expected);
+    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "\xEF\xBB\xBF" + expected);
     EXPECT_EQ(BoxCount(), 100);
     EXPECT_EQ(BoxItem(0), L"fresh");
     EXPECT_EQ(BoxItem(99), L"q99");
@@ -212,35 +251,38 @@ std::string BigEndian(std::string littleEndian) {
     return littleEndian;
 }
 
-TEST_F(BandTest, TheToolBandReadsEveryMarkedEncodingAndWritesUtf16) {
+// Older versions wrote the desk band's history in the ANSI code page with no
+// mark and the tool band's in UTF-16 after its mark: each is read as it was
+// written and saved at once in the UTF-8 form, before anything is typed.
+TEST_F(BandTest, EveryOlderHistoryIsReadAndSavedInTheNewForm) {
     struct Case {
         const char* name;
         std::string bytes;
     };
     const std::wstring cafe = L"caf\u00e9 menu";
     const Case cases[] = {
+        {"ANSI, as older desk bands wrote it", "caf\xE9 menu\r\nold\r\n"},
         {"UTF-16 little-endian", "\xFF\xFE" + Utf16Bytes(cafe + L"\r\nold\r\n")},
         {"UTF-16 big-endian", "\xFE\xFF" + BigEndian(Utf16Bytes(cafe + L"\r\nold\r\n"))},
         {"UTF-8", "\xEF\xBB\xBF" "caf\xC3\xA9 menu\r\nold\r\n"},
+        {"bytes after the UTF-8 mark that are no UTF-8", "\xEF\xBB\xBF" "caf\xE9 menu\r\nold\r\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteFile(UserHistory(kTool.history), c.bytes);
-        Open(kTool);
-        ASSERT_EQ(BoxCount(), 2);
-        EXPECT_EQ(BoxItem(0), cafe);
-        EXPECT_EQ(BoxItem(1), L"old");
-        Query(L"new one");
-        ASSERT_TRUE(PumpUntil([&] { return !kelm.messages.empty(); }));
-        kelm.messages.clear();
-        // Written back as UTF-16 with its mark, newest first.
-        EXPECT_EQ(ReadFile(UserHistory(kTool.history)), "\xFF\xFE" + Utf16Bytes(L"new one\r\n" + cafe + L"\r\nold\r\n"));
-        host.reset();
+    for (const Band& band : {kDesk, kTool}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(band.name) + ": " + c.name);
+            WriteFile(UserHistory(band.history), c.bytes);
+            Open(band);
+            ASSERT_EQ(BoxCount(), 2);
+            EXPECT_EQ(BoxItem(0), cafe);
+            EXPECT_EQ(BoxItem(1), L"old");
+            EXPECT_EQ(ReadFile(UserHistory(band.history)), Saved(cafe + L"\r\nold\r\n"));
+            Query(L"new one");
+            ASSERT_TRUE(PumpUntil([&] { return !kelm.messages.empty(); }));
+            kelm.messages.clear();
+            EXPECT_EQ(ReadFile(UserHistory(band.history)), Saved(L"new one\r\n" + cafe + L"\r\nold\r\n"));
+            host.reset();
+        }
     }
-    // Without a mark: the system code page.
-    WriteFile(UserHistory(kTool.history), "plain\r\n");
-    Open(kTool);
-    EXPECT_EQ(BoxItem(0), L"plain");
 }
 
 TEST_F(BandTest, AnOlderVersionsHistoryInTheWindowsFolderIsTakenOverNeverWritten) {
@@ -249,7 +291,7 @@ TEST_F(BandTest, AnOlderVersionsHistoryInTheWindowsFolderIsTakenOverNeverWritten
     EXPECT_EQ(BoxItem(0), L"old one");
     Query(L"report");
     ASSERT_TRUE(WaitForMessages(1));
-    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "report\r\nold one\r\nolder\r\n");
+    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), Saved(L"report\r\nold one\r\nolder\r\n"));
     EXPECT_EQ(ReadFile(WindowsHistory(kDesk.history)), "old one\r\nolder\r\n");
     host.reset();
 
@@ -258,7 +300,7 @@ TEST_F(BandTest, AnOlderVersionsHistoryInTheWindowsFolderIsTakenOverNeverWritten
     EXPECT_EQ(BoxItem(0), L"report");
     Query(L"again");
     ASSERT_TRUE(WaitForMessages(2));
-    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), "again\r\nreport\r\nold one\r\nolder\r\n");
+    EXPECT_EQ(ReadFile(UserHistory(kDesk.history)), Saved(L"again\r\nreport\r\nold one\r\nolder\r\n"));
     EXPECT_EQ(ReadFile(WindowsHistory(kDesk.history)), "stale\r\n");
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/wide.h"
 #include "shellext/common/guids.h"
 #include "tests/app/program_fixture.h"
 #include "tests/shellext/band_test_util.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr UINT kFirstId = 100;
 const std::string kDefaultFavourites = "Nature|My Photos|Work|Important!|My Project";
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Wide(const std::string& text) { return platform::Widen(text); }
 std::string Ansi(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 std::wstring ClsidText(const CLSID& clsid) {
     wchar_t text[40] = {};
@@ -36,10 +37,15 @@ std::wstring ClsidText(const CLSID& clsid) {
 std::string IniPath(bool user) {
     return user ? UserHistory("WisketContextMenu.ini") : WindowsHistory("WisketContextMenu.ini");
 }
+// A value of the favourites file, which is written as UTF-8 after its mark.
 std::string IniValue(const std::string& key, bool user = true) {
-    char value[256] = {};
-    GetPrivateProfileStringA("FavoriteTags", key.c_str(), "<missing>", value, sizeof value, IniPath(user).c_str());
-    return value;
+    const std::string text = ReadFile(IniPath(user));
+    if (!text.starts_with("\xEF\xBB\xBF")) return "<no mark>";
+    const std::string line = "\r\n" + key + "=";
+    size_t at = text.find(line);
+    if (at == std::string::npos) return "<missing>";
+    at += line.size();
+    return text.substr(at, text.find("\r\n", at) - at);
 }
 void RemoveFavourites() {
     for (bool user : {false, true}) {
@@ -47,14 +53,26 @@ void RemoveFavourites() {
         RemoveDirectoryA(IniPath(user).c_str());
     }
 }
-void WriteFavourites(const std::string& text) { WriteFile(IniPath(true), "[FavoriteTags]\r\n" + text); }
+// `text` under the section's line, or as it is when it starts with the mark.
+void WriteFavourites(const std::string& text) {
+    WriteFile(IniPath(true), text.starts_with("\xEF\xBB\xBF") ? text : "[FavoriteTags]\r\n" + text);
+}
 
 struct RegisteredMenu : RegisteredDlls {
     RegisteredMenu() : RegisteredDlls({"WisketContextMenu.dll"}) {}
 };
 
+// Names outside every ANSI code page, beside the plain ones.
+const char kCyrillic[] = "Data\\Intl\\\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 \xD0\xB3\xD0\xBE\xD0\xB4.txt";
+const char kChinese[] = "Data\\Intl\\\xE6\x8A\xA5\xE5\x91\x8A.txt";
+const char kEmoji[] = "Data\\Intl\\emoji \xF0\x9F\x8E\x89 party.txt";
+const char kHoliday[] = "\xD0\x9E\xD1\x82\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA";  // a keyword in Cyrillic
+
 class KeywordsMenuTest : public ProgramFixture {
 protected:
+    KeywordsMenuTest() {
+        for (const char* name : {kCyrillic, kChinese, kEmoji}) drive.MakeFile(name, 10);
+    }
     static void SetUpTestSuite() { registered = new RegisteredMenu; }
     static void TearDownTestSuite() {
         delete registered;
@@ -81,6 +99,7 @@ protected:
         add("Data\\Docs\\report.txt", {"Work", "Travel", "Nature"});
         add("Data\\Other\\report.doc", {"Nature", "Work"});
         add("Data\\Docs", {"My Photos"});
+        add(kCyrillic, {kHoliday});
     }
 
     // A new handler for `items` (paths below the test drive), or for the
@@ -321,6 +340,28 @@ TEST_F(KeywordsMenuTest, EveryCommandChangesTheKeywordsOfTheSelection) {
     End(main);
 }
 
+// The selection's wide paths reach the program as UTF-8, and its keywords
+// come back so: a name outside the ANSI code page is tagged by its own path.
+TEST_F(KeywordsMenuTest, NamesInAnyScriptAreTaggedByTheirExactPaths) {
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    struct Case {
+        const char* item;
+        std::string before;
+    };
+    const Case cases[] = {{kCyrillic, kHoliday}, {kChinese, ""}, {kEmoji, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Select({c.item});
+        EXPECT_EQ(Keywords(), c.before);
+        ASSERT_EQ(Choose({"Keywords", "Add Favourite Keyword", "Work"}), S_OK);
+        EXPECT_EQ(Keywords(), c.before.empty() ? "Work" : c.before + "|Work");
+    }
+    Select({kCyrillic, kEmoji});
+    EXPECT_EQ(Keywords(), "Work");
+    End(main);
+}
+
 TEST_F(KeywordsMenuTest, SearchHereOpensABoxThatSearchesBelowTheFolder) {
     HWND main = Start();
     ASSERT_NE(main, nullptr);
@@ -356,6 +397,10 @@ TEST_F(KeywordsMenuTest, TheFavouritesFileGivesTheFavourites) {
         {"Count=3\r\nTag0=A\r\nTag2=C\r\n", "A||C"},                            // a missing entry is empty
         {"Count=x\r\nTag0=A\r\n", ""},
         {"Count=-4\r\nTag0=A\r\n", ""},
+        // An older version's ANSI file, and the new form after its mark.
+        {"Count=2\r\nTag0=Caf\xE9\r\nTag1= \"quoted\" \r\n", "Caf\xC3\xA9|quoted"},
+        {"\xEF\xBB\xBF[FavoriteTags]\r\nCount=2\r\nTag0=\xD0\x9E\xD1\x82\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA\r\ntag1=\xF0\x9F\x8E\x89\r\n",
+         "\xD0\x9E\xD1\x82\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA|\xF0\x9F\x8E\x89"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "no file");
@@ -373,6 +418,13 @@ TEST_F(KeywordsMenuTest, TheFavouritesFileGivesTheFavourites) {
               kDefaultFavourites);
 
     EXPECT_FALSE(Exists(IniPath(false))) << "the Windows folder is never written";
+
+    // An older version's file is saved once in the new form, all it held kept.
+    RemoveFavourites();
+    WriteFile(IniPath(true), "[Other]\r\nKept=1\r\n[FavoriteTags]\r\nCount=1\r\nTag0=Caf\xE9\r\nTag5=Stale\r\n");
+    EXPECT_EQ(Favourites(), "Caf\xC3\xA9");
+    EXPECT_EQ(ReadFile(IniPath(true)),
+              "\xEF\xBB\xBF[Other]\r\nKept=1\r\n[FavoriteTags]\r\nCount=1\r\nTag0=Caf\xC3\xA9\r\nTag5=Stale\r\n");
 
     // An older version's file in the Windows folder is taken over once into
     // the user's folder, which is read from then on.

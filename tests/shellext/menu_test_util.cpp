@@ -1,5 +1,6 @@
 #include "tests/shellext/menu_test_util.h"
 
+#include "platform/win32/wide.h"
 #include "tests/app/program_process.h"
 #include "tests/shellext/band_test_util.h"
 
@@ -63,12 +64,6 @@ private:
     std::wstring files_;
 };
 
-std::string Ansi(const std::wstring& text) {
-    char out[1024] = {};
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out, sizeof out, nullptr, nullptr);
-    return out;
-}
-
 }  // namespace
 
 IDataObject* NewDropData(const std::vector<std::wstring>& paths) { return new DropData(paths); }
@@ -85,7 +80,7 @@ std::vector<MenuEntry> ReadMenu(HMENU menu) {
         info.cch = 511;
         if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) continue;
         MenuEntry entry;
-        entry.caption = (info.fType & MFT_SEPARATOR) ? "-" : Ansi(text);
+        entry.caption = (info.fType & MFT_SEPARATOR) ? "-" : platform::Narrow(text);
         entry.id = info.wID;
         if (info.hSubMenu) entry.children = ReadMenu(info.hSubMenu);
         entries.push_back(std::move(entry));

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "platform/platform.h"
 #include "tests/support/test_drive.h"
 
 namespace zq::test {
@@ -58,40 +59,46 @@ bool RunOnHost(const std::string& shellCommand, Done done) {
     return false;
 }
 
+// Paths are UTF-8, as on the platform seam.
+std::wstring W(const std::string& text) {
+    const std::u16string wide = platform::ToUtf16(text);
+    return std::wstring(wide.begin(), wide.end());
+}
+
 // Host paths in single quotes for the shell (ours hold no quote).
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // Wine removes no host link to a folder (DeleteFile is refused, and
 // RemoveDirectory follows the link): the host's rm does.
 bool RemoveLink(const std::string& path) {
-    if (DeleteFileA(path.c_str())) return true;
+    if (DeleteFileW(W(path).c_str())) return true;
     const std::string host = HostName(path);
     if (host.empty()) return false;
     return RunOnHost("rm -f " + Quoted(host),
-                     [&] { return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES; });
+                     [&] { return GetFileAttributesW(W(path).c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
 // Removes everything below `folder` (ending with a backslash), leaving the
 // folder itself. Read-only and hidden items go too.
 bool EmptyFolder(const std::string& folder) {
-    WIN32_FIND_DATAA fd;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &fd);
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW(W(folder + "*").c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     bool ok = true;
     do {
-        std::string name = fd.cFileName;
+        std::string name = platform::FromUtf16(reinterpret_cast<const char16_t*>(fd.cFileName));
         if (name == "." || name == "..") continue;
         std::string path = folder + name;
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(W(path).c_str(), FILE_ATTRIBUTE_NORMAL);
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             ok = RemoveLink(path) && ok;
         } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             ok = EmptyFolder(path + "\\") && ok;
-            ok = RemoveDirectoryA(path.c_str()) && ok;
+            ok = RemoveDirectoryW(W(path).c_str()) && ok;
         } else {
-            ok = DeleteFileA(path.c_str()) && ok;
+            ok = DeleteFileW(W(path).c_str()) && ok;
         }
-    } while (FindNextFileA(find, &fd));
+    } while (FindNextFileW(find, &fd));
     FindClose(find);
     return ok;
 }
@@ -99,7 +106,7 @@ bool EmptyFolder(const std::string& folder) {
 // Creates every missing folder on the way to `path`'s parent.
 void MakeParents(const std::string& path) {
     for (size_t i = path.find('\\', 3); i != std::string::npos; i = path.find('\\', i + 1)) {
-        CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+        CreateDirectoryW(W(path.substr(0, i)).c_str(), nullptr);
     }
 }
 
@@ -122,7 +129,7 @@ TestDrive::~TestDrive() {
 std::string TestDrive::MakeFolder(const std::string& relative) {
     std::string path = Root() + relative;
     MakeParents(path);
-    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!CreateDirectoryW(W(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         Fail("cannot create folder " + path);
     }
     if (path.back() != '\\') path.push_back('\\');
@@ -138,9 +145,9 @@ std::string TestDrive::MakeFile(const std::string& relative, size_t bytes) {
 
 bool TestDrive::SetHidden(const std::string& relative) {
     std::string path = Root() + relative;
-    DWORD attrs = GetFileAttributesA(path.c_str());
+    DWORD attrs = GetFileAttributesW(W(path).c_str());
     return attrs != INVALID_FILE_ATTRIBUTES &&
-           SetFileAttributesA(path.c_str(), attrs | FILE_ATTRIBUTE_HIDDEN);
+           SetFileAttributesW(W(path).c_str(), attrs | FILE_ATTRIBUTE_HIDDEN);
 }
 
 std::string TestDrive::MakeFolderLink(const std::string& relative, const std::string& target) {
@@ -152,7 +159,7 @@ std::string TestDrive::MakeFolderLink(const std::string& relative, const std::st
     const std::string from = HostName(path), to = HostName(Root() + target);
     if (from.empty() || to.empty()) Fail("no host names for " + path + " (not under Wine?)");
     const bool made = RunOnHost("ln -s " + Quoted(to) + " " + Quoted(from), [&] {
-        const DWORD attrs = GetFileAttributesA(path.c_str());
+        const DWORD attrs = GetFileAttributesW(W(path).c_str());
         return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
     });
     if (!made) Fail("no link at " + path);
@@ -162,7 +169,7 @@ std::string TestDrive::MakeFolderLink(const std::string& relative, const std::st
 std::string TestDrive::MakeSparseFile(const std::string& relative, uint64_t bytes) {
     std::string path = Root() + relative;
     MakeParents(path);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(W(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) Fail("cannot create file " + path);
     // Windows needs the flag or SetEndOfFile writes zeros. Wine accepts it

@@ -58,6 +58,24 @@ ZEPHYRQUILL_DATA="$work/user" "$zq" index --drive "C=$work/c" > /dev/null || fai
 [ "$(ZEPHYRQUILL_DATA="$work/user" "$zq" dump | wc -l)" = "$("$zq" dump --db "$work/db.dat" | wc -l)" ] ||
   fail "dump without --db differs"
 
+# Names in any script are kept as UTF-8: in the dump, as a path argument
+# and as a keyword.
+mkdir -p "$work/u/Отчёты"
+: > "$work/u/Отчёты/Отчёт за год.txt"
+: > "$work/u/Отчёты/报告 🎉.txt"
+"$zq" index --db "$work/db3.dat" --drive "C=$work/u" > /dev/null
+dump=$("$zq" dump --db "$work/db3.dat" | sort)
+expected=$(printf '%s\n' \
+  'C:	drive	-1	0' \
+  '  Отчёты	folder	0	0' \
+  '    Отчёт за год.txt	file	0	0' \
+  '    报告 🎉.txt	file	0	0' | sort)
+[ "$dump" = "$expected" ] || fail "non-ASCII dump was:
+$dump"
+"$zq" keywords --db "$work/db3.dat" add 'C:\Отчёты\Отчёт за год.txt' 'Отпуск'
+[ "$("$zq" keywords --db "$work/db3.dat" list 'C:\Отчёты\Отчёт за год.txt')" = "Отпуск" ] ||
+  fail "non-ASCII keyword not kept"
+
 # Errors: exit code 2 and a message on standard error.
 set +e
 "$zq" bogus --db x 2> "$work/err"; rc=$?

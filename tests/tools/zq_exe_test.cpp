@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/win32/wide.h"
 #include "tests/support/test_drive.h"
 #include "tests/support/test_util.h"
 
@@ -23,7 +24,8 @@ struct ProcessRun {
     std::string out;
 };
 
-// Runs `exe` with `args` and collects what it prints. The output goes to a
+// Runs `exe` with `args` (UTF-8, passed on as the wide command line) and
+// collects what it prints. The output goes to a
 // file, not a pipe: a helper process Wine starts on the side may inherit a
 // pipe's write end and keep it open, so its end would never be seen.
 ProcessRun RunZq(const std::string& exe, const std::string& args) {
@@ -33,15 +35,15 @@ ProcessRun RunZq(const std::string& exe, const std::string& args) {
     HANDLE out = CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS,
                              0, nullptr);
     if (out == INVALID_HANDLE_VALUE) return run;
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdOutput = out;
     si.hStdError = out;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi{};
-    std::string command = "\"" + exe + "\" " + args;
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+    std::wstring command = platform::Widen("\"" + exe + "\" " + args);
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
                        &pi)) {
         if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &run.exitCode);
         CloseHandle(pi.hProcess);
@@ -73,6 +75,20 @@ TEST(ZqExeTest, IndexesTheFixedDrivesAndDumpsThem) {
     EXPECT_NE(dump.out.find("T:\tdrive\t-1\t0"), std::string::npos) << dump.out;
     EXPECT_NE(dump.out.find("    Annual Report.doc\tfile\t6\t0"), std::string::npos);
     EXPECT_EQ(dump.out.find("stick.txt"), std::string::npos) << "removable drives are not built";
+
+    // A name outside the ANSI code page: printed as UTF-8 to a file, taken
+    // as a wide argument.
+    const std::string report = "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xF0\x9F\x8E\x89.txt";
+    const std::string holiday = "\xD0\x9E\xD1\x82\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA";
+    fixed.MakeFile("Docs\\" + report, 3);
+    ASSERT_EQ(RunZq(exe, "index --db \"" + db + "\"").exitCode, 0u);
+    dump = RunZq(exe, "dump --db \"" + db + "\"");
+    EXPECT_NE(dump.out.find("    " + report + "\tfile\t3\t0"), std::string::npos) << dump.out;
+    const std::string path = "\"" + fixed.Root() + "Docs\\" + report + "\"";
+    ProcessRun add = RunZq(exe, "keywords --db \"" + db + "\" add " + path + " " + holiday);
+    ASSERT_EQ(add.exitCode, 0u) << add.out;
+    ProcessRun list = RunZq(exe, "keywords --db \"" + db + "\" list " + path);
+    EXPECT_EQ(list.out, holiday + "\r\n");  // a file in text mode
 
     ProcessRun bad = RunZq(exe, "index --db x --drive C=c:\\");
     EXPECT_EQ(bad.exitCode, 2u) << "--drive is for POSIX only";

@@ -4,6 +4,7 @@
 #include "ui/controls.h"
 #include "ui/font.h"
 #include "ui/handles.h"
+#include "platform/win32/wide.h"
 #include "ui_test_util.h"
 
 #include <commctrl.h>
@@ -443,6 +444,77 @@ TEST(ShortenPath, PrefersMoreTrailingFoldersToTheFirstFolder) {
     EXPECT_EQ(ShortenPath(path, withTwo, font), "C:\\...\\Delta\\file.txt");
     int withFirst = TextWidth("C:\\Alpha\\...\\Delta\\file.txt", font);
     EXPECT_EQ(ShortenPath(path, withFirst, font), "C:\\Alpha\\...\\Delta\\file.txt");
+}
+
+// What a control is given is what its window holds (UTF-16) and what it
+// gives back (UTF-8), in every script and outside the basic plane.
+std::wstring WideWindowText(HWND wnd) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(wnd)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(wnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+TEST(UnicodeText, ControlsAndCaptionsKeepNamesInAnyScriptExactly) {
+    Sheet form;
+    Edit edit(form, {10, 10, 200, 20});
+    Label label(form, {10, 40, 200, 20});
+    Button button(form, {10, 70, 200, 20}, "");
+    ListBox list(form, {10, 100, 200, 100});
+    ASSERT_TRUE(form.Create());
+    const char* const names[] = {"Отчёт за год.txt", "报告.txt", "emoji 🎉 party.txt", "Ελληνικά"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::wstring wide = platform::Widen(name);
+        edit.SetText(name);
+        EXPECT_EQ(WideWindowText(edit.Handle()), wide);
+        EXPECT_EQ(edit.Value(), name);
+        label.SetText(name);
+        EXPECT_EQ(WideWindowText(label.Handle()), wide);
+        button.SetText(name);
+        EXPECT_EQ(WideWindowText(button.Handle()), wide);
+        form.SetCaption(name);
+        EXPECT_EQ(WideWindowText(form.Handle()), wide);
+        const int index = list.Add(name);
+        std::wstring item(static_cast<size_t>(SendMessageW(list.Handle(), LB_GETTEXTLEN, index, 0)) + 1, L'\0');
+        item.resize(static_cast<size_t>(
+            SendMessageW(list.Handle(), LB_GETTEXT, index, reinterpret_cast<LPARAM>(item.data()))));
+        EXPECT_EQ(item, wide);
+    }
+}
+
+TEST(UnicodeText, CharactersTypedIntoAnEditArriveAsUtf8) {
+    Sheet form;
+    Edit edit(form, {10, 10, 200, 20});
+    ASSERT_TRUE(form.Create());
+    std::vector<std::string> changes;
+    edit.onChange = [&] { changes.push_back(edit.Value()); };
+    form.Show();
+    edit.SetFocus();
+    // As the keyboard sends them: one WM_CHAR per UTF-16 unit, the emoji as
+    // its two surrogates. Sent to the window procedure rather than posted
+    // through the loop: Wine passes a posted character through the ANSI
+    // code page ("?????"), which Windows does not.
+    const std::string typed = "Отчёт 报告 🎉";
+    for (wchar_t unit : platform::Widen(typed)) SendMessageW(edit.Handle(), WM_CHAR, unit, 1);
+    EXPECT_TRUE(test::PumpUntil([&] { return edit.Value() == typed; })) << edit.Value();
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back(), typed);
+}
+
+TEST(ShortenPath, CutsANameInAnyScriptAtAWholeCharacter) {
+    const FontSpec& font = DefaultFont();
+    for (const std::string name : {"Отчёт о проделанной работе за весь прошедший год.txt",
+                                   "年度报告年度报告年度报告年度报告年度报告年度报告.txt",
+                                   "🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = "C:\\Folder\\" + name;
+        for (int width : {40, 70, 100, 130}) {
+            const std::string s = ShortenPath(path, width, font);
+            // Valid UTF-8 survives the round trip through UTF-16 unchanged.
+            EXPECT_EQ(platform::Narrow(platform::Widen(s)), s) << width;
+            EXPECT_EQ(s.substr(s.size() - 3), "...");
+        }
+    }
 }
 
 TEST(ShortenPath, CutsANameThatAloneIsTooWide) {

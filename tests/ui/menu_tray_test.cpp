@@ -176,6 +176,16 @@ TEST(TrayIcon, CutsTheHintTo127Characters) {
     EXPECT_EQ(tray.Hint(), std::string(127, 'h'));
     tray.SetHint(std::string(127, 'x'));
     EXPECT_EQ(tray.Hint().size(), 127u);
+    // The limit counts UTF-16 units: Cyrillic letters are one each, and an
+    // emoji across the limit goes whole rather than in half.
+    std::string cyrillic;
+    for (int i = 0; i < 130; ++i) cyrillic += "Ж";
+    tray.SetHint(cyrillic);
+    EXPECT_EQ(tray.Hint(), cyrillic.substr(0, 127 * 2));
+    tray.SetHint(std::string(126, 'e') + "🎉 party");
+    EXPECT_EQ(tray.Hint(), std::string(126, 'e'));
+    tray.SetHint("Indexing: T:\\Отчёт\\报告 🎉");
+    EXPECT_EQ(tray.Hint(), "Indexing: T:\\Отчёт\\报告 🎉");
 }
 
 TEST(TrayIcon, ComesBackWhenTheTaskbarIsCreatedAgain) {

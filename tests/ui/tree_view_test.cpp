@@ -62,6 +62,13 @@ TEST_F(TreeViewTest, HasNoBorderAnIndentOf19AndTextsThatCannotBeEdited) {
     EXPECT_EQ(tree.Children(nullptr), (std::vector<TreeView::Node>{c, d}));
 }
 
+TEST_F(TreeViewTest, NodesKeepNamesInAnyScriptExactly) {
+    for (const char* name : {"Отчёт за год.txt", "报告.txt", "emoji 🎉 party.txt", "Ελληνικά\\"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(tree.Text(tree.Add(nullptr, name, 0)), name);
+    }
+}
+
 TEST_F(TreeViewTest, CtrlAndShiftClicksMakeASelectionOfSeveralNodesInTheOrderChosen) {
     struct Step {
         TreeView::Node* node;

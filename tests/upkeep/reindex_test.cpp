@@ -47,8 +47,9 @@ TEST_F(ReindexTest, EachIndexedDriveIsRebuiltSwappedInAndSaved) {
     core.Tree.MutableChildren(TCore::Root)->insert(core.Tree.MutableChildren(TCore::Root)->begin(), kNoNode);
 
     core.StartBackgroundReindex();
-    // Until the swap, queries answer from the old tree.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Until the swap, queries answer from the old tree: the thread is held
+    // at its first hand-off, since nothing runs them yet.
+    ASSERT_TRUE(test::WaitUntil([] { return platform::WaitingMainThreadCalls() > 0; }));
     core.Search("since", "");
     EXPECT_EQ(core.ResultCount(), 0u);
     core.Search("b.txt", "");
@@ -148,8 +149,8 @@ TEST(ReindexShutdownTest, DestroyingTheEngineStopsTheRunAndWaitsForIt) {
         core.AppendChild(TCore::Root, t);
         UpkeepOf(core).Host = &upkeepHost;
         core.StartBackgroundReindex();
-        // Nothing runs the hand-offs: the thread waits to swap T: in.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Nothing runs the hand-offs: the thread waits at one, to swap T: in.
+        ASSERT_TRUE(test::WaitUntil([] { return platform::WaitingMainThreadCalls() > 0; }));
     }
     EXPECT_EQ(upkeepHost.finished, 0);
     EXPECT_FALSE(test::Exists(scratch.File("db.dat")));

@@ -73,7 +73,7 @@ TEST_F(ApplyChangeTest, CreatedFilesAndFoldersAreAddedBelowIndexedFoldersOnly) {
     NodeId file = Find("Docs\\new.txt");
     ASSERT_NE(file, kNoNode);
     EXPECT_EQ(core.Tree.Node(file).Kind, kKindFile);
-    EXPECT_EQ(core.Tree.Node(file).Size, 7);
+    EXPECT_EQ(core.Tree.Node(file).FileSize(), 7);
     NodeId folder = Find("Docs\\NewFolder");
     ASSERT_NE(folder, kNoNode);
     EXPECT_EQ(core.Tree.Node(folder).Kind, kKindFolder);

@@ -5,7 +5,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "engine/core.h"
 #include "platform/data_places.h"
+#include "tools/console_text.h"
 #ifndef _WIN32
 #include "platform/drive_map.h"
 #endif
@@ -21,6 +21,9 @@
 namespace {
 
 constexpr int kUsageError = 2;
+
+void Out(std::string_view text) { zq::tools::Write(stdout, text); }
+void Err(std::string_view text) { zq::tools::Write(stderr, text); }
 
 const char kUsage[] =
     "usage:\n"
@@ -48,7 +51,7 @@ public:
         if (quiet) return;
         std::string plain = text;
         for (size_t i = 0; (i = plain.find("\n\r", i)) != std::string::npos;) plain.replace(i, 2, "\n");
-        std::cerr << plain << "\n";
+        Err(plain + "\n");
     }
     void IndexLost() override {
         if (!quiet) std::exit(kUsageError);
@@ -75,18 +78,19 @@ struct Options {
     std::vector<std::string> positional;  // the query; the keywords action and its arguments
 };
 
-Options Parse(int argc, char** argv) {
+Options Parse(const std::vector<std::string>& args) {
+    const int argc = static_cast<int>(args.size());
     Options o;
     if (argc < 2) throw UsageError{"missing command"};
-    o.command = argv[1];
+    o.command = args[1];
     for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
+        std::string arg = args[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
-            return argv[++i];
+            return args[++i];
         };
         if (arg == "--") {
-            for (++i; i < argc; ++i) o.positional.push_back(argv[i]);
+            for (++i; i < argc; ++i) o.positional.push_back(args[i]);
             break;
         }
         if (arg == "--db") o.db = value();
@@ -175,13 +179,13 @@ void Dump(const zq::TCore& core) {
         line += core.Tree.Name(node);
         line += '\t';
         line += KindName(rec.Kind);
-        line += '\t' + std::to_string(rec.Size) + '\t' + std::to_string(rec.ScoreBias);
+        line += '\t' + std::to_string(rec.FileSize()) + '\t' + std::to_string(rec.ScoreBias);
         if (const zq::TStringsArray* kw = core.Tree.Keywords(node)) {
             line += '\t';
             for (size_t i = 0; i < kw->size(); ++i) line += (i ? "|" : "") + (*kw)[i];
         }
         line += '\n';
-        std::fputs(line.c_str(), stdout);
+        Out(line);
         push(node, depth + 1);
     }
 }
@@ -223,7 +227,7 @@ public:
         if (long_) line = std::to_string(r->Score) + '\t' + r->Path + '\t' + r->MatchedKeyword;
         else line = r->Path;
         line += '\n';
-        std::fputs(line.c_str(), stdout);
+        Out(line);
     }
 
 private:
@@ -292,21 +296,21 @@ int Keywords(zq::TCore& core, const Options& o) {
     if (action == "list") {
         std::vector<std::string> list;
         core.GetAttributesList(path, list);
-        for (const std::string& k : list) std::cout << k << "\n";
+        for (const std::string& k : list) Out(k + "\n");
         return 0;
     }
     if (action == "add") core.AddAttribute(path, args[2]);
     else if (action == "delete") core.DeleteAttribute(path, args[2]);
     else core.ModifyAttribute(path, args[2], args[3]);
     if (!core.SaveDB()) {
-        std::cerr << "could not save " << o.db << "\n";
+        Err("could not save " + o.db + "\n");
         return kUsageError;
     }
     return 0;
 }
 
-int Run(int argc, char** argv) {
-    Options o = Parse(argc, argv);
+int Run(const std::vector<std::string>& args) {
+    Options o = Parse(args);
     ConsoleHost host;
     zq::TCore core(o.db, host);
     if (o.command == "index") {
@@ -323,10 +327,10 @@ int Run(int argc, char** argv) {
         }
         core.IndexAllDrives();
         if (!core.SaveDB()) {
-            std::cerr << "could not save " << o.db << "\n";
+            Err("could not save " + o.db + "\n");
             return kUsageError;
         }
-        std::cout << core.IndexedCount() << " files are in the index now.\n";
+        Out(std::to_string(core.IndexedCount()) + " files are in the index now.\n");
         return 0;
     }
     if (o.command == "dump") {
@@ -344,13 +348,13 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::setlocale(LC_COLLATE, "");  // the name and type sorts follow the user's locale
     try {
-        return Run(argc, argv);
+        return Run(zq::tools::Arguments(argc, argv));
     } catch (const UsageError& e) {
-        std::cerr << "zq: " << e.text << "\n" << kUsage;
+        Err("zq: " + e.text + "\n" + kUsage);
     } catch (const CommandError& e) {
-        std::cerr << "zq: " << e.text << "\n";
+        Err("zq: " + e.text + "\n");
     } catch (const std::exception& e) {
-        std::cerr << "zq: " << e.what() << "\n";
+        Err(std::string("zq: ") + e.what() + "\n");
     }
     return kUsageError;
 }

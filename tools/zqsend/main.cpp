@@ -21,17 +21,17 @@
 #include <vector>
 
 #include "messaging/channels.h"
+#include "tools/console_text.h"
 
 namespace {
 
 using namespace zq::messaging;
 
 int Usage(const char* why) {
-    std::fprintf(stderr,
-                 "zqsend: %s\n"
-                 "usage: zqsend query TEXT [--folder PATH] [--filter MASKS] [--at X,Y]\n"
-                 "       zqsend keywords list|add|delete|modify PATH... [KEYWORD [NEWKEYWORD]]\n",
-                 why);
+    zq::tools::Write(stderr, std::string("zqsend: ") + why +
+                                 "\n"
+                                 "usage: zqsend query TEXT [--folder PATH] [--filter MASKS] [--at X,Y]\n"
+                                 "       zqsend keywords list|add|delete|modify PATH... [KEYWORD [NEWKEYWORD]]\n");
     return 2;
 }
 
@@ -65,7 +65,7 @@ int Query(const std::vector<std::string>& args) {
         // As if the band sat near the left end of the taskbar (the window
         // opens above it), or of an Explorer toolbar at the top of the screen.
         RECT work{0, 0, 800, 600};
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         q.x = work.left + 112;
         q.y = explorer ? work.top + 40 : work.bottom;
     }
@@ -94,22 +94,23 @@ int Keywords(const std::vector<std::string>& args) {
     waits.replyMs = 10000;
     uint32_t start = 0;
     if (!SendRequest(r.code, FormatKeywordRequest(r), nullptr, waits, nullptr, &start)) {
-        std::fprintf(stderr, "zqsend: no program folder, or the program could not be started\n");
+        zq::tools::Write(stderr, "zqsend: no program folder, or the program could not be started\n");
         return 1;
     }
     if (r.code != CD_CMD_GetAttributesList) return 0;
     bool replied = false;
     for (const std::string& keyword : WaitForReply(start, waits, nullptr, &replied)) {
-        std::printf("%s\n", keyword.c_str());
+        zq::tools::Write(stdout, keyword + "\n");
     }
-    if (!replied) std::fprintf(stderr, "zqsend: no reply\n");
+    if (!replied) zq::tools::Write(stderr, "zqsend: no reply\n");
     return replied ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = zq::tools::Arguments(argc, argv);
+    if (!args.empty()) args.erase(args.begin());
     if (args.empty()) return Usage("missing command");
     std::string command = args[0];
     args.erase(args.begin());

@@ -15,6 +15,7 @@
 #include "tests/app/results/results_fixture.h"
 #include "platform/win32/handles.h"
 #include "tests/app/transfer/clipboard_reader.h"
+#include "tests/app/transfer/transfer_test_util.h"
 #include "tests/support/test_util.h"
 
 namespace zq::test {
@@ -292,8 +293,8 @@ TEST_F(ListPointerTest, CtrlCPutsTheSelectedPathsButTheMissingOnesOnTheClipboard
     const auto block = ClipboardBytes(CF_HDROP);
     ASSERT_TRUE(block.has_value());
     ASSERT_GE(block->size(), 20u);
-    // The list after the 20-byte header: the paths, each with its NUL, and one more.
-    EXPECT_EQ(block->substr(20), expected + '\0');
+    // The list after the 20-byte header: the wide paths, each with its NUL, and one more.
+    EXPECT_EQ(block->substr(20), WideBytes(expected + '\0'));
     EXPECT_FALSE(ClipboardBytes(DropEffectFormat()).has_value());
 }
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "tests/app/results/results_fixture.h"
 #include "ui/application.h"
 #include "ui/screenshot.h"
@@ -85,6 +87,27 @@ TEST_F(ResultsScreenshots, LayoutsPanelAndDialogs) {
     k.DublicatesActionExecute();
     Shoot(p.Duplicates, "results-duplicates");
     p.Duplicates.CancelButton.Click();
+    k.Hide();
+}
+
+// Names in Cyrillic, Chinese and with an emoji, drawn in the list as they are.
+TEST_F(ResultsScreenshots, NamesInAnyScript) {
+    const char* const names[] = {"Отчёт за год.txt", "Отчёт 报告 2006.txt", "报告.txt", "emoji 🎉 отчёт.txt"};
+    for (const char* name : names) drive.MakeFile(std::string("Documents\\") + name, 100);
+    app::Program& p = StartWithDrive();
+    for (const char* name : names) p.Kelm.Core->AddNode(drive.Root() + "Documents\\" + name);
+    app::TKelm& k = p.Kelm;
+    k.Show();
+    k.View3ActionExecute();
+    // Found by a part of the name typed in another case.
+    k.Go("ОТЧЁТ", {}, "");
+    std::vector<std::string> listed = ListedNames();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"emoji 🎉 отчёт.txt", "Отчёт за год.txt", "Отчёт 报告 2006.txt"}));
+    Shoot(k, "results-any-script");
+    k.Go("报告", {}, "");
+    EXPECT_EQ(k.ResultList.Count(), 2);
+    k.View1ActionExecute();
     k.Hide();
 }
 

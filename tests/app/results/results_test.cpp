@@ -185,6 +185,8 @@ TEST(ResultsView, FileSizes) {
         {1023, '.', "1023 B"},        {10239, '.', "10239 B"},      {-7, '.', "-7 B"},
         {10240, '.', "10 KB"},        {10752, '.', "10 KB"},        {10485759, '.', "10240 KB"},
         {10485760, '.', "10.0 MB"},   {10485760, ',', "10,0 MB"},   {15728640, '.', "15.0 MB"},
+        // Past 2 GB and 4 GB, where 32 bits turn negative or wrap.
+        {3221225472, '.', "3072.0 MB"}, {5368709120, ',', "5120,0 MB"},
     };
     for (const Case& c : cases) EXPECT_EQ(app::FormatFileSize(c.count, c.separator), c.text) << c.count;
 }

@@ -13,6 +13,7 @@
 
 #include "tests/app/results/results_fixture.h"
 #include "tests/app/transfer/clipboard_reader.h"
+#include "tests/app/transfer/transfer_test_util.h"
 #include "tests/support/test_util.h"
 
 namespace zq::test {
@@ -239,7 +240,7 @@ TEST_F(ResultTreeTest, CtrlCOnAFolderNodePutsTheFolderWithoutItsBackslashOnTheCl
     PressWithCtrl(k.ResultTreeView.Handle(), 'C');
     const auto block = ClipboardBytes(CF_HDROP);
     ASSERT_TRUE(block.has_value());
-    EXPECT_EQ(block->substr(20), T("Documents") + std::string(2, '\0'));
+    EXPECT_EQ(block->substr(20), WideBytes(T("Documents") + std::string(2, '\0')));
 }
 
 }  // namespace

@@ -158,7 +158,30 @@ TEST_F(OptionsFile, AShorterFolderListLeavesNoFolderOfTheLongerOne) {
     o.AreaFolders = {"D:\\Only\\"};
     WriteOptions(ini, o, '.');
     EXPECT_EQ(ReadOptions(ini, '.').AreaFolders, o.AreaFolders);
-    EXPECT_EQ(test::ReadFile(ini).find("Folder2"), std::string::npos);
+    EXPECT_EQ(test::IniText(test::ReadFile(ini)).find("Folder2"), std::string::npos);
+}
+
+TEST_F(OptionsFile, ANewFileIsUnicodeAndAnOlderOneIsReadAndKeptInItsCodePage) {
+    // Written new: the UTF-16LE mark first, so that every later write keeps
+    // names in any script.
+    Options o;
+    o.AreaFolders = {"C:\\Отчёты\\", "D:\\报告\\", "E:\\emoji 🎉\\"};
+    ASSERT_TRUE(WriteOptions(ini, o, '.'));
+    const std::string bytes = test::ReadFile(ini);
+    EXPECT_EQ(bytes.rfind("\xFF\xFE", 0), 0u);
+    EXPECT_EQ(ReadOptions(ini, '.').AreaFolders, o.AreaFolders);
+    EXPECT_EQ(test::IniValue(bytes, "Folder2"), "D:\\报告\\");
+    ASSERT_TRUE(WritePlacement(ini, {40, 50}));
+    EXPECT_EQ(ReadOptions(ini, '.').AreaFolders, o.AreaFolders) << "a second writer keeps the form";
+
+    // Written by an older version in the Western code page: read as it is.
+    const std::string old = dir.File("old options.ini");
+    test::WriteFile(old, "[IndexingArea]\r\nAreaAll=0\r\nCount=1\r\nFolder1=C:\\Caf\xe9\\\r\n");
+    EXPECT_EQ(ReadOptions(old, '.').AreaFolders, (std::vector<std::string>{"C:\\Café\\"}));
+    o.AreaFolders = {"C:\\Café\\", "D:\\Ärger\\"};
+    ASSERT_TRUE(WriteOptions(old, o, '.'));
+    EXPECT_EQ(test::ReadFile(old).rfind("[", 0), 0u) << "no mark put before an older file";
+    EXPECT_EQ(ReadOptions(old, '.').AreaFolders, o.AreaFolders);
 }
 
 TEST_F(OptionsFile, WebAddressesComeFromTheWebSectionWhenSet) {

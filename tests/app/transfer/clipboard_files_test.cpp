@@ -4,19 +4,24 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "app/transfer/clipboard_files.h"
 #include "app/transfer/file_operations.h"
 #include "tests/app/transfer/clipboard_reader.h"
+#include "tests/app/transfer/transfer_test_util.h"
 
 namespace zq::test {
 namespace {
 
 using namespace std::string_literals;
 
-// The block as the layout gives it, written out by hand.
+// The block as the layout gives it, written out by hand: wide names.
 std::string HandMadeBlock(const std::string& text) {
-    return "\x14\0\0\0"s "\0\0\0\0"s "\0\0\0\0"s "\0\0\0\0"s "\0\0\0\0"s + text + "\0\0"s;
+    return "\x14\0\0\0"s "\0\0\0\0"s "\0\0\0\0"s "\0\0\0\0"s "\x01\0\0\0"s + WideBytes(text) + "\0\0\0\0"s;
 }
+
+UINT WideFileNameFormat() { return RegisterClipboardFormatW(L"FileNameW"); }
 
 TEST(ClipboardFiles, WritersPutTheBlockByteForByteAndACutAddsTheMoveEffect) {
     struct Case {
@@ -28,6 +33,8 @@ TEST(ClipboardFiles, WritersPutTheBlockByteForByteAndACutAddsTheMoveEffect) {
         {"a folder and a file cut", "T:\\Docs\0T:\\Docs\\a.txt\0"s, true},
         {"nothing copied", ""s, false},
         {"nothing cut", ""s, true},
+        {"Cyrillic and Chinese copied", "T:\\Отчёт за год.txt\0T:\\报告.txt"s, false},
+        {"an emoji outside the basic plane cut", "T:\\emoji 🎉 party.txt\0T:\\Ελληνικά\\"s, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -36,8 +43,22 @@ TEST(ClipboardFiles, WritersPutTheBlockByteForByteAndACutAddsTheMoveEffect) {
         const auto list = ClipboardBytes(CF_HDROP);
         ASSERT_TRUE(list.has_value());
         EXPECT_EQ(*list, HandMadeBlock(c.text));
-        EXPECT_EQ(list->size(), 20 + c.text.size() + 2);
+        EXPECT_EQ(list->size(), 20 + WideBytes(c.text).size() + 4);
         EXPECT_EQ(app::FileListBlock(c.text), HandMadeBlock(c.text));
+        // The shell reads every name back exactly, and FileNameW is the first.
+        if (app::ClipboardScope clipboard(nullptr); clipboard.IsOpen()) {
+            const app::ClipboardFileList read = app::ReadOpenClipboardFiles();
+            std::vector<std::string> expected;
+            for (size_t at = 0; at < c.text.size();) {
+                const size_t end = std::min(c.text.find('\0', at), c.text.size());
+                expected.push_back(c.text.substr(at, end - at));
+                at = end + 1;
+            }
+            EXPECT_EQ(read.files, expected);
+        }
+        const auto name = ClipboardBytes(WideFileNameFormat());
+        ASSERT_TRUE(name.has_value());
+        EXPECT_EQ(*name, WideBytes(c.text.substr(0, c.text.find('\0'))) + "\0\0"s);
         const auto effect = ClipboardBytes(DropEffectFormat());
         if (c.cut) {
             ASSERT_TRUE(effect.has_value());
@@ -69,8 +90,10 @@ TEST(ClipboardFiles, ABlockThatCannotBeAllocatedStopsWithTheMessageAndLeavesTheC
         int failFrom;
     } const cases[] = {
         {"copy, the list", false, 1},
+        {"copy, the wide file name", false, 2},
         {"cut, the list", true, 1},
-        {"cut, the effect block", true, 2},
+        {"cut, the wide file name", true, 2},
+        {"cut, the effect block", true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -55,13 +55,13 @@ TEST(DragDropInfo, BlockIsTheDropFilesLayoutByteForByte) {
     info.AddFile("P:\\Docs\\");
     HGLOBAL block = info.CreateHDrop();
     ASSERT_NE(block, nullptr);
-    // 20 header bytes, two paths with their NULs, the closing NUL.
+    // 20 header bytes, two wide paths with their NULs, the closing NUL.
     const std::string expected =
         "\x14\0\0\0"           // offset of the first path
         "\0\0\0\0\0\0\0\0"     // drop point (0,0)
         "\xff\xff\xff\xff"     // non-client
-        "\0\0\0\0"             // 8-bit paths
-        "C:\\a.txt\0P:\\Docs\\\0\0"s;
+        "\x01\0\0\0"           // wide paths
+        "C\0:\0\\\0a\0.\0t\0x\0t\0\0\0P\0:\0\\\0D\0o\0c\0s\0\\\0\0\0\0\0"s;
     EXPECT_EQ(test::BlockBytes(block), expected);
     // Movable, so that the receiver may lock it wherever it likes.
     EXPECT_NE(GlobalLock(block), static_cast<void*>(block));
@@ -81,7 +81,8 @@ TEST(DragDropInfo, HeaderAndPathsFollowTheInfo) {
         {"client drop point, signed", {7, -3}, false, {"C:\\x"}},
         {"large coordinates", {0x7fffffff, -0x7fffffff - 1}, true, {"C:\\x"}},
         {"order kept, drives and folders keep their backslash", {0, 0}, true, {"Q:\\b.txt", "C:\\", "Q:\\a\\"}},
-        {"8-bit names pass as they are", {0, 0}, true, {"C:\\\xe9t\xe9\\r\xe9sum\xe9.doc"}},
+        {"names in any script, one outside the basic plane", {0, 0}, true,
+         {"C:\\Отчёт\\резюме.doc", "C:\\报告.txt", "C:\\emoji 🎉 party.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,17 +96,13 @@ TEST(DragDropInfo, HeaderAndPathsFollowTheInfo) {
 }
 
 TEST(DragDropInfo, TheShellReadsThePathsBack) {
-    const std::vector<std::string> paths = {"C:\\Windows\\", "P:\\a b\\c.txt", "P:\\"};
+    const std::vector<std::string> paths = {"C:\\Windows\\", "P:\\a b\\c.txt", "P:\\", "P:\\Ελληνικά.txt",
+                                            "P:\\emoji 🎉 party.txt"};
     TDragDropInfo info({0, 0}, true);
     for (const std::string& path : paths) info.AddFile(path);
     auto drop = static_cast<HDROP>(info.CreateHDrop());
     ASSERT_NE(drop, nullptr);
-    ASSERT_EQ(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0), paths.size());
-    for (UINT i = 0; i < paths.size(); ++i) {
-        char name[MAX_PATH] = {};
-        DragQueryFileA(drop, i, name, MAX_PATH);
-        EXPECT_EQ(name, paths[i]);
-    }
+    EXPECT_EQ(test::QueryDropPaths(drop), paths);
     GlobalFree(drop);
 }
 

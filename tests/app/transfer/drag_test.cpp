@@ -85,14 +85,7 @@ std::vector<std::string> DroppedPaths(IDataObject* data) {
     FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     STGMEDIUM medium{};
     if (FAILED(data->GetData(&format, &medium))) return {};
-    std::vector<std::string> paths;
-    auto drop = static_cast<HDROP>(medium.hGlobal);
-    UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        std::string path(DragQueryFileA(drop, i, nullptr, 0), '\0');
-        DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
-        paths.push_back(path);
-    }
+    std::vector<std::string> paths = test::QueryDropPaths(static_cast<HDROP>(medium.hGlobal));
     ReleaseStgMedium(&medium);
     return paths;
 }
@@ -309,7 +302,8 @@ TEST_F(DragOut, TheTargetReceivesThePathsWhereTheButtonIsLetGo) {
         {"left button", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
         {"right button", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
     };
-    const std::vector<std::string> paths = {"P:\\Docs\\", "P:\\Docs\\report.txt", "C:\\"};
+    const std::vector<std::string> paths = {"P:\\Docs\\", "P:\\Docs\\report.txt", "C:\\",
+                                            "P:\\Отчёт за год.txt", "P:\\报告\\emoji 🎉 party.txt"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         target.Clear();
