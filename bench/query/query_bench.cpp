@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -230,7 +231,7 @@ public:
 // Before it is timed, the query runs once without merging and must take
 // exactly the items the generator's list says; the timed runs, which merge
 // duplicates as the program does, must keep at least one of each.
-bool CheckedAgainstTheTree(benchmark::State& state, const QueryForm& form) {
+std::optional<KnownAnswer> CheckedAgainstTheTree(benchmark::State& state, const QueryForm& form) {
     TCore& core = Core();
     const KnownAnswer known = Known(form.rule);
     core.Settings.DuplicatesMode = QuerySettings::kNone;
@@ -240,17 +241,18 @@ bool CheckedAgainstTheTree(benchmark::State& state, const QueryForm& form) {
         state.SkipWithError(("found " + std::to_string(core.ResultCount()) + " items, the tree holds " +
                              std::to_string(known.matches))
                                 .c_str());
-        return false;
+        return std::nullopt;
     }
     state.counters["known_matches"] = static_cast<double>(known.matches);
     state.counters["known_distinct"] = static_cast<double>(known.distinct);
-    return true;
+    return known;
 }
 
 void Query(benchmark::State& state, const QueryForm& form, bool fill, bool walk = false) {
     TCore& core = Core();
     core.NamePrefilter = !walk;
-    if (!CheckedAgainstTheTree(state, form)) return;
+    const std::optional<KnownAnswer> known = CheckedAgainstTheTree(state, form);
+    if (!known) return;
     NullList list;
     for (auto _ : state) {
         core.Search(form.query, "");
@@ -259,7 +261,7 @@ void Query(benchmark::State& state, const QueryForm& form, bool fill, bool walk 
     const size_t count = core.ResultCount();
     state.counters["results"] = static_cast<double>(count);
     if (Host().messages) state.SkipWithError("the search reported a failure");
-    else if (count < state.counters["known_distinct"] || count > state.counters["known_matches"]) {
+    else if (count < known->distinct || count > known->matches) {
         state.SkipWithError(("merged to " + std::to_string(count) + " results, outside what the tree allows").c_str());
     }
 }

@@ -25,16 +25,11 @@ std::wstring SettingsText(std::string_view bytes, bool* current) {
     if (current) {
         *current = bytes.starts_with(kUtf8Mark) && messaging::IsValidUtf8(bytes.substr(kUtf8Mark.size()));
     }
-    if (bytes.starts_with(kUtf8Mark)) return FromCodePage(CP_UTF8, bytes.substr(kUtf8Mark.size()));
-    if (bytes.starts_with("\xFF\xFE")) return FromUtf16(bytes.substr(2), false);
-    if (bytes.starts_with("\xFE\xFF")) return FromUtf16(bytes.substr(2), true);
-    return FromCodePage(CP_ACP, bytes);
-}
-
-std::wstring FromCodePage(UINT codePage, std::string_view bytes) {
     // Bytes after the mark that are no UTF-8 were put there by hand: they
     // are read as ANSI text too.
-    if (codePage == CP_UTF8) return platform::Widen(messaging::ReceivedText(bytes));
+    if (bytes.starts_with(kUtf8Mark)) return platform::Widen(messaging::ReceivedText(bytes.substr(kUtf8Mark.size())));
+    if (bytes.starts_with("\xFF\xFE")) return FromUtf16(bytes.substr(2), false);
+    if (bytes.starts_with("\xFE\xFF")) return FromUtf16(bytes.substr(2), true);
     return platform::Widen(platform::AnsiToUtf8(bytes));
 }
 

@@ -16,8 +16,4 @@ inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // it was in the form written today (valid UTF-8 after its mark).
 std::wstring SettingsText(std::string_view bytes, bool* current = nullptr);
 
-// `bytes` of `codePage` (CP_UTF8 or CP_ACP) as UTF-16; UTF-8 that is not
-// valid is read as ANSI text.
-std::wstring FromCodePage(UINT codePage, std::string_view bytes);
-
 }  // namespace zq::shellext
