@@ -54,24 +54,31 @@ DriveSkeleton TakeSkeleton(const TCore& core, char letter) {
         }
     }
     if (drive == kNoNode) return skeleton;
-    // Depth first, each folder's path built from its parent's.
-    std::vector<std::pair<NodeId, size_t>> pending{{drive, 0}};
-    std::string root{letter, ':', '\\'};
-    skeleton.order.push_back(root);
-    skeleton.usedTime[Lower(root)] = tree.Node(drive).UsedTime;
+    std::vector<SkeletonFolder>& folders = skeleton.folders;
+    SkeletonFolder root;
+    root.path = {letter, ':', '\\'};
+    root.usedTime = tree.Node(drive).UsedTime;
+    folders.push_back(std::move(root));
+    // Depth first; a folder's subfolders are added together when it is
+    // taken from the stack, each path built from its parent's.
+    std::vector<std::pair<NodeId, uint32_t>> pending{{drive, 0}};
     while (!pending.empty()) {
         auto [node, at] = pending.back();
         pending.pop_back();
-        const std::string prefix = skeleton.order[at];
+        folders[at].firstChild = static_cast<uint32_t>(folders.size());
         for (NodeId c : tree.Children(node)) {
             if (c == kNoNode || tree.Node(c).IsFile()) continue;
-            std::string path = prefix;
-            tree.AppendName(c, path);
-            path += '\\';
-            skeleton.usedTime[Lower(path)] = tree.Node(c).UsedTime;
-            skeleton.order.push_back(std::move(path));
-            pending.emplace_back(c, skeleton.order.size() - 1);
+            SkeletonFolder folder;
+            folder.path = folders[at].path;
+            tree.AppendName(c, folder.path);
+            folder.path += '\\';
+            folder.key = tree.LowerName(c);
+            folder.parent = at;
+            folder.usedTime = tree.Node(c).UsedTime;
+            folders.push_back(std::move(folder));
+            pending.emplace_back(c, static_cast<uint32_t>(folders.size() - 1));
         }
+        folders[at].endChild = static_cast<uint32_t>(folders.size());
     }
     return skeleton;
 }
@@ -82,33 +89,32 @@ class Planner {
 public:
     Planner(const DriveSkeleton& skeleton, const CatchUpRule& rule, const std::function<bool()>& stop,
             CatchUpPlan& plan)
-        : skeleton_(skeleton), rule_(rule), stop_(stop), plan_(plan) {}
+        : folders_(skeleton.folders), rule_(rule), stop_(stop), plan_(plan), state_(folders_.size(), kUnseen) {}
 
     void Run() {
-        for (size_t i = 0; i < skeleton_.order.size(); ++i) {
+        for (uint32_t i = 0; i < folders_.size(); ++i) {
             if (stop_ && stop_()) return;
-            const std::string& path = skeleton_.order[i];
-            const std::string lowerPath = Lower(path);
-            if (i > 0 && gone_.count(ParentOf(lowerPath))) {
-                gone_.insert(lowerPath);
+            const SkeletonFolder& folder = folders_[i];
+            if (i > 0 && state_[folder.parent] == kGone) {
+                state_[i] = kGone;
                 continue;
             }
             ++plan_.foldersChecked;
             platform::DirEntry entry;
             bool haveEntry = false;
             if (i > 0) {
-                auto seen = seen_.find(lowerPath);
+                auto seen = seen_.find(i);
                 if (seen != seen_.end()) {
-                    entry = seen->second;
+                    entry = std::move(seen->second);
                     haveEntry = true;
                     seen_.erase(seen);
-                } else if (listed_.count(ParentOf(lowerPath))) {
-                    gone_.insert(lowerPath);  // its parent was listed without it
+                } else if (state_[folder.parent] == kListed) {
+                    state_[i] = kGone;  // its parent was listed without it
                     continue;
                 } else {
-                    haveEntry = platform::FindItem(WithoutBackslash(path), entry);
+                    haveEntry = platform::FindItem(WithoutBackslash(folder.path), entry);
                     if (!haveEntry || !entry.IsDirectory()) {
-                        gone_.insert(lowerPath);
+                        state_[i] = kGone;
                         continue;
                     }
                 }
@@ -116,41 +122,41 @@ public:
             // A junction's content lies elsewhere: the index never holds it.
             if (haveEntry && entry.IsReparsePoint()) continue;
             // The drive root has no entry of its own; listing it is cheap.
-            if (i > 0 && !Changed(entry, skeleton_.usedTime.at(lowerPath))) continue;
-            List(path, lowerPath, haveEntry ? &entry : nullptr);
+            if (i > 0 && !Changed(entry, folder.usedTime)) continue;
+            List(i, haveEntry ? &entry : nullptr);
         }
     }
 
 private:
-    static std::string ParentOf(const std::string& folderPath) {
-        size_t cut = folderPath.rfind('\\', folderPath.size() - 2);
-        return folderPath.substr(0, cut + 1);
-    }
+    enum State : uint8_t { kUnseen, kListed, kGone };
 
     bool Changed(const platform::DirEntry& entry, DateTime seen) const {
         if (entry.lastWriteTime >= rule_.since) return true;
         return platform::FileTimeToDateTime(entry.lastWriteTime) > seen + kTimeSlack;
     }
 
-    void List(const std::string& path, const std::string& lowerPath, const platform::DirEntry* self) {
+    void List(uint32_t at, const platform::DirEntry* self) {
+        const SkeletonFolder& folder = folders_[at];
         FolderListing listing;
-        listing.path = path;
+        listing.path = folder.path;
         if (self) {
             listing.haveSelf = true;
             listing.self = FactsFromEntry(*self, -4, kKindFolder);
         }
-        listed_.insert(lowerPath);
-        platform::ListFolder(path, [&](const platform::DirEntry& e) {
-            std::string childPath = path + e.name;
+        state_[at] = kListed;
+        std::unordered_map<std::string_view, uint32_t> known;  // its subfolders the index holds, by key
+        for (uint32_t c = folder.firstChild; c < folder.endChild; ++c) known.emplace(folders_[c].key, c);
+        platform::ListFolder(folder.path, [&](const platform::DirEntry& e) {
+            std::string childPath = folder.path + e.name;
             if (!rule_.Allows(childPath)) return true;
             const bool isFolder = e.IsDirectory();
             ListedItem item;
             item.name = e.name;
             item.facts = FactsFromEntry(e, -4, isFolder ? kKindFolder : kKindFile);
             if (isFolder) {
-                std::string lowerChild = lowerPath + Lower(e.name) + '\\';
-                if (skeleton_.usedTime.count(lowerChild)) {
-                    seen_[lowerChild] = e;  // checked in its own turn, without a second look
+                auto knownChild = known.find(Lower(e.name));
+                if (knownChild != known.end()) {
+                    seen_[knownChild->second] = e;  // checked in its own turn, without a second look
                 } else {
                     NodeId node = plan_.built.NewNode(e.name, item.facts);
                     if (!e.IsReparsePoint() && rule_.Allows(childPath + '\\')) ListWhole(childPath + '\\', node);
@@ -178,13 +184,12 @@ private:
         });
     }
 
-    const DriveSkeleton& skeleton_;
+    const std::vector<SkeletonFolder>& folders_;
     const CatchUpRule& rule_;
     const std::function<bool()>& stop_;
     CatchUpPlan& plan_;
-    std::unordered_map<std::string, platform::DirEntry> seen_;  // known folders met in a listing
-    std::unordered_set<std::string> listed_;
-    std::unordered_set<std::string> gone_;
+    std::vector<State> state_;  // by index in folders_
+    std::unordered_map<uint32_t, platform::DirEntry> seen_;  // known folders met in a listing
 };
 
 }  // namespace
@@ -192,7 +197,7 @@ private:
 CatchUpPlan PlanCatchUp(const DriveSkeleton& skeleton, const CatchUpRule& rule, const std::function<bool()>& stop) {
     CatchUpPlan plan;
     plan.letter = skeleton.letter;
-    if (skeleton.order.empty()) return plan;
+    if (skeleton.folders.empty()) return plan;
     Planner(skeleton, rule, stop, plan).Run();
     return plan;
 }
@@ -501,7 +506,7 @@ bool TCatchUpThread::CatchUpDrive(char letter, uint64_t since) {
     if (!Synchronize([&] {
             skeleton = TakeSkeleton(core_, letter);
             journal = ChangeJournal{};
-            journal.active = !skeleton.order.empty() && !core_.Busy;
+            journal.active = !skeleton.folders.empty() && !core_.Busy;
         })) {
         return false;
     }
@@ -514,7 +519,7 @@ bool TCatchUpThread::CatchUpDrive(char letter, uint64_t since) {
             journal = ChangeJournal{};
         });
     }};
-    if (skeleton.order.empty()) return true;
+    if (skeleton.folders.empty()) return true;
 
     CatchUpRule rule = rule_;
     rule.since = since;

@@ -28,12 +28,19 @@ inline constexpr uint64_t kFileTimeSecond = 10'000'000;
 uint64_t LastWrittenAt(const std::string& file);
 
 // The folders of one drive as the index holds them, taken on the main
-// thread in one step. Paths are full, lower-cased and end with a backslash.
+// thread in one step: each folder after its parent, and a folder's
+// subfolders side by side, so that the planner needs no lookups by path.
+struct SkeletonFolder {
+    std::string path;  // full, as spelt, ending with a backslash
+    std::string key;   // the folder's own name as compared (empty for the root)
+    uint32_t parent = 0;  // index of the parent (the root's is its own)
+    uint32_t firstChild = 0, endChild = 0;  // its subfolders' indexes
+    DateTime usedTime = 0;
+};
 struct DriveSkeleton {
     char letter = 0;
     uint64_t generation = 0;  // of the tree storage they were taken from
-    std::vector<std::string> order;  // every folder, each after its parent
-    std::unordered_map<std::string, DateTime> usedTime;  // by path
+    std::vector<SkeletonFolder> folders;  // [0] is the drive root
 };
 DriveSkeleton TakeSkeleton(const TCore& core, char letter);
 

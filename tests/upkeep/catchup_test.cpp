@@ -127,6 +127,12 @@ TEST_F(CatchUpTest, OnlyFoldersWrittenSinceAreListedAgain) {
         {"a file made three folders down", [](CatchUpTest& t) { t.drive.MakeFile("Docs\\Sub\\Deeper\\new.txt"); },
          {"docs\\sub\\deeper\\"}},
         {"a file deleted", [](CatchUpTest& t) { platform::DeleteFileAt(t.P("Docs\\Sub\\b.txt")); }, {"docs\\sub\\"}},
+        {"files made in a folder and in its subfolder, found by its parent's listing",
+         [](CatchUpTest& t) {
+             t.drive.MakeFile("Docs\\Sub\\n1.txt");
+             t.drive.MakeFile("Docs\\Sub\\Deeper\\n2.txt");
+         },
+         {"docs\\sub\\", "docs\\sub\\deeper\\"}},
         {"a folder renamed",
          [](CatchUpTest& t) { platform::RenameFile(t.P("Docs\\Sub\\Deeper"), t.P("Docs\\Sub\\Lower")); },
          {"docs\\sub\\"}},
