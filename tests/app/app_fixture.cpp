@@ -6,6 +6,7 @@
 
 #include "engine/core.h"
 #include "platform/platform.h"
+#include "tests/support/process_run_win32.h"
 #include "tests/support/test_util.h"
 
 namespace zq::test {
@@ -155,6 +156,21 @@ void AppTest::WriteSmallIndex() {
     core.Tree.AppendChild(drive, file);
     core.Tree.AppendChild(TCore::Root, drive);
     ASSERT_TRUE(core.SaveDB());
+}
+
+std::optional<std::vector<std::string>> AppTest::SavedKeywords(const std::string& path) const {
+    // Started from a drive path: Wine cannot start a program by its \\?\unix\ name.
+    const std::string exe = File("zq.exe");
+    if (!Exists(exe) && !CopyFileA(HostProgramPath(ZQ_EXE_HOST_PATH).c_str(), exe.c_str(), FALSE)) return std::nullopt;
+    ProcessRun run = RunProgram(exe, "keywords --db \"" + File("db.dat") + "\" list \"" + path + "\"");
+    if (run.exitCode != 0) return std::nullopt;
+    std::vector<std::string> words;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) words.push_back(line);
+    }
+    return words;
 }
 
 }  // namespace zq::test

@@ -69,6 +69,9 @@ protected:
     std::string OptionsText() const;
     // A db.dat holding one fixed drive "Q:" with one file, and its copy.
     void WriteSmallIndex();
+    // The keywords of `path` in the saved db.dat, as zq.exe reads them in a
+    // process of its own; nullopt when it cannot read that index.
+    std::optional<std::vector<std::string>> SavedKeywords(const std::string& path) const;
 
     TestDrive programDrive{DriveKind::SecondFixed};  // P:, the program folder
     std::string folder;

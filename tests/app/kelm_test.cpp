@@ -14,6 +14,8 @@
 namespace zq::test {
 namespace {
 
+using Words = std::vector<std::string>;
+
 using app::SwitchId;
 using Kind = ui::ScriptedDialogs::Kind;
 
@@ -421,16 +423,18 @@ TEST_F(KelmTest, CheckMarksFollowTheStoredKeysExactly) {
 TEST_F(KelmTest, BackupTimerSavesUnlessAutosavingIsDisabled) {
     for (const char* disabled : {"1", "0", "2"}) {
         WriteOptionsText(std::string("[Troubleshooting]\r\nDisableAutosaving=") + disabled + "\r\n");
+        WriteSmallIndex();
         app::Program& p = StartInTray({"/debug"});
         EXPECT_TRUE(p.Kelm.BackupTimer.Enabled());
         EXPECT_EQ(p.Kelm.BackupTimer.Interval(), 1800000u);
+        p.Kelm.Core->AddAttribute(u"Q:\\a.txt", "Backup");  // only a save keeps it
         p.Kelm.BackupTimerTimer();
         // The save runs on its own thread.
         EXPECT_TRUE(p.Kelm.Core->WaitForSave());
         bool saves = std::string(disabled) != "1";
         std::string log = ReadFile(File("debug.log"));
         EXPECT_EQ(log.find("\tautosave_db\r\n") != std::string::npos, saves) << disabled;
-        EXPECT_EQ(log.find("\tSaveDB_End\r\n") != std::string::npos, saves) << disabled;
+        EXPECT_EQ(SavedKeywords("Q:\\a.txt"), saves ? Words{"Backup"} : Words{}) << disabled;
         program.reset();
         DeleteFileA(File("debug.log").c_str());
     }
@@ -496,7 +500,8 @@ TEST_F(KelmTest, ExitAnsweredNoOrCancelSavesNothing) {
 
 TEST_F(KelmTest, ExitAnsweredYesSavesEverythingAndEnds) {
     app::Program& p = StartInTray({"/debug"});
-    p.Kelm.Opts.MinimizeWarning = 1;  // a change only the shutdown saves
+    p.Kelm.Opts.MinimizeWarning = 1;  // changes only the shutdown saves
+    p.Kelm.Core->AddAttribute(u"Q:\\a.txt", "Kept");
     dialogs.Answer(ui::Answer::Yes);
     p.Kelm.Exit1Click();
     EXPECT_EQ(ended, 1);
@@ -504,24 +509,27 @@ TEST_F(KelmTest, ExitAnsweredYesSavesEverythingAndEnds) {
     EXPECT_EQ(IniValue(OptionsText(), "MinimizeWarning"), "1");
     EXPECT_TRUE(Exists(File("files.history")));
     EXPECT_TRUE(Exists(File("ext.dat")));
+    EXPECT_EQ(SavedKeywords("Q:\\a.txt"), Words{"Kept"});
     std::string log = ReadFile(File("debug.log"));
     EXPECT_LT(log.find("Exit1Click"), log.find("Kelm_CloseWisket"));
-    EXPECT_LT(log.find("Kelm_CloseWisket"), log.find("SaveDB_End"));
 }
 
 TEST_F(KelmTest, EndOfSessionRunsCloseWisketAndLetsTheSessionEnd) {
     for (const char* savingOff : {"0", "1"}) {
         DeleteFileA(File("files.history").c_str());
         WriteOptionsText(std::string("[Troubleshooting]\r\nDisableSavingOnExit=") + savingOff + "\r\n");
+        WriteSmallIndex();
         ended = 0;
         app::Program& p = StartInTray({"/debug"});
+        p.Kelm.Core->AddAttribute(u"Q:\\a.txt", "Kept");
         EXPECT_EQ(SendMessageA(p.Kelm.Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
         EXPECT_EQ(ended, 1);
         EXPECT_FALSE(p.Kelm.Core);
         EXPECT_TRUE(Exists(File("files.history")));
         std::string log = ReadFile(File("debug.log"));
         EXPECT_LT(log.find("WMQueryEndSession"), log.find("Kelm_CloseWisket"));
-        EXPECT_EQ(log.find("SaveDB_End") != std::string::npos, std::string(savingOff) == "0") << savingOff;
+        const bool saves = std::string(savingOff) == "0";
+        EXPECT_EQ(SavedKeywords("Q:\\a.txt"), saves ? Words{"Kept"} : Words{}) << savingOff;
         program.reset();
         DeleteFileA(File("debug.log").c_str());
     }

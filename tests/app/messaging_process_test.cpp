@@ -74,10 +74,16 @@ TEST_F(MessagingProcess, TheFirstQueryOpensBesideTheBandNotWhereTheLastSessionLe
     HWND wnd = Start();
     ASSERT_NE(wnd, nullptr);
     ASSERT_TRUE(SendToMainWindow(CD_CMD_DeskBandQuery, "report|300|700|*.*", nullptr, kPatient, nullptr));
-    // Whatever the first activation left to its messages has run by now.
-    Sleep(300);
-    ASSERT_TRUE(Answers(wnd));
+    // Placed beside the band; and still there once the program has run
+    // whatever the first activation left to its messages.
     RECT r{};
+    EXPECT_TRUE(PumpUntil([&] { return GetWindowRect(wnd, &r) && r.left == 288 && r.bottom == 700; }))
+        << r.left << "," << r.bottom;
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid_);
+    ASSERT_NE(process, nullptr);
+    WaitForInputIdle(process, kWaitMs);
+    CloseHandle(process);
+    ASSERT_TRUE(Answers(wnd));
     GetWindowRect(wnd, &r);
     EXPECT_EQ(r.left, 288);
     EXPECT_EQ(r.bottom, 700);
@@ -142,6 +148,24 @@ TEST_F(MessagingProcess, KeywordsOverTheFileChannelForOneAndTwoPaths) {
     bool replied = false;
     EXPECT_EQ(List(Path("Data\\missing.txt"), &replied), Strings{});
     EXPECT_TRUE(replied);
+    End(wnd);
+}
+
+// What a context menu adds is in the index the next start loads, and a
+// query finds the item by it, in any script and either case.
+TEST_F(MessagingProcess, AKeywordAddedThroughTheProtocolIsFoundAfterARestart) {
+    HWND wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    const std::string plan = Path("Data\\Docs\\Work\\plan.txt");
+    Command(CD_CMD_AddAttribute, "Отпуск|" + plan);
+    EXPECT_EQ(List(plan), Strings{"Отпуск"});
+    End(wnd);
+
+    wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_EQ(List(plan), Strings{"Отпуск"});
+    ASSERT_TRUE(SendToMainWindow(CD_CMD_DeskBandQuery, "отпуск|300|700|*.*", nullptr, kPatient, nullptr));
+    EXPECT_TRUE(PumpUntil([&] { return ListCount(wnd) == 1; })) << ListCount(wnd);
     End(wnd);
 }
 

@@ -16,6 +16,15 @@ namespace {
 // The build folder as Wine sees it without a Z: drive.
 std::string ShotPath(const std::string& name) { return ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, name); }
 
+// The menus on the screen: they are what a menu picture is meant to show.
+size_t VisibleMenus() {
+    size_t open = 0;
+    for (HWND m = FindWindowA("#32768", nullptr); m; m = FindWindowExA(nullptr, m, "#32768", nullptr)) {
+        open += IsWindowVisible(m) ? 1 : 0;
+    }
+    return open;
+}
+
 void Shoot(ui::Form& form, const std::string& name) {
     ui::PumpMessagesFor(300);  // let it paint
     EXPECT_TRUE(ui::SaveWindowImage(form.Handle(), ShotPath(name))) << name;
@@ -81,9 +90,25 @@ TEST_F(Screenshots, IndexingWizard) {
 
 TEST_F(Screenshots, TourFirstAndLastPages) {
     app::Program& p = StartInTray();
+    // The page's own texts on the screen, and no other page's.
+    auto onlyPageShown = [&](int page) {
+        for (int i = 0; i < app::TTutorial::kPageCount; ++i) {
+            for (ui::Label* label : p.Tutorial.PageLabels(i)) {
+                if ((IsWindowVisible(label->Handle()) != FALSE) != (i == page)) return false;
+            }
+        }
+        return !p.Tutorial.PageLabels(page).empty();
+    };
     p.Tutorial.Show();
+    EXPECT_EQ(p.Tutorial.CurrentPage(), app::TTutorial::Intro);
+    EXPECT_TRUE(onlyPageShown(app::TTutorial::Intro));
     Shoot(p.Tutorial, "tour-first");
-    while (p.Tutorial.CurrentPage() != app::TTutorial::Final) p.Tutorial.NextButton.Click();
+    for (int clicks = 0; p.Tutorial.CurrentPage() != app::TTutorial::Final && clicks < app::TTutorial::kPageCount;
+         ++clicks) {
+        p.Tutorial.NextButton.Click();
+    }
+    ASSERT_EQ(p.Tutorial.CurrentPage(), app::TTutorial::Final);
+    EXPECT_TRUE(onlyPageShown(app::TTutorial::Final));
     Shoot(p.Tutorial, "tour-last");
     p.Tutorial.Hide();
 }
@@ -110,8 +135,11 @@ TEST_F(Screenshots, InstructionWindowsAboutBoxAndIndexingArea) {
 TEST_F(Screenshots, TrayMenu) {
     app::Program& p = StartInTray();
     bool shot = false;
-    ui::Timer timer(300);
+    size_t shown = 0;
+    ui::Timer timer(50);
     timer.onTimer = [&] {
+        shown = VisibleMenus();
+        if (shown == 0) return;  // not drawn yet: looked at again
         timer.Stop();
         shot = ui::SaveScreenImage(RECT{0, 0, 600, 500}, ShotPath("tray-menu"));
         EndMenu();
@@ -120,6 +148,7 @@ TEST_F(Screenshots, TrayMenu) {
     // Opened where the tray would open it, with the Options submenu shut.
     p.Kelm.MainMenu.Popup(p.Kelm.TrayIcon.MessageWindow(), POINT{40, 40});
     EXPECT_TRUE(shot);
+    EXPECT_EQ(shown, 1u);
 }
 
 TEST_F(Screenshots, TroubleshootingSubmenuWithACheckedSwitch) {
@@ -127,24 +156,30 @@ TEST_F(Screenshots, TroubleshootingSubmenuWithACheckedSwitch) {
     app::Program& p = StartInTray();
     ASSERT_TRUE(p.Kelm.SwitchItem(app::SwitchId::Autosaving)->Checked());
     HWND owner = p.Kelm.TrayIcon.MessageWindow();
-    bool shot = false;
-    ui::Timer typing(200), shoot(800);
-    typing.onTimer = [&] {
-        typing.Stop();
-        // Options, then Troubleshooting, by keyboard as a user would.
-        for (WPARAM vk : {VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RIGHT}) {
-            PostMessageA(owner, WM_KEYDOWN, vk, 0);
+    bool shot = false, typed = false;
+    size_t shown = 0;
+    const DWORD giveUp = GetTickCount() + 10000;
+    ui::Timer look(50);
+    look.onTimer = [&] {
+        shown = VisibleMenus();
+        if (!typed && shown > 0) {
+            typed = true;
+            // Options (third), then Troubleshooting (third), by keyboard as a user would.
+            for (WPARAM vk : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RIGHT}) {
+                PostMessageA(owner, WM_KEYDOWN, vk, 0);
+            }
+            return;
         }
-    };
-    shoot.onTimer = [&] {
-        shoot.Stop();
+        // The main menu, Options and Troubleshooting open; else looked at again.
+        if (shown < 3 && GetTickCount() < giveUp) return;
+        look.Stop();
         shot = ui::SaveScreenImage(RECT{0, 0, 700, 400}, ShotPath("tray-menu-troubleshooting"));
         EndMenu();
     };
-    typing.Start();
-    shoot.Start();
+    look.Start();
     p.Kelm.MainMenu.Popup(owner, POINT{40, 40});
     EXPECT_TRUE(shot);
+    EXPECT_EQ(shown, 3u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/settings/options.h"
+#include "platform/thread.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/test_util.h"
 #include "upkeep/upkeep.h"
@@ -229,7 +230,7 @@ TEST_F(ReindexAppTest, ExitDuringAReindexWaitsForItAndKeepsLastReindex) {
     app::Program& p = StartInTray();
     const double before = StoredLastReindex();
     p.Kelm.ReindexCheckTimerTimer();  // no messages run: the thread waits to swap T: in
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(test::WaitUntil([] { return platform::WaitingMainThreadCalls() > 0; }));
     p.Kelm.CloseWisket();
     EXPECT_EQ(p.Kelm.Core, nullptr);
     EXPECT_NEAR(StoredLastReindex(), before, 1e-6);

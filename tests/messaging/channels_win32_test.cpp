@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -20,8 +21,15 @@ struct Received {
     std::string text;
 };
 std::vector<Received> gReceived;
+// Set once the sending thread runs its messages: it is then waiting.
+std::atomic<bool> gPumped{false};
+constexpr UINT kPumpProbe = WM_APP + 7;
 
 LRESULT CALLBACK StandInProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kPumpProbe) {
+        gPumped = true;
+        return 0;
+    }
     if (msg == WM_COPYDATA) {
         auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         gReceived.push_back({cds->dwData, cds->cbData, static_cast<const char*>(cds->lpData)});
@@ -106,11 +114,20 @@ TEST_F(ChannelsTest, ANewRequestLeavesThePendingOneTimeToBeTaken) {
     // its timer does, later when it is busy): the second must not drop it.
     ASSERT_TRUE(SendRequest(CD_CMD_AddAttribute, "Travel|C:\\a.txt", nullptr, fast_, nullptr));
     FileMessage first;
+    std::atomic<bool> sending{false};
+    gPumped = false;
     std::thread program([&] {
-        Sleep(150);
+        // Takes the request only once the second sender runs its messages
+        // with the first still there: it is then waiting for it to go.
+        ASSERT_TRUE(test::WaitUntil([&] { return sending.load(); }));
+        PostMessageA(window_, kPumpProbe, 0, 0);
+        test::WaitUntil([&] { return gPumped.load(); }, std::chrono::seconds(2));
         TakeMessageFile(File("in.txt"), first);
     });
-    ASSERT_TRUE(SendRequest(CD_CMD_GetAttributesList, "C:\\a.txt", nullptr, fast_, nullptr));
+    Trace started = [&](std::string_view key) {
+        if (key.starts_with("CM_SendToKelm:C:")) sending = true;
+    };
+    ASSERT_TRUE(SendRequest(CD_CMD_GetAttributesList, "C:\\a.txt", nullptr, fast_, started));
     program.join();
     EXPECT_EQ(first.code, 1u);
     EXPECT_EQ(first.payload, "Travel|C:\\a.txt");

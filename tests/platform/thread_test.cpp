@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/thread.h"
+#include "tests/support/test_util.h"
 
 namespace zq::platform {
 namespace {
@@ -54,8 +55,7 @@ TEST(ThreadTest, AStopRequestDropsTheWaitingHandOffAndEveryLaterOne) {
     InitMainThread();
     Counter counter(5);
     // The first call waits in the queue when the stop comes.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (WaitingMainThreadCalls() == 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    test::WaitUntil([] { return WaitingMainThreadCalls() > 0; });
     ASSERT_EQ(WaitingMainThreadCalls(), 1u);
     counter.Terminate();
     counter.WaitFor();

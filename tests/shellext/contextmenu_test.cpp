@@ -18,6 +18,7 @@
 #include "tests/app/program_fixture.h"
 #include "tests/shellext/band_test_util.h"
 #include "tests/shellext/menu_test_util.h"
+#include "tests/support/test_util.h"
 #include "tests/shellext/registration.h"
 
 namespace zq::test {
@@ -236,6 +237,7 @@ TEST_F(KeywordsMenuTest, TheMenuHoldsTheDesignedItemsTheFavouritesAndTheSharedKe
 }
 
 // A picture of the menu as a shell shows it, with its submenus open.
+constexpr std::chrono::milliseconds kMenuBound{10000};
 TEST_F(KeywordsMenuTest, Screenshot) {
     HWND main = Start();
     ASSERT_NE(main, nullptr);
@@ -245,34 +247,47 @@ TEST_F(KeywordsMenuTest, Screenshot) {
     HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 40, 40, 10, 10, nullptr, nullptr, nullptr,
                                  nullptr);
     SetForegroundWindow(owner);
-    std::thread keys([] {
-        HWND shown = test::WaitForWindow("#32768");
-        if (!shown) return;
-        for (UINT vk : {VK_DOWN, VK_RIGHT, VK_RIGHT}) {
-            Sleep(300);
-            HWND top = nullptr;
-            // Keys go to the innermost menu open.
-            for (HWND m = FindWindowA("#32768", nullptr); m; m = FindWindowExA(nullptr, m, "#32768", nullptr)) {
-                if (IsWindowVisible(m)) top = top ? top : m;
-            }
-            PostMessageA(top ? top : shown, WM_KEYDOWN, vk, 0);
+    // The menus open, innermost first: keys go to the innermost.
+    auto openMenus = [] {
+        std::vector<HWND> open;
+        for (HWND m = FindWindowA("#32768", nullptr); m; m = FindWindowExA(nullptr, m, "#32768", nullptr)) {
+            if (IsWindowVisible(m)) open.push_back(m);
         }
-        Sleep(600);
+        return open;
+    };
+    size_t menusShown = 0;
+    std::thread keys([&] {
+        if (!test::WaitForWindow("#32768")) return;
+        // Down marks "Keywords"; each Right opens the submenu of the marked item.
+        PostMessageA(openMenus().front(), WM_KEYDOWN, VK_DOWN, 0);
+        test::WaitUntil([&] { return (GetMenuState(popup, 0, MF_BYPOSITION) & MF_HILITE) != 0; }, kMenuBound);
+        for (size_t depth : {size_t{2}, size_t{3}}) {
+            std::vector<HWND> open = openMenus();
+            if (open.empty()) break;
+            PostMessageA(open.front(), WM_KEYDOWN, VK_RIGHT, 0);
+            test::WaitUntil([&] { return openMenus().size() >= depth; }, kMenuBound);
+        }
+        menusShown = openMenus().size();
+        // Painted before the picture: the menu's thread paints it while this one waits.
+        for (HWND m : openMenus()) RedrawWindow(m, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         RECT area{40, 40, 540, 200};
         SaveScreenshot("contextmenu_menu.png", &area);
-        for (int i = 0; i < 3; ++i) {
+        // Closed one by one; whatever is left is cancelled.
+        for (std::vector<HWND> open = openMenus(); !open.empty(); open = openMenus()) {
+            const size_t before = open.size();
             keybd_event(VK_ESCAPE, 0, 0, 0);
             keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
-            Sleep(100);
-        }
-        for (HWND m = FindWindowA("#32768", nullptr); m; m = FindWindowA("#32768", nullptr)) {
-            PostMessageA(m, WM_CANCELMODE, 0, 0);
-            Sleep(100);
-            if (!IsWindowVisible(m)) break;
+            if (!test::WaitUntil([&] { return openMenus().size() < before; }, kMenuBound)) {
+                for (HWND m : open) PostMessageA(m, WM_CANCELMODE, 0, 0);
+                test::WaitUntil([&] { return openMenus().empty(); }, kMenuBound);
+                break;
+            }
         }
     });
     TrackPopupMenu(popup, TPM_RETURNCMD | TPM_LEFTALIGN, 60, 60, 0, owner, nullptr);
     keys.join();
+    // The menu, "Keywords" and "Add Favourite Keyword" were on the screen.
+    EXPECT_EQ(menusShown, 3u);
     DestroyMenu(popup);
     DestroyWindow(owner);
     End(main);

@@ -2,6 +2,8 @@
 // and an engine host that records what the engine reports.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +42,9 @@ public:
 std::string ReadFile(const std::string& path);  // "" when missing
 void WriteFile(const std::string& path, std::string_view bytes);
 bool Exists(const std::string& path);
+
+// Polls until `done` holds or `bound` has passed (false then): for a state
+// another thread or process reaches on its own, never a fixed wait.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(30));
 
 }  // namespace zq::test

@@ -5,54 +5,15 @@
 
 #include <string>
 
-#include "platform/win32/wide.h"
+#include "tests/support/process_run_win32.h"
 #include "tests/support/test_drive.h"
 #include "tests/support/test_util.h"
 
 namespace zq {
 namespace {
 
-// zq.exe of this build, reached through Wine's \\?\unix\ form of its host path.
-std::string ZqExe() {
-    std::string path = "\\\\?\\unix";
-    for (char c : std::string(ZQ_EXE_HOST_PATH)) path += c == '/' ? '\\' : c;
-    return path;
-}
-
-struct ProcessRun {
-    DWORD exitCode = 255;
-    std::string out;
-};
-
-// Runs `exe` with `args` (UTF-8, passed on as the wide command line) and
-// collects what it prints. The output goes to a
-// file, not a pipe: a helper process Wine starts on the side may inherit a
-// pipe's write end and keep it open, so its end would never be seen.
-ProcessRun RunZq(const std::string& exe, const std::string& args) {
-    ProcessRun run;
-    const std::string outFile = exe + ".out";
-    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-    HANDLE out = CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS,
-                             0, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return run;
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    si.hStdError = out;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    std::wstring command = platform::Widen("\"" + exe + "\" " + args);
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                       &pi)) {
-        if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &run.exitCode);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-    }
-    CloseHandle(out);
-    run.out = test::ReadFile(outFile);
-    return run;
-}
+// zq.exe of this build.
+std::string ZqExe() { return test::HostProgramPath(ZQ_EXE_HOST_PATH); }
 
 TEST(ZqExeTest, IndexesTheFixedDrivesAndDumpsThem) {
     test::TestDrive fixed(test::DriveKind::Fixed);
@@ -65,12 +26,12 @@ TEST(ZqExeTest, IndexesTheFixedDrivesAndDumpsThem) {
     const std::string exe = dir.File("zq.exe");
     ASSERT_TRUE(CopyFileA(ZqExe().c_str(), exe.c_str(), FALSE)) << ZqExe();
 
-    ProcessRun index = RunZq(exe, "index --db \"" + db + "\"");
+    test::ProcessRun index = test::RunProgram(exe, "index --db \"" + db + "\"");
     ASSERT_EQ(index.exitCode, 0u) << index.out;
     EXPECT_NE(index.out.find(" files are in the index now."), std::string::npos) << index.out;
     EXPECT_TRUE(test::Exists(dir.File("db.debug")));
 
-    ProcessRun dump = RunZq(exe, "dump --db \"" + db + "\"");
+    test::ProcessRun dump = test::RunProgram(exe, "dump --db \"" + db + "\"");
     ASSERT_EQ(dump.exitCode, 0u) << dump.out;
     EXPECT_NE(dump.out.find("T:\tdrive\t-1\t0"), std::string::npos) << dump.out;
     EXPECT_NE(dump.out.find("    Annual Report.doc\tfile\t6\t0"), std::string::npos);
@@ -81,16 +42,16 @@ TEST(ZqExeTest, IndexesTheFixedDrivesAndDumpsThem) {
     const std::string report = "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xF0\x9F\x8E\x89.txt";
     const std::string holiday = "\xD0\x9E\xD1\x82\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA";
     fixed.MakeFile("Docs\\" + report, 3);
-    ASSERT_EQ(RunZq(exe, "index --db \"" + db + "\"").exitCode, 0u);
-    dump = RunZq(exe, "dump --db \"" + db + "\"");
+    ASSERT_EQ(test::RunProgram(exe, "index --db \"" + db + "\"").exitCode, 0u);
+    dump = test::RunProgram(exe, "dump --db \"" + db + "\"");
     EXPECT_NE(dump.out.find("    " + report + "\tfile\t3\t0"), std::string::npos) << dump.out;
     const std::string path = "\"" + fixed.Root() + "Docs\\" + report + "\"";
-    ProcessRun add = RunZq(exe, "keywords --db \"" + db + "\" add " + path + " " + holiday);
+    test::ProcessRun add = test::RunProgram(exe, "keywords --db \"" + db + "\" add " + path + " " + holiday);
     ASSERT_EQ(add.exitCode, 0u) << add.out;
-    ProcessRun list = RunZq(exe, "keywords --db \"" + db + "\" list " + path);
+    test::ProcessRun list = test::RunProgram(exe, "keywords --db \"" + db + "\" list " + path);
     EXPECT_EQ(list.out, holiday + "\r\n");  // a file in text mode
 
-    ProcessRun bad = RunZq(exe, "index --db x --drive C=c:\\");
+    test::ProcessRun bad = test::RunProgram(exe, "index --db x --drive C=c:\\");
     EXPECT_EQ(bad.exitCode, 2u) << "--drive is for POSIX only";
 }
 

@@ -48,17 +48,6 @@ inline bool PumpUntil(const std::function<bool()>& done) {
     return true;
 }
 
-// Waits, without running the hand-offs, until `done` holds or 30 s have
-// passed: for a state another thread reaches on its own.
-inline bool WaitUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // T:\Docs\a.txt (keyword "alpha"), T:\Docs\Sub\b.txt (keyword "beta"),
 // T:\Docs\Sub\Deeper\c.txt, T:\Other\, T:\Recycled\old.txt, all indexed.
 class IndexedDriveTest : public ::testing::Test {

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "tests/app/results/results_fixture.h"
 #include "tests/app/transfer/clipboard_reader.h"
+#include "tests/support/test_util.h"
 #include "ui/application.h"
 #include "ui/screenshot.h"
 
@@ -82,7 +83,7 @@ private:
         }
         const int id = GetDlgItem(wnd, IDYES) && IsWindowVisible(GetDlgItem(wnd, IDYES)) ? IDYES : IDOK;
         PostMessageA(wnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(wnd, id)));
-        Sleep(100);
+        test::WaitUntil([wnd] { return !IsWindow(wnd) || !IsWindowVisible(wnd); }, std::chrono::seconds(10));
     }
 
     std::atomic<bool> stop_{false};
