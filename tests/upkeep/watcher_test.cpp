@@ -2,6 +2,10 @@
 // move snapshot, and the real watcher thread at the top of a test drive.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <atomic>
 #include <filesystem>
 
@@ -195,11 +199,20 @@ TEST_F(ApplyChangeTest, AChangeOutsideTheIndexingAreaIsDropped) {
     EXPECT_NE(Find("Other\\new.txt"), kNoNode);
 }
 
-// Drive watches this process holds open (POSIX: inotify instances; elsewhere
-// not counted, 0).
+// What a drive watch holds open in this process: POSIX, inotify instances;
+// Windows, every handle of the process (a watch holds its folder, its event
+// and its thread), so a count that stays put across a restart of the watchers
+// shows none was left behind.
 int OpenDriveWatches() {
     int n = 0;
-#ifndef _WIN32
+#ifdef _WIN32
+    // Every handle value answered for (Wine does not count them for
+    // GetProcessHandleCount; handle values are multiples of four).
+    for (uintptr_t value = 4; value < 0x4000; value += 4) {
+        DWORD flags = 0;
+        n += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? 1 : 0;
+    }
+#else
     for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code ec;
         n += std::filesystem::read_symlink(fd.path(), ec).string() == "anon_inode:inotify";
@@ -221,9 +234,21 @@ TEST_F(IndexedDriveTest, WatchersFollowFilesCreatedRenamedAndDeletedAtTheTopOfTh
     ASSERT_NE(watchers[drive.Letter() - 'A'], nullptr);
     EXPECT_EQ(std::count_if(watchers.begin(), watchers.end(), [](auto& w) { return w != nullptr; }), 1);
     ASSERT_TRUE(watchers[drive.Letter() - 'A']->WaitReady(std::chrono::seconds(10)));
-    EXPECT_EQ(OpenDriveWatches(), watchesOfOneSet);
-#ifndef _WIN32
+    // Restarted again and again, the watchers leave nothing behind: fewer
+    // new handles than restarts (Wine opens one of its own now and then).
+    const int afterARestart = OpenDriveWatches();
+    constexpr int kRestarts = 6;
+    for (int restart = 0; restart < kRestarts; ++restart) {
+        core.StartWatchers();
+        ASSERT_TRUE(watchers[drive.Letter() - 'A']->WaitReady(std::chrono::seconds(10)));
+    }
+    EXPECT_LT(OpenDriveWatches() - afterARestart, kRestarts);
+#ifdef _WIN32
+    EXPECT_GT(watchesOfOneSet, watchesBefore);
+#else
     EXPECT_EQ(watchesOfOneSet, watchesBefore + 1);
+    EXPECT_EQ(afterARestart, watchesOfOneSet);
+    EXPECT_EQ(OpenDriveWatches(), watchesOfOneSet);
 #endif
 
     drive.MakeFile("top.txt", 3);
