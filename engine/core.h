@@ -167,8 +167,9 @@ public:
     // second thread; SIZE_MAX: never (the tests compare the two).
     size_t WalkSplitNodes = 65536;
     // Asked on the searching thread before each run of a shared walk is
-    // taken: true abandons the search (a newer one is waiting), which then
-    // ends with what it found so far and sets SearchAbandoned.
+    // taken and before each block of a name scan: true abandons the search
+    // (a newer one is waiting), which then ends with what it found so far
+    // (a scan, with nothing) and sets SearchAbandoned.
     std::function<bool()> AbandonSearch;
     bool SearchAbandoned = false;
     void AddResult(NodeId node, const std::string& keyword, int32_t hash);

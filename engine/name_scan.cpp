@@ -245,8 +245,8 @@ private:
 
 }  // namespace
 
-bool NodesNamedWith(const IndexTree& tree, std::string_view text, size_t limit, std::vector<NodeId>& out,
-                    ScanWidth width, size_t shareFrom) {
+ScanOutcome NodesNamedWith(const IndexTree& tree, std::string_view text, size_t limit, std::vector<NodeId>& out,
+                           ScanWidth width, size_t shareFrom, const std::function<bool()>& abandon) {
     const BlockSearcher needle(text, width);
     constexpr size_t kStride = 4;
     const size_t blocks = tree.NameBlockCount();
@@ -282,23 +282,26 @@ bool NodesNamedWith(const IndexTree& tree, std::string_view text, size_t limit, 
         }
     }
     BlockScan scan(tree, needle);
+    auto abandoned = [&] { return abandon && abandon(); };
     size_t sampled = 0;
     for (size_t b = 0; b < blocks; b += kStride) {
-        if (!scan(b, out, limit)) return false;
+        if (abandoned()) return ScanOutcome::kAbandoned;
+        if (!scan(b, out, limit)) return ScanOutcome::kGaveUp;
         // A needle in most names shows it in the first block read.
-        if (out.size() * blocks / (3 * ++sampled) > limit) return false;
+        if (out.size() * blocks / (3 * ++sampled) > limit) return ScanOutcome::kGaveUp;
     }
-    if (out.size() * blocks * 2 / (3 * sampled) > limit) return false;
+    if (sampled > 0 && out.size() * blocks * 2 / (3 * sampled) > limit) return ScanOutcome::kGaveUp;
     for (size_t b = 0; b < blocks; ++b) {
         if (b % kStride == 0) continue;
         if (claimed[b].exchange(true)) break;
-        if (!scan(b, out, limit)) return false;
+        if (abandoned()) return ScanOutcome::kAbandoned;
+        if (!scan(b, out, limit)) return ScanOutcome::kGaveUp;
     }
     if (helper.joinable()) helper.join();
     if (back.failed) std::rethrow_exception(back.failed);
-    if (back.gaveUp || out.size() + back.found.size() > limit) return false;
+    if (back.gaveUp || out.size() + back.found.size() > limit) return ScanOutcome::kGaveUp;
     out.insert(out.end(), back.found.begin(), back.found.end());
-    return true;
+    return ScanOutcome::kFound;
 }
 
 void MarkedTree::Finish(const IndexTree& tree, NodeId start) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -24,13 +25,21 @@ ScanWidth WidestScan();
 // Pools of at least this many name blocks are scanned by two threads.
 inline constexpr size_t kShareScanFrom = 8;
 
+enum class ScanOutcome {
+    kFound,      // every node named with the needle was appended
+    kGaveUp,     // too many, or too common to be worth it: walk instead
+    kAbandoned,  // `abandon` said yes: a newer search is waiting
+};
+
 // Appends every node whose current name contains `needle`, each once, in
-// no particular order. Gives up (false) past `limit` nodes, or when every
-// fourth block, read first, already promises half as many again (or any
-// part of them, three times as many): a needle that common is met sooner
-// by the walk. Every width finds the same nodes, on one thread or two.
-bool NodesNamedWith(const IndexTree& tree, std::string_view needle, size_t limit, std::vector<NodeId>& out,
-                    ScanWidth width = WidestScan(), size_t shareFrom = kShareScanFrom);
+// no particular order. Gives up past `limit` nodes, or when every fourth
+// block, read first, already promises half as many again (or any part of
+// them, three times as many): a needle that common is met sooner by the
+// walk. `abandon` is asked on this thread before each block. Every width
+// finds the same nodes, on one thread or two.
+ScanOutcome NodesNamedWith(const IndexTree& tree, std::string_view needle, size_t limit, std::vector<NodeId>& out,
+                           ScanWidth width = WidestScan(), size_t shareFrom = kShareScanFrom,
+                           const std::function<bool()>& abandon = {});
 
 // The part of the tree a walk must visit once the matches are known: the
 // matches, the folders above them, and for each such folder its marked

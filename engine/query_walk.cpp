@@ -478,7 +478,12 @@ bool QueryWalker::Test(NodeId child, const TDBTRecord& rec, std::string& matched
 bool QueryWalker::MarkByNames(const ScanPlan& plan, NodeId start) {
     const size_t limit = std::max<size_t>(4096, tree_.LiveNodes() / 12);
     std::vector<NodeId> found;
-    if (!plan.needle.empty() && !NodesNamedWith(tree_, plan.needle, limit, found)) return false;
+    if (!plan.needle.empty()) {
+        const ScanOutcome outcome =
+            NodesNamedWith(tree_, plan.needle, limit, found, WidestScan(), kShareScanFrom, core_.AbandonSearch);
+        if (outcome == ScanOutcome::kAbandoned) core_.SearchAbandoned = true;
+        if (outcome != ScanOutcome::kFound) return false;
+    }
     // Names found by a one-word query's word need no second look.
     const size_t decided = plan.hitDecides ? found.size() : 0;
     if (plan.keywordNodes) {
@@ -544,6 +549,7 @@ void QueryWalker::Run(NodeId node) {
         const ScanPlan plan = PlanScan(query_, mask_ ? &*mask_ : nullptr);
         if (plan.kind == ScanPlan::kNothing) return;
         if (plan.kind == ScanPlan::kScan) MarkByNames(plan, node);
+        if (core_.SearchAbandoned) return;  // with nothing found
     }
     only_ = marks_ ? &*marks_ : nullptr;
 

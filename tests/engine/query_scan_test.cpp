@@ -500,7 +500,7 @@ TEST_F(QueryScanTest, EveryScanWidthFindsJustTheNodesWhoseNamesHoldTheNeedle) {
             }
             for (const ScanWidth width : {ScanWidth::k1, ScanWidth::k16, WidestScan()}) {
                 std::vector<NodeId> found;
-                ASSERT_TRUE(NodesNamedWith(core.Tree, needle, SIZE_MAX, found, width));
+                ASSERT_EQ(NodesNamedWith(core.Tree, needle, SIZE_MAX, found, width), ScanOutcome::kFound);
                 std::sort(found.begin(), found.end());
                 ASSERT_EQ(found, expected) << needle << " width " << static_cast<int>(width);
             }
@@ -525,18 +525,52 @@ TEST_F(QueryScanTest, APoolOfManyBlocksScannedOnTwoThreadsGivesWhatOneThreadDoes
     for (const char* needle : {"report", "img_", "x", "notes_2", "ports.doc", "\xc3\xa9t\xc3\xa9", "zzz"}) {
         SCOPED_TRACE(needle);
         std::vector<NodeId> alone, shared;
-        ASSERT_TRUE(NodesNamedWith(core.Tree, needle, SIZE_MAX, alone, WidestScan(), SIZE_MAX));
-        ASSERT_TRUE(NodesNamedWith(core.Tree, needle, SIZE_MAX, shared, WidestScan(), 0));
+        ASSERT_EQ(NodesNamedWith(core.Tree, needle, SIZE_MAX, alone, WidestScan(), SIZE_MAX), ScanOutcome::kFound);
+        ASSERT_EQ(NodesNamedWith(core.Tree, needle, SIZE_MAX, shared, WidestScan(), 0), ScanOutcome::kFound);
         std::sort(alone.begin(), alone.end());
         std::sort(shared.begin(), shared.end());
         EXPECT_EQ(shared, alone);
         if (alone.empty()) continue;
         shared.clear();
-        EXPECT_TRUE(NodesNamedWith(core.Tree, needle, alone.size(), shared, WidestScan(), 0));
+        EXPECT_EQ(NodesNamedWith(core.Tree, needle, alone.size(), shared, WidestScan(), 0), ScanOutcome::kFound);
         EXPECT_EQ(shared.size(), alone.size());
         shared.clear();
-        EXPECT_FALSE(NodesNamedWith(core.Tree, needle, alone.size() - 1, shared, WidestScan(), 0));
+        EXPECT_EQ(NodesNamedWith(core.Tree, needle, alone.size() - 1, shared, WidestScan(), 0), ScanOutcome::kGaveUp);
     }
+
+    // A newer search waiting: the scan stops before its next block, on one
+    // thread or two, and asks nothing more.
+    struct Case {
+        const char* what;
+        int answersNo;  // before the first yes; -1: never yes
+        size_t shareFrom;
+    };
+    for (const Case& tc : {Case{"never", -1, 0}, Case{"at once", 0, 0}, Case{"after two blocks", 2, 0},
+                           Case{"after two blocks, alone", 2, SIZE_MAX}}) {
+        SCOPED_TRACE(tc.what);
+        int asked = 0;
+        auto abandon = [&] { return tc.answersNo >= 0 && asked++ >= tc.answersNo; };
+        std::vector<NodeId> found;
+        const ScanOutcome outcome = NodesNamedWith(core.Tree, "report", SIZE_MAX, found, WidestScan(), tc.shareFrom,
+                                                   abandon);
+        EXPECT_EQ(outcome, tc.answersNo < 0 ? ScanOutcome::kFound : ScanOutcome::kAbandoned);
+        if (tc.answersNo >= 0) {
+            EXPECT_EQ(asked, tc.answersNo + 1);
+        }
+    }
+    // Through a search: abandoned with nothing found, and the next one whole.
+    core.Settings.DuplicatesMode = QuerySettings::kNone;
+    core.Search("notes_2", "");
+    const size_t whole = core.ResultCount();
+    ASSERT_GT(whole, 0u);
+    core.AbandonSearch = [] { return true; };
+    core.Search("notes_2", "");
+    EXPECT_TRUE(core.SearchAbandoned);
+    EXPECT_EQ(core.ResultCount(), 0u);
+    core.AbandonSearch = nullptr;
+    core.Search("notes_2", "");
+    EXPECT_FALSE(core.SearchAbandoned);
+    EXPECT_EQ(core.ResultCount(), whole);
 }
 
 TEST_F(QueryScanTest, RenamedAndFreedNamesAreNotFound) {
