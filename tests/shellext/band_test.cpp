@@ -7,12 +7,15 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "messaging/protocol.h"
+#include "platform/data_places.h"
 #include "platform/win32/wide.h"
 #include "shellext/common/guids.h"
 #include "tests/shellext/band_host.h"
@@ -131,6 +134,54 @@ TEST_F(BandTest, EnterSendsTheQueryThePositionAndTheMasksAndKeepsTheHistory) {
         EXPECT_EQ(BoxText(), L"report");
         host.reset();
     }
+}
+
+// [SearchBox] AsYouType=1 in the user's options: each change of the text
+// sends what Enter would (a single character or a bar only not); the
+// history takes the query on Enter alone. Without it, only Enter sends.
+TEST_F(BandTest, AsYouTypeSendsEachChangeAndEnterStillKeepsTheHistory) {
+    const std::string options = platform::UserDataPlaces().local + "options.ini";
+    ASSERT_TRUE(platform::MakeFolders(platform::UserDataPlaces().local));
+    struct Case {
+        const Band& band;
+        const char* setting;
+        std::vector<std::string> typedSends;  // the queries sent before Enter
+    };
+    const Case cases[] = {
+        {kDesk, "1", {"re", "rep"}},
+        {kTool, "1", {"re", "rep"}},
+        {kDesk, "0", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.band.name) + " AsYouType=" + c.setting);
+        WriteFile(options, std::string("[SearchBox]\r\nAsYouType=") + c.setting + "\r\n");
+        RemoveHistories();
+        kelm.messages.clear();
+        Open(c.band);
+        host->Activate();
+        host->Type(L"rep");
+        // Every key handled; what the band sent meanwhile was taken here.
+        std::atomic<bool> flushed{false};
+        std::thread flush([&] {
+            host->Flush();
+            flushed = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return flushed.load(); }));
+        flush.join();
+        std::vector<std::string> sent;
+        for (const auto& m : kelm.messages) sent.push_back(std::string(SplitFields(m.payload).at(0)));
+        EXPECT_EQ(sent, c.typedSends);
+        EXPECT_FALSE(Exists(UserHistory(c.band.history))) << "typing keeps no history";
+        const uint32_t code = c.band.tool ? messaging::CD_CMD_ExplorerQuery : messaging::CD_CMD_DeskBandQuery;
+        for (const auto& m : kelm.messages) EXPECT_EQ(m.code, code);
+
+        host->PressEnter();
+        ASSERT_TRUE(WaitForMessages(c.typedSends.size() + 1));
+        EXPECT_EQ(std::string(SplitFields(kelm.messages.back().payload).at(0)), "rep");
+        EXPECT_EQ(ReadFile(UserHistory(c.band.history)), Saved(L"rep\r\n"));
+        host.reset();
+    }
+    DeleteFileA(options.c_str());
 }
 
 TEST_F(BandTest, BarsAndSingleCharactersAreRefusedWithAWarning) {
