@@ -11,23 +11,14 @@ namespace zq::shellext {
 namespace {
 
 
-class ClassFactory : public IClassFactory, public ComObjectBase {
+class ClassFactory : public ComObject<ClassFactory, IClassFactory> {
 public:
     explicit ClassFactory(const ServedClass& served) : served_(served) {}
 
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** out) noexcept override {
-        if (!out) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+    static std::span<const InterfaceEntry<ClassFactory>> Interfaces() {
+        static const InterfaceEntry<ClassFactory> table[] = {Answers<ClassFactory, IClassFactory>(IID_IClassFactory)};
+        return table;
     }
-    STDMETHODIMP_(ULONG) AddRef() noexcept override { return AddRefImpl(); }
-    STDMETHODIMP_(ULONG) Release() noexcept override { return ReleaseImpl(); }
 
     // IClassFactory: a new object of the class; no aggregation.
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** out) noexcept override {
