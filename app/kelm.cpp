@@ -11,6 +11,7 @@
 #include "app/config.h"
 #include "app/program.h"
 #include "app/settings/registry.h"
+#include "messaging/protocol.h"
 #include "platform/failure_log.h"
 #include "platform/thread.h"
 #include "resources/resource_ids.h"
@@ -33,8 +34,8 @@ constexpr UINT kHotkeyClash = WM_APP + 2;
 
 ui::FormOptions KelmOptions() {
     ui::FormOptions o;
-    o.className = kMainWindowClass;
-    o.caption = kMainWindowCaption;
+    o.className = messaging::kMainWindowClass;
+    o.caption = messaging::kMainWindowCaption;
     // As designed; OnCreate widens it to the minimum width, which moves
     // the right-anchored controls as any resize would.
     o.clientWidth = kFrameDesignWidth;

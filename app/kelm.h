@@ -386,7 +386,7 @@ public:
     ui::MenuItem* SearchBoxItem = nullptr;
     ui::MenuItem* Displaydetailedfileinformation1 = nullptr;
     ui::MenuItem* Autorun1 = nullptr;
-    std::array<ui::MenuItem*, 6> SwitchItems{};  // in kSwitches order
+    std::array<ui::MenuItem*, kSwitches.size()> SwitchItems{};  // in kSwitches order
     ui::MenuItem* SwitchItem(SwitchId id) const;
 
     // Height at the first activation: the window's minimum height.

@@ -281,7 +281,9 @@ TEST_F(KelmTest, MenuHasItsCommandsInOrderWithImagesAndSeparators) {
                                                  "Set Indexing Area...", "Reindex Now..."}));
     ui::MenuItem& troubleshooting = optionsMenu.At(2);
     ASSERT_EQ(troubleshooting.Count(), 6);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(troubleshooting.At(i).Caption(), app::kSwitches[i].caption);
+    for (size_t i = 0; i < app::kSwitches.size(); ++i) {
+        EXPECT_EQ(troubleshooting.At(static_cast<int>(i)).Caption(), app::kSwitches[i].caption);
+    }
 }
 
 TEST_F(KelmTest, ShowResultsHidesAndShowsTheWindowAndKeepsItsCaption) {
