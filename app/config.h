@@ -20,7 +20,7 @@ inline constexpr char kContextMenuDll[] = "WisketContextMenu.dll";
 inline constexpr char kDebugSwitch[] = "/debug";
 inline constexpr char kNoDataFolderMessage[] =
     "Zephyrquill cannot find or create a folder for your index and settings (%LOCALAPPDATA%\\Zephyrquill). "
-    "Please, check that your user profile is loaded and that this folder can be written.";
+    "Please check that your user profile is loaded and that this folder can be written.";
 
 inline constexpr char kDefaultHomePage[] = "https://zephyrquill.example.org/";
 inline constexpr char kDefaultProductPage[] = "https://zephyrquill.example.org/product/";

@@ -221,7 +221,7 @@ bool TBandForm::QueryEditKeyDown(UINT key) {
         return true;
     }
     if (text.size() == 1) {
-        Warn("Please, enter query containing at least 2 symbols!");
+        Warn("Please enter a query of at least 2 characters!");
         return true;
     }
     const std::string query = Narrow(text);
@@ -320,7 +320,7 @@ void TBandForm::ChooseFilter(int item) {
     if (!filter.masks) {
         ++asking_;
         const bool answered = ui::CurrentDialogs().InputBox(
-            "Custom filter", "Enter masks of files divided by | (i.e. *.doc|*.jpg)", masks);
+            "Custom filter", "Enter file masks separated by | (e.g. *.doc|*.jpg)", masks);
         --asking_;
         if (!answered ||
             masks.empty()) {

@@ -312,10 +312,28 @@ TEST_F(KelmTest, HelpWebAndAboutCommandsOpenTheirTargets) {
     EXPECT_EQ(shell.Calls()[2].target, app::kDefaultHomePage);
     p.Kelm.About1Click();
     EXPECT_TRUE(p.About.IsVisible());
-    p.About.ProductLink.Click();
-    EXPECT_EQ(shell.Calls().back().target, app::kDefaultProductPage);
+    p.About.SupportLink.Click();
+    EXPECT_EQ(shell.Calls().back().target, "http://support.test/");
     p.About.OkButton.Click();
     EXPECT_FALSE(p.About.IsVisible());
+}
+
+TEST_F(KelmTest, TheAboutBoxShowsOnlyLinksWithARealAddress) {
+    // Home page: the built-in placeholder; product page: an example name.
+    WriteOptionsText("[Web]\r\nProductPage=https://www.example.com/product\r\nSupportPage=https://support.test/\r\n");
+    app::Program& p = StartInTray();
+    p.Kelm.About1Click();
+    ASSERT_TRUE(p.About.IsVisible());
+    EXPECT_FALSE(p.About.HomePageLink.Visible());
+    EXPECT_FALSE(p.About.ProductLink.Visible());
+    EXPECT_TRUE(p.About.SupportLink.Visible());
+    p.About.OkButton.Click();
+
+    p.Kelm.Opts.HomePage = "https://zephyrquill.test/";
+    p.Kelm.About1Click();
+    EXPECT_TRUE(p.About.HomePageLink.Visible());
+    EXPECT_EQ(p.About.HomePageLink.Text(), "zephyrquill.test");
+    p.About.OkButton.Click();
 }
 
 TEST_F(KelmTest, ReindexNowClearsTheFirstRunFlagAndShowsTheWizard) {
