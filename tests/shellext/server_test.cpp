@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/handles.h"
 #include "shellext/common/guids.h"
 #include "tests/shellext/registration.h"
 
@@ -27,22 +28,18 @@ std::wstring Text(const CLSID& clsid) {
 
 // A string value, nullopt when the key or the value is missing.
 std::optional<std::wstring> Value(const std::wstring& key, const std::wstring& name) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return std::nullopt;
+    const win32::UniqueRegistryKey opened = win32::OpenRegistryKey(HKEY_LOCAL_MACHINE, key.c_str(), KEY_QUERY_VALUE);
+    if (!opened) return std::nullopt;
     wchar_t data[1024] = {};
     DWORD size = sizeof data - sizeof(wchar_t), type = 0;
-    LONG rc = RegQueryValueExW(opened, name.empty() ? nullptr : name.c_str(), nullptr, &type,
+    LONG rc = RegQueryValueExW(opened.Get(), name.empty() ? nullptr : name.c_str(), nullptr, &type,
                                reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(opened);
     if (rc != ERROR_SUCCESS) return std::nullopt;
     return std::wstring(data);
 }
 
 bool KeyExists(const std::wstring& key) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
-    RegCloseKey(opened);
-    return true;
+    return static_cast<bool>(win32::OpenRegistryKey(HKEY_LOCAL_MACHINE, key.c_str(), KEY_QUERY_VALUE));
 }
 
 struct Server {
