@@ -50,8 +50,13 @@ TAboutForm::TAboutForm(Program& program)
 
 void TAboutForm::OnCreate() { Picture1.LoadResource(ZQ_IDR_ABOUT); }
 
-// The home page link reads as the address it opens.
+// The home page link reads as the address it opens. A link with no real
+// address behind it (the built-in placeholders) is not shown.
 void TAboutForm::FormShow() {
+    const auto& opts = program_.Kelm.Opts;
+    HomePageLink.SetVisible(IsRealWebAddress(opts.HomePage));
+    ProductLink.SetVisible(IsRealWebAddress(opts.ProductPage));
+    SupportLink.SetVisible(IsRealWebAddress(opts.SupportPage));
     std::string home = program_.Kelm.Opts.HomePage;
     for (const char* scheme : {"https://", "http://"}) {
         if (home.rfind(scheme, 0) == 0) home.erase(0, std::string(scheme).size());

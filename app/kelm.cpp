@@ -11,13 +11,14 @@
 #include "app/config.h"
 #include "app/program.h"
 #include "app/settings/registry.h"
+#include "messaging/protocol.h"
+#include "platform/failure_log.h"
 #include "platform/thread.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
-#include "ui/failure_log.h"
-#include "ui/shell.h"
 #include "ui/handles.h"
+#include "ui/shell.h"
 #include "upkeep/removable.h"
 #include "upkeep/upkeep.h"
 
@@ -33,8 +34,8 @@ constexpr UINT kHotkeyClash = WM_APP + 2;
 
 ui::FormOptions KelmOptions() {
     ui::FormOptions o;
-    o.className = kMainWindowClass;
-    o.caption = kMainWindowCaption;
+    o.className = messaging::kMainWindowClass;
+    o.caption = messaging::kMainWindowCaption;
     // As designed; OnCreate widens it to the minimum width, which moves
     // the right-anchored controls as any resize would.
     o.clientWidth = kFrameDesignWidth;
@@ -98,7 +99,7 @@ TKelm::TKelm(Program& program)
 ui::FontSpec TKelm::ListFont() { return ui::FontSpec{}.Face("MS Sans Serif").Size(8); }
 
 TKelm::~TKelm() {
-    ui::SetFailureLog(nullptr);
+    platform::SetFailureLog(nullptr);
     BackupTimer.Stop();
     ReindexCheckTimer.Stop();
     ShortcutTimer.Stop();
@@ -192,7 +193,7 @@ void TKelm::FormCreate() {
         DebugFlag = true;
         debugLog_.Enable(DataFolder() + kDebugLogFile);
         // Handlers that fail are otherwise silent: a trace for support.
-        ui::SetFailureLog([this](std::string_view line) { debugLog_.Log(line); });
+        platform::SetFailureLog([this](std::string_view line) { debugLog_.Log(line); });
     }
     Random.seed(static_cast<unsigned>(GetTickCount()) ^ static_cast<unsigned>(GetCurrentProcessId()));
     LoadOptions();
@@ -502,6 +503,7 @@ void TKelm::WMDeviceChange(WPARAM event, LPARAM record) {
         if (change->arrived) Core->MountRemovable(change->letter);
         else Core->UnmountRemovable(change->letter);
     } catch (...) {
+        platform::LogSwallowedFailure("WMDeviceChange");
     }
 }
 

@@ -38,13 +38,13 @@ class Program;
 class TKelm;
 
 inline constexpr char kExitQuestion[] =
-    "We do not recommend you to exit Zephyrquill manually. Normally it should work all the time Windows is "
+    "We do not recommend exiting Zephyrquill manually. Normally it should work all the time Windows is "
     "working. If you exit Zephyrquill now, all files you create or modify after this moment will not appear in "
     "your search results.\n\rAre you sure you want to exit?";
 inline constexpr char kWin9xMessage[] =
     "Zephyrquill doesn't support your version of Windows.\n\r"
-    "However, it will work as usual, but Automatic Reindexing feature will be disabled.\n\r"
-    "Please, refer Advanced Help topics, related to Windows 9x\\ME issues for more information.";
+    "It will work as usual, but the Automatic Reindexing feature will be disabled.\n\r"
+    "Please refer to the Advanced Help topics on Windows 9x\\ME issues for more information.";
 inline constexpr char kShowResultsCaption[] = "Show Results";
 inline constexpr char kHideCaption[] = "Hide Zephyrquill";
 inline constexpr char kTrayHint[] = "Zephyrquill";
@@ -386,7 +386,7 @@ public:
     ui::MenuItem* SearchBoxItem = nullptr;
     ui::MenuItem* Displaydetailedfileinformation1 = nullptr;
     ui::MenuItem* Autorun1 = nullptr;
-    std::array<ui::MenuItem*, 6> SwitchItems{};  // in kSwitches order
+    std::array<ui::MenuItem*, kSwitches.size()> SwitchItems{};  // in kSwitches order
     ui::MenuItem* SwitchItem(SwitchId id) const;
 
     // Height at the first activation: the window's minimum height.

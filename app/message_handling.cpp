@@ -7,6 +7,7 @@
 #include "engine/core.h"
 #include "messaging/channels.h"
 #include "messaging/protocol.h"
+#include "platform/failure_log.h"
 #include "platform/platform.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -74,6 +75,7 @@ void MessageHandling::ShowDeferredMessages() {
         try {
             ui::CurrentDialogs().Inform(text);
         } catch (...) {
+            platform::LogSwallowedFailure("deferred message");
         }
     }
 }
@@ -157,6 +159,7 @@ LRESULT MessageHandling::WMCopyData(uintptr_t code, std::string_view payload) {
             default: break;
         }
     } catch (...) {
+        platform::LogSwallowedFailure("window message");
         // A handler that fails leaves things as far as it got.
     }
     return result;
@@ -231,6 +234,7 @@ void MessageHandling::InTimerTimer() {
     try {
         ServeRequest(m.code, m.payload);
     } catch (...) {
+        platform::LogSwallowedFailure("request file");
     }
 }
 
@@ -266,6 +270,7 @@ void MessageHandling::ServeRequest(uint32_t code, std::string_view payload) {
                 for (const std::string& path : f) lists.push_back(KeywordsOf(path));
                 common = CommonKeywords(lists);
             } catch (...) {
+                platform::LogSwallowedFailure("common keywords");
                 common.clear();
             }
             SendToContextMenu(0, WriteKeywordList(common));
@@ -292,6 +297,7 @@ void MessageHandling::SendToDeskBand(uint32_t code, const std::string& text) {
         try {
             ui::CurrentDialogs().Inform(kDeskbarNotActivated);
         } catch (...) {
+            platform::LogSwallowedFailure("no-receiver report");
         }
         reportingNoReceiver_ = false;
         host_.ShowDeskbarForm();

@@ -25,7 +25,7 @@ namespace zq::app {
 class Program;
 
 inline constexpr char kDeskbarNotActivated[] =
-    "Deskbar is not activated. Please, activate Zephyrquill Deskbar now.";
+    "Deskbar is not activated. Please activate Zephyrquill Deskbar now.";
 
 // What the message handling needs from the main window.
 class MessageHost {

@@ -9,6 +9,7 @@
 
 #include "app/config.h"
 #include "app/settings/migration.h"
+#include "messaging/protocol.h"
 #include "resources/resource_ids.h"
 #include "platform/platform.h"
 #include "ui/application.h"
@@ -130,7 +131,8 @@ int RunZephyrquill() {
         // Another instance runs: hand it the focus and end without a window
         // of our own and without touching any file.
         if (mutex) ReleaseMutex(mutex);
-        if (HWND first = FindWindowW(platform::Widen(kMainWindowClass).c_str(), platform::Widen(kMainWindowCaption).c_str())) {
+        if (HWND first = FindWindowW(platform::Widen(messaging::kMainWindowClass).c_str(),
+                                     platform::Widen(messaging::kMainWindowCaption).c_str())) {
             ShowWindow(first, SW_RESTORE);
             ui::BringToForeground(first);
         }

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/database_save.h"
+#include "platform/failure_log.h"
 
 namespace zq {
 
@@ -39,6 +40,7 @@ std::string TCore::GetPath(NodeId node) const {
         }
         return path;
     } catch (...) {
+        platform::LogSwallowedFailure("GetPath");
         return {};
     }
 }
@@ -58,6 +60,7 @@ NodeId TCore::FindNode(std::string_view path) const {
         } while (!rest.empty());
         return current;
     } catch (...) {
+        platform::LogSwallowedFailure("FindNode");
         return kNoNode;
     }
 }
@@ -68,6 +71,7 @@ void TCore::FreeSubtree(NodeId node) {
         Results.KeepUnder(node);
         Tree.FreeSubtree(node);
     } catch (...) {
+        platform::LogSwallowedFailure("FreeSubtree");
     }
 }
 
@@ -98,6 +102,7 @@ void TCore::AddNode(const std::string& path, const platform::DirEntry* known) {
         NodeId node = Tree.NewNode(name, FactsFromEntry(entry, -4, kind));
         Tree.AppendChild(parent, node);
     } catch (...) {
+        platform::LogSwallowedFailure("AddNode");
     }
 }
 
@@ -124,6 +129,7 @@ void TCore::RemoveNode(const std::string& path, bool freeChildren, NodeSnapshot&
         DiscardSnapshot(snapshot);
         snapshot = std::move(taken);
     } catch (...) {
+        platform::LogSwallowedFailure("RemoveNode");
     }
 }
 
@@ -155,6 +161,7 @@ void TCore::RefreshNode(const std::string& path) {
         rec.CreatedTime = f.CreatedTime;
         rec.SetFileSize(f.Size);
     } catch (...) {
+        platform::LogSwallowedFailure("RefreshNode");
     }
 }
 
@@ -202,6 +209,7 @@ void TCore::DetachDriveNode(char letter) {
             }
         }
     } catch (...) {
+        platform::LogSwallowedFailure("DetachDriveNode");
     }
 }
 

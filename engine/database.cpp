@@ -25,6 +25,7 @@
 #include "engine/core.h"
 #include "engine/database_format.h"
 #include "engine/database_save.h"
+#include "platform/failure_log.h"
 
 namespace zq {
 namespace {
@@ -414,6 +415,7 @@ void TCore::SaveKeywords(const std::string& fileName) {
         }
         if (out.Finish()) file.Close();  // else the writer removes what it wrote
     } catch (...) {
+        platform::LogSwallowedFailure("SaveKeywords");
     }
 }
 
@@ -428,6 +430,7 @@ void TCore::LoadKeywords(const std::string& fileName) {
             if (node != kNoNode) Tree.SetKeywords(node, std::move(keywords));
         });
     } catch (...) {
+        platform::LogSwallowedFailure("LoadKeywords");
         // a malformed record ends the reading; what was applied stays
     }
 }
@@ -458,6 +461,7 @@ void TCore::SaveHistory() {
         }
         if (out.Finish()) file.Close();
     } catch (...) {
+        platform::LogSwallowedFailure("SaveHistory");
     }
 }
 
@@ -470,6 +474,7 @@ void TCore::LoadHistory() {
         std::string data;
         if (platform::ReadWholeFile(EngineFile(files::kExtHistory), data)) ParseExtHistory(data, ExtHistory);
     } catch (...) {
+        platform::LogSwallowedFailure("LoadHistory");
         // what was read so far stays
     }
 }

@@ -41,7 +41,7 @@ public:
 // a line feed followed by a carriage return.
 namespace messages {
 inline constexpr char kRestartHint[] =
-    "Please, restart it. Zephyrquill will automatically recover all necessary files.";
+    "Please restart it. Zephyrquill will automatically recover all necessary files.";
 inline const std::string kSaveFailed =
     std::string("Critical error! Index database was not saved. Now Zephyrquill will be terminated.\n\r") +
     kRestartHint;
@@ -49,15 +49,15 @@ inline const std::string kLoadFailed =
     std::string("Critical error! Index database was not loaded. Now Zephyrquill will be terminated.\n\r") +
     kRestartHint;
 inline constexpr char kBackupFailed[] =
-    "Index database was saved, but its backup copy (db.debug) was not. Please, check the free space on the "
+    "Index database was saved, but its backup copy (db.debug) was not. Please check the free space on the "
     "disk where Zephyrquill is installed.";
 inline std::string SaveKeepsFailing(const std::string& dbFile) {
     return "Zephyrquill could not save its index to " + dbFile +
-           ". The index of the last save is kept, but changes since then are not saved yet. Please, check the free "
+           ". The index of the last save is kept, but changes since then are not saved yet. Please check the free "
            "space on the disk and that this folder can be written.";
 }
 inline constexpr char kIndexingFailed[] =
-    "Unknown error occurred while indexing drives. Please, start indexing process manually once again.";
+    "An unknown error occurred while indexing the drives. Please start indexing manually once again.";
 inline constexpr char kIndexingLabelPrefix[] = "Indexing: \n\r";
 }  // namespace messages
 

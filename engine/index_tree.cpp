@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/failure_log.h"
+
 namespace zq {
 
 namespace {
@@ -53,6 +55,7 @@ char* IndexTree::ReserveName(size_t most) {
             try {
                 done.entries.shrink_to_fit();
             } catch (...) {
+                platform::LogSwallowedFailure("trimming a finished name block");
             }
         }
         nameBlocks_.push_back(std::move(block));
@@ -159,6 +162,8 @@ void IndexTree::NoteName(uint32_t ref, size_t length, NodeId owner) noexcept {
     try {
         nameIndex_[ref / kNameBlock].entries.push_back({static_cast<uint32_t>(ref % kNameBlock), owner});
     } catch (...) {
+        // Scans fall back to the plain walk; said once, not per name.
+        if (entriesComplete_) platform::LogSwallowedFailure("noting a name for the scan");
         entriesComplete_ = false;
     }
 }

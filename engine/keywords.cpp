@@ -2,6 +2,7 @@
 // Paths arrive in UTF-16 and are looked up in the 8-bit form the index uses;
 // an unknown path or keyword ends quietly.
 #include "engine/core.h"
+#include "platform/failure_log.h"
 
 namespace zq {
 
@@ -14,6 +15,7 @@ void TCore::GetAttributesList(std::u16string_view path, std::vector<std::string>
         Results.KeepUnder(node);
         if (const TStringsArray* kw = Tree.Keywords(node)) list.insert(list.end(), kw->begin(), kw->end());
     } catch (...) {
+        platform::LogSwallowedFailure("GetAttributesList");
     }
 }
 
@@ -27,6 +29,7 @@ void TCore::AddAttribute(std::u16string_view path, const std::string& keyword) {
         Results.KeepUnder(node);
         AppendString(Tree.MutableKeywords(node), keyword);
     } catch (...) {
+        platform::LogSwallowedFailure("AddAttribute");
     }
 }
 
@@ -48,6 +51,7 @@ void TCore::DeleteAttribute(std::u16string_view path, const std::string& keyword
             DeleteStringAt(Tree.MutableKeywords(node), at);
         }
     } catch (...) {
+        platform::LogSwallowedFailure("DeleteAttribute");
     }
 }
 
@@ -65,6 +69,7 @@ void TCore::ModifyAttribute(std::u16string_view path, const std::string& oldKeyw
         if (at < 0) return;
         Tree.MutableKeywords(node)[static_cast<size_t>(at)] = newKeyword;
     } catch (...) {
+        platform::LogSwallowedFailure("ModifyAttribute");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/scoring.h"
 #include "engine/text_rules.h"
 #include "engine/wildcard.h"
+#include "platform/failure_log.h"
 
 namespace zq {
 
@@ -111,6 +112,7 @@ void TCore::ReplaceResultWith(size_t index, NodeId node, const scoring::ScoreCon
             made->Keywords = kw ? *kw : TStringsArray{};
         }
     } catch (...) {
+        platform::LogSwallowedFailure("making a result");
     }
 }
 
@@ -136,6 +138,7 @@ void TCore::ApplyFilters(const std::vector<std::string>* masks) {
             return false;
         });
     } catch (...) {
+        platform::LogSwallowedFailure("ApplyFilters");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/radix_sort.h"
 #include "engine/scoring.h"
 #include "engine/text_rules.h"
+#include "platform/failure_log.h"
 #include "platform/shell.h"
 
 namespace zq {
@@ -117,6 +118,7 @@ int TCore::ExtensionBonus(std::string_view name) {
     try {
         return ScoreContext(*this).ExtensionBonus(name);
     } catch (...) {
+        platform::LogSwallowedFailure("ExtensionBonus");
         return 0;
     }
 }
@@ -129,6 +131,7 @@ int TCore::CompareResults(const TResult& a, const TResult& b) {
         const SortFacts fa{a.Score, a.Size, a.UsedTime}, fb{b.Score, b.Size, b.UsedTime};
         return CompareWith(Settings, fa, fb, &ka, &kb);
     } catch (...) {
+        platform::LogSwallowedFailure("CompareResults");
         return 0;
     }
 }
@@ -299,6 +302,7 @@ void TCore::RecordFileUse(const std::string& path) {
         FilesHistory.push_back(path);
         if (FilesHistory.size() > kHistoryLimit) FilesHistory.erase(FilesHistory.begin());
     } catch (...) {
+        platform::LogSwallowedFailure("RecordFileUse");
     }
 }
 
@@ -310,6 +314,7 @@ void TCore::RecordExtensionUse(const std::string& path, DateTime useTime) {
         ExtHistory.push_back({platform::LowerCase(ext), useTime});
         if (ExtHistory.size() > kHistoryLimit) ExtHistory.erase(ExtHistory.begin());
     } catch (...) {
+        platform::LogSwallowedFailure("RecordExtensionUse");
     }
 }
 
@@ -339,6 +344,7 @@ void TCore::SeedFromFolder(const std::string& folder,
             RecordExtensionUse(platform::LowerCase(target), platform::FileTimeToDateTime(facts.lastAccessTime));
         }
     } catch (...) {
+        platform::LogSwallowedFailure("SeedFromFolder");
         // what was recorded stays
     }
 }
@@ -347,6 +353,7 @@ std::string TCore::ResolveShortcut(const std::string& linkPath) {
     try {
         return platform::ResolveShortcut(linkPath);
     } catch (...) {
+        platform::LogSwallowedFailure("ResolveShortcut");
         return {};
     }
 }
@@ -355,6 +362,7 @@ platform::IconHandle TCore::LoadFileIcon(const std::string& path, bool large) {
     try {
         return platform::LoadFileIcon(path, large);
     } catch (...) {
+        platform::LogSwallowedFailure("LoadFileIcon");
         return nullptr;
     }
 }

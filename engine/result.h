@@ -220,8 +220,8 @@ public:
 
 namespace messages {
 inline constexpr char kSearchFailed[] =
-    "Unknown error in search process. Please, close Zephyrquill and run it again. If this error "
-    "remains, contact our support team.";
+    "An unknown error occurred while searching. Please close Zephyrquill and run it again. If this error "
+    "remains, please contact our support team.";
 }  // namespace messages
 
 }  // namespace zq

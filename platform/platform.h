@@ -5,7 +5,7 @@
 // thing) and posix/ (Linux, for native tests, sanitizers and benchmarks).
 //
 // Paths inside the core always have the Windows form: C:\Docs\a.txt, folders
-// with a trailing backslash. On POSIX a drive map (posix_drives.h) turns such a
+// with a trailing backslash. On POSIX a drive map (drive_map.h) turns such a
 // path into a directory of the host; any other path is used as it stands, so
 // the engine's own files (db.dat and friends) may live at native paths.
 #pragma once

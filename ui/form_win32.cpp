@@ -1,7 +1,7 @@
 #include "ui/form.h"
 
+#include "platform/failure_log.h"
 #include "ui/application.h"
-#include "ui/failure_log.h"
 #include "ui/controls.h"
 #include "ui/internal.h"
 
@@ -276,7 +276,7 @@ bool Form::Create() {
         OnCreate();
     } catch (...) {
         // As any handler: a failure ends the handler, not the program.
-        LogSwallowedFailure("form creation");
+        platform::LogSwallowedFailure("form creation");
     }
     return true;
 }
@@ -494,7 +494,7 @@ bool Form::PreTranslate(MSG& msg) {
         try {
             handled = OnKeyDown(static_cast<UINT>(msg.wParam), msg.message == WM_SYSKEYDOWN);
         } catch (...) {
-            LogSwallowedFailure("key preview");
+            platform::LogSwallowedFailure("key preview");
             handled = true;
         }
         if (handled) return true;
@@ -556,7 +556,7 @@ LRESULT CALLBACK Form::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
                 form->OnFinalMessage();
             } catch (...) {
                 // Nothing may cross the window procedure.
-                LogSwallowedFailure("final message");
+                platform::LogSwallowedFailure("final message");
             }
         }
         return result;
@@ -566,7 +566,7 @@ LRESULT CALLBACK Form::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         return form->HandleMessage(msg, wp, lp);
     } catch (...) {
         // No exception may cross the window procedure.
-        LogSwallowedFailure("window message " + std::to_string(msg));
+        platform::LogSwallowedFailure("window message " + std::to_string(msg));
         return DefWindowProcW(wnd, msg, wp, lp);
     }
 }
@@ -583,7 +583,7 @@ LRESULT CALLBACK Form::ChildProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_
         if (control && control->OnChildMessage(wnd, msg, wp, lp, result)) return result;
     } catch (...) {
         // Fall through to the default handling.
-        LogSwallowedFailure("control message " + std::to_string(msg));
+        platform::LogSwallowedFailure("control message " + std::to_string(msg));
     }
     return DefSubclassProc(wnd, msg, wp, lp);
 }

@@ -129,12 +129,7 @@ bool ShellOpenWith(HWND owner, const std::string& file) {
 
 bool IsRegisteredExtension(const std::string& extension) {
     if (extension.empty()) return false;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, platform::Widen(extension).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegCloseKey(key);
-    return true;
+    return static_cast<bool>(win32::OpenRegistryKey(HKEY_CLASSES_ROOT, platform::Widen(extension).c_str(), KEY_READ));
 }
 
 }  // namespace zq::ui

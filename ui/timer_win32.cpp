@@ -1,7 +1,7 @@
 #include "ui/timer.h"
 
+#include "platform/failure_log.h"
 #include "ui/application.h"
-#include "ui/failure_log.h"
 #include "ui/internal.h"
 
 #include <windows.h>
@@ -48,7 +48,7 @@ struct TimerAccess {
                 timer->Tick();
             } catch (...) {
                 // A failing handler ends its own tick only.
-                LogSwallowedFailure("timer");
+                platform::LogSwallowedFailure("timer");
             }
             return 0;
         }

@@ -1,7 +1,7 @@
 #include "ui/tray.h"
 
+#include "platform/failure_log.h"
 #include "ui/application.h"
-#include "ui/failure_log.h"
 #include "ui/internal.h"
 
 #include <shellapi.h>
@@ -173,7 +173,7 @@ LRESULT CALLBACK TrayIcon::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) 
             return 0;
         }
     } catch (...) {
-        LogSwallowedFailure("tray icon message " + std::to_string(msg));
+        platform::LogSwallowedFailure("tray icon message " + std::to_string(msg));
         return 0;
     }
     return DefWindowProcW(wnd, msg, wp, lp);

@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/failure_log.h"
 #include "upkeep/upkeep.h"
 
 namespace zq {
@@ -493,6 +494,7 @@ void TCatchUpThread::Execute() {
         try {
             if (!CatchUpDrive(letter, since)) return;
         } catch (...) {
+            platform::LogSwallowedFailure("catch-up of a drive");
             // This drive stays as it was; the next one goes on.
         }
     }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/failure_log.h"
 #include "upkeep/upkeep.h"
 
 namespace zq {
@@ -30,6 +31,7 @@ void TReindexingThread::ReindexFolder(const std::string& folder, NodeId parent) 
             return true;
         });
     } catch (...) {
+        platform::LogSwallowedFailure("reindex folder listing");
         // What was listed stays; the folder just ends here.
     }
 }
@@ -156,6 +158,7 @@ void TCore::StartBackgroundReindex() {
         upkeep.ReindexThread.reset();  // the previous run has ended
         upkeep.ReindexThread = std::make_unique<TReindexingThread>(*this, upkeep.Host);
     } catch (...) {
+        platform::LogSwallowedFailure("StartBackgroundReindex");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core.h"
+#include "platform/failure_log.h"
 
 namespace zq {
 
@@ -84,6 +85,7 @@ void TCore::MountRemovable(char letter) {
         try {
             if (HoldsMedia(letter)) ScanMedia(*this, letter);
         } catch (...) {
+            platform::LogSwallowedFailure("MountRemovable");
         }
         Busy = false;
     }
@@ -99,6 +101,7 @@ void TCore::UnmountRemovable(char letter) {
         DetachDriveNode(letter);
         if (!present) Host().DebugLog(std::string("removable_unmount_end ") + letter);
     } catch (...) {
+        platform::LogSwallowedFailure("UnmountRemovable");
     }
 }
 

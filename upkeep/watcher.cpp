@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/failure_log.h"
 #include "upkeep/upkeep.h"
 
 namespace zq {
@@ -118,6 +119,7 @@ void TWatchThread::ApplyChange() {
                 break;
         }
     } catch (...) {
+        platform::LogSwallowedFailure("ApplyChange");
     }
 }
 
@@ -136,6 +138,7 @@ void TWatchThread::ApplyRecords(const void* buffer, size_t size) {
                     ApplyChange();
                 }
             } catch (...) {
+                platform::LogSwallowedFailure("watcher record");
             }
         }
     });
@@ -218,6 +221,7 @@ void Upkeep::WantRescan(TCore& core, char letter, uint64_t since) {
         CatchUpThread.reset();  // the previous one has ended
         CatchUpThread = std::make_unique<TCatchUpThread>(core, *this);
     } catch (...) {
+        platform::LogSwallowedFailure("starting the catch-up");
         catchUpRunning_ = false;
     }
 }
@@ -250,6 +254,7 @@ void StartCatchUp(TCore& core, uint64_t since) {
             upkeep.WantRescan(core, letter, since);
         }
     } catch (...) {
+        platform::LogSwallowedFailure("StartCatchUp");
     }
 }
 
@@ -277,6 +282,7 @@ void TCore::StartWatchers() {
             upkeep.WatchThreads[letter - 'A'] = std::make_unique<TWatchThread>(*this, letter);
         }
     } catch (...) {
+        platform::LogSwallowedFailure("StartWatchers");
     }
 }
 

@@ -18,18 +18,18 @@ class Program;
 
 inline constexpr char kWizardTitle[] = "Welcome to Indexing Wizard!";
 inline constexpr char kWizardText[] =
-    "Zephyrquill needs to index your hard disk. This will take not more than several minutes and need to be "
-    "done only once. Please, click Next to start indexing process.";
+    "Zephyrquill needs to index your hard disk. This will take no more than several minutes and needs to be "
+    "done only once. Please click Next to start indexing.";
 inline constexpr char kWizardDoneTitle[] = "Indexing is completed.";
 inline constexpr char kWizardDoneCount[] = " files are in the index now.";
 inline constexpr char kNextCaption[] = "&Next >";
 inline constexpr char kFinishCaption[] = "&Finish";
 inline constexpr char kCancelFirstRunQuestion[] =
-    "Indexing is important for Zephyrquill to work properly. It will finish in several minutes. Are you sure to "
-    "cancel indexing process?";
+    "Indexing is important for Zephyrquill to work properly. It will finish in several minutes. Are you sure you "
+    "want to cancel indexing?";
 inline constexpr char kCancelBuildQuestion[] =
-    "If you break indexing process now, Zephyrquill will not work properly. Indexing will be finished in several "
-    "minutes. However, Zephyrquill can finish this process next time. Are you sure to cancel indexing?";
+    "If you stop indexing now, Zephyrquill will not work properly. Indexing will be finished in several "
+    "minutes. However, Zephyrquill can finish this process next time. Are you sure you want to cancel indexing?";
 
 class TGenerator : public ui::Form, public IndexingObserver {
 public:

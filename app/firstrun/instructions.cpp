@@ -42,17 +42,17 @@ void InstructionForm::OnCreate() { Picture1.LoadResource(pictureId_); }
 TFormDeskbar::TFormDeskbar()
     : InstructionForm("TFormDeskbar", "Activating Deskbar...",
                       "You will now activate Zephyrquill Deskbar. With Zephyrquill Deskbar you will be able to search "
-                      "files within your computer, open documents and run programs in a single click. This need to "
-                      "be done only once.",
+                      "for files on your computer, open documents and run programs with a single click. This needs "
+                      "to be done only once.",
                       ZQ_IDR_DESKBAR_HOWTO,
-                      "To activate Zephyrquill Deskbar right now right-click on your taskbar and click on "
-                      "Toolbars->Zephyrquill item. Thank you!") {}
+                      "To activate Zephyrquill Deskbar right now right-click your taskbar and click "
+                      "Toolbars->Zephyrquill. Thank you!") {}
 
 void TFormDeskbar::ForOwnSearchBox(const std::string& hotkey) {
     SetCaption("Your Zephyrquill search box");
     ExplanationLabel.SetText(
         "This taskbar has no room for the Zephyrquill Deskbar, so Zephyrquill brings its own search box. In it you "
-        "search files within your computer as you type, open documents and run programs in a single click.");
+        "search for files on your computer as you type, open documents and run programs with a single click.");
     std::string how = hotkey.empty() ? std::string("To open the search box, click the Zephyrquill icon beside the clock")
                                      : "To open the search box, press " + hotkey +
                                            " or click the Zephyrquill icon beside the clock";
@@ -63,10 +63,10 @@ void TFormDeskbar::ForOwnSearchBox(const std::string& hotkey) {
 TFormToolbar::TFormToolbar()
     : InstructionForm("TFormToolbar", "Activating Explorer Toolbar...",
                       "You will now activate Zephyrquill Toolbar. With Zephyrquill Toolbar you will be able to "
-                      "perform relative search of files within your computer depending on where you are now in a "
-                      "single click. This need to be done only once.",
+                      "search for files below the folder you are in with a single click. This needs to be done only "
+                      "once.",
                       ZQ_IDR_TOOLBAR_HOWTO,
-                      "To activate Zephyrquill Toolbar right now open My Computer, right-click on its toolbar and "
-                      "select Zephyrquill item. Thank you!") {}
+                      "To activate Zephyrquill Toolbar right now open My Computer, right-click its toolbar and "
+                      "select Zephyrquill. Thank you!") {}
 
 }  // namespace zq::app

@@ -57,7 +57,7 @@ TTutorial::TTutorial()
              "Run programs and open documents as quickly as you think of their names, and move, copy or delete "
              "them right where you found them.");
     AddPoint(Intro, 140, "Attach keywords (tags) to files through Explorer's context menu and find files by them.");
-    AddLabel(Intro, {kTextLeft, 200, kTextWidth, 32}, "Click Next to see how you can do all this by a single click",
+    AddLabel(Intro, {kTextLeft, 200, kTextWidth, 32}, "Click Next to see how you can do all this with a single click",
              text.Bold(), black);
 
     AddLabel(Shortcuts, {kTextLeft, 12, kTextWidth, 22}, "Search from the taskbar", TitleFont(), black);

@@ -11,11 +11,11 @@
 namespace zq::app {
 
 inline constexpr char kSkipQuestion[] =
-    "If you haven't seen this tutorial before we recommend you not to skip. It is really interesting! Are you "
-    "sure to skip tutorial?";
+    "If you haven't seen this tutorial before, we recommend that you do not skip it. It is really interesting! "
+    "Are you sure you want to skip the tutorial?";
 inline constexpr char kTourFinalWarning[] =
     "Important: If this is the first time you run Zephyrquill, it will now index your hard drives. This will "
-    "take 2-3 minutes only. Please do not use Zephyrquill search during this process. Indexing need to be done "
+    "take 2-3 minutes only. Please do not use Zephyrquill search during this process. Indexing needs to be done "
     "only once. Later Zephyrquill will reflect all changes in your file system automatically.";
 
 class TTutorial : public ui::Form {

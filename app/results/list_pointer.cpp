@@ -10,9 +10,9 @@
 #include "app/results/result_actions.h"
 #include "app/transfer/clipboard_files.h"
 #include "app/transfer/file_drop.h"
+#include "platform/failure_log.h"
 #include "platform/platform.h"
 #include "ui/dialogs.h"
-#include "ui/failure_log.h"
 #include "ui/shell.h"
 
 namespace zq::app {
@@ -109,7 +109,7 @@ void TKelm::ListBoxMouseMove(POINT p, WPARAM keys) {
         }
         if (!hover->Missing && (keys & MK_RBUTTON) && SquaredDistance(p, DragStart) >= 2) DragSelectedResults();
     } catch (...) {
-        ui::LogSwallowedFailure("ListBoxMouseMove");
+        platform::LogSwallowedFailure("ListBoxMouseMove");
     }
 }
 
@@ -133,7 +133,7 @@ void TKelm::ViewerTimerTimer() {
         ViewerTimer.Stop();
     } catch (...) {
         ViewerTimer.Stop();
-        ui::LogSwallowedFailure("ViewerTimerTimer");
+        platform::LogSwallowedFailure("ViewerTimerTimer");
     }
 }
 
@@ -236,7 +236,7 @@ void TKelm::ListBoxDblClick(POINT p) {
         OpenResultPath(*Core, Handle(), hover->Path, HoverIndex > 10 ? 6 : 1);
         ResultUsed();
     } catch (...) {
-        ui::LogSwallowedFailure("ListBoxDblClick");
+        platform::LogSwallowedFailure("ListBoxDblClick");
     }
 }
 
@@ -259,7 +259,7 @@ void TKelm::ListBoxContextPopup(POINT p) {
         }
         ViewerTimer.Start();
     } catch (...) {
-        ui::LogSwallowedFailure("ListBoxContextPopup");
+        platform::LogSwallowedFailure("ListBoxContextPopup");
     }
 }
 

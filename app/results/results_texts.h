@@ -5,26 +5,28 @@
 namespace zq::app {
 
 // Go's refusals.
-inline constexpr char kShortQueryMessage[] = "Please, enter file name containing at least 2 symbols!";
+inline constexpr char kShortQueryMessage[] = "Please enter a file name of at least 2 characters!";
 inline constexpr char kIndexingNowMessage[] =
-    "Zephyrquill is indexing your hard drives now. Please, let Zephyrquill finish indexing and then repeat your "
+    "Zephyrquill is indexing your hard drives now. Please let Zephyrquill finish indexing and then repeat your "
     "query. You will be able to search files in several minutes.";
 
 // The nothing-found panel.
 inline constexpr char kNothingFoundTitle[] = "No matches found";
 inline constexpr char kNothingFoundText[] =
-    "There are no files with similar name in your system. Try to use less strict or more accurate query. Also "
-    "try to guess synonym and check spelling. Please refer help for query rules and samples.";
+    "There are no files with a similar name on your system. Try a less strict or a more accurate query. Also "
+    "try a synonym and check the spelling. Please refer to the help for query rules and samples.";
 
 // The tool bar's hints, in item order (the separator has none), and the
-// captions of its two text items.
+// captions of its two text items. A view button's hint describes the layout
+// it switches to: View1 two lines with big icons, View2 one line with small
+// icons, View3 three lines.
 inline constexpr const char* kToolHints[] = {
-    "Show small icons and filename only",
-    "Show big icons, filename and file path",
-    "Show big icons, filename, file path, size and last access date",
-    "Show tree of results",
-    "Specify sorting method for results",
-    "Specify what Kelmwisket should do with dublicated files",
+    "Show big icons, file name and file path",
+    "Show small icons and file path only",
+    "Show big icons, file name, file path, size and creation date",
+    "Show results as a tree",
+    "Choose how results are sorted",
+    "Choose what Zephyrquill does with duplicate files",
 };
 inline constexpr char kSortingCaption[] = "Sorting";
 inline constexpr char kDuplicatesCaption[] = "Duplicates";
@@ -35,8 +37,8 @@ inline constexpr char kBoxButtonHint[] = "Show taskbar rectangle?";
 inline constexpr char kPinButtonHint[] = "Stay on top?";
 inline constexpr char kCloseButtonHint[] = "Minimize";
 inline constexpr char kTaskbarSwitchExplanation[] =
-    "This button IS NOT Minimize. To minimize Zephyrquill please use X button. Instead, this button controls "
-    "appearing of Zephyrquill's rectangle in taskbar.";
+    "This button IS NOT Minimize. To minimize Zephyrquill, please use the X button. Instead, this button controls "
+    "whether Zephyrquill's rectangle appears in the taskbar.";
 // A picture of the pin or taskbar button is missing: "Cannot open file "<path>"."
 inline constexpr char kCannotOpenFileBefore[] = "Cannot open file \"";
 inline constexpr char kCannotOpenFileAfter[] = "\".";

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/failure_log.h"
 #include "platform/win32/wide.h"
 #include "ui/font.h"
 #include "ui/handles.h"
@@ -181,6 +182,7 @@ void DrawResultItem(HDC dc, const RECT& rect, TResult& result, bool hover, const
             Text(dc, L + 60 + w, T + 4, result.MatchedKeyword);
         }
     } catch (...) {
+        platform::LogSwallowedFailure("drawing a result");
         // The item stays partly drawn.
     }
 }

@@ -6,6 +6,7 @@
 #include "app/kelm.h"
 #include "app/program.h"
 #include "messaging/protocol.h"
+#include "platform/failure_log.h"
 #include "platform/win32/wide.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"
@@ -240,6 +241,7 @@ bool TKelm::ShowResults(const std::string& query, const std::vector<std::string>
             Core->FillList(ResultList);
         }
     } catch (...) {
+        platform::LogSwallowedFailure("search");
         // Whatever was found so far is shown.
     }
     Core->AbandonSearch = nullptr;

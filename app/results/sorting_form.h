@@ -44,13 +44,13 @@ public:
     void Button2Click();  // Cancel
 
     ui::Label Text{*this, {8, 8, 393, 41},
-                   "Zephyrquill can merge or group search results with same file names and sizes in list view "
+                   "Zephyrquill can merge or group search results with the same file names and sizes in list view "
                    "modes. Here you can set up desirable behaviour."};
     ui::RadioGroup DublicatesGroup{*this, {8, 56, 393, 129}, "Select duplicated files mode",
                                    {"Merge duplicated results. Show only the most relevant one.",
                                     "Group duplicated results in one place. ",
                                     "Don't merge or group duplicated results. "}};
-    ui::Label Note{*this, {8, 192, 380, 25}, "Please note that these setting do nothing in Tree View mode."};
+    ui::Label Note{*this, {8, 192, 380, 25}, "Please note that these settings do nothing in Tree View mode."};
     ui::Button OkButton{*this, {116, 222, 75, 25}, "&OK"};
     ui::Button CancelButton{*this, {196, 222, 75, 25}, "&Cancel"};
 

@@ -7,7 +7,7 @@
 #include "app/kelm.h"
 #include "app/results/result_actions.h"
 #include "app/transfer/file_drop.h"
-#include "ui/failure_log.h"
+#include "platform/failure_log.h"
 #include "ui/shell.h"
 
 namespace zq::app {
@@ -75,7 +75,7 @@ void TKelm::TreeViewMouseMove(POINT p, WPARAM keys) {
         }
         if (!paths.empty()) DragFiles(paths);
     } catch (...) {
-        ui::LogSwallowedFailure("TreeViewMouseMove");
+        platform::LogSwallowedFailure("TreeViewMouseMove");
     }
 }
 
@@ -88,7 +88,7 @@ void TKelm::TreeViewDblClick() {
         OpenResultPath(*Core, Handle(), r->Path, 1);
         ResultUsed();
     } catch (...) {
-        ui::LogSwallowedFailure("TreeViewDblClick");
+        platform::LogSwallowedFailure("TreeViewDblClick");
     }
 }
 
@@ -103,7 +103,7 @@ void TKelm::TreeViewContextPopup(POINT p) {
         if (r && !PathExists(path)) return;
         ui::CurrentShell().ContextMenu(Handle(), path, screen);
     } catch (...) {
-        ui::LogSwallowedFailure("TreeViewContextPopup");
+        platform::LogSwallowedFailure("TreeViewContextPopup");
     }
 }
 

@@ -247,4 +247,18 @@ bool WritePlacement(const std::string& iniPath, WindowPlacement placement) {
     return ok;
 }
 
+bool IsRealWebAddress(const std::string& address) {
+    if (!IsWebAddress(address)) return false;
+    const std::string lower = platform::LowerCase(address);
+    const size_t start = lower.find("://") + 3;
+    std::string_view host = std::string_view(lower).substr(start, lower.find_first_of("/:?#", start) - start);
+    if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+    auto is = [&](std::string_view name) {
+        return host == name || (host.size() > name.size() && host.ends_with(name) &&
+                                host[host.size() - name.size() - 1] == '.');
+    };
+    if (host.empty() || is("example") || is("invalid")) return false;
+    return !is("example.com") && !is("example.net") && !is("example.org");
+}
+
 }  // namespace zq::app

@@ -55,6 +55,12 @@ Options ReadOptions(const std::string& iniPath, char decimalSeparator);
 // flushes the file. False when the file could not be written.
 bool WriteOptions(const std::string& iniPath, const Options& options, char decimalSeparator);
 
+// A web address that leads somewhere: http:// or https://, and a host other
+// than the names kept for examples (example.com, .net, .org and the names
+// below them, and anything under .example or .invalid), which the built-in
+// defaults use until a distributor sets real ones.
+bool IsRealWebAddress(const std::string& address);
+
 // [Placement]: where the results window was last left. Each coordinate is
 // read on its own; one missing or not a number stays as it was.
 struct WindowPlacement {

@@ -1,28 +1,16 @@
 #include "app/settings/registry.h"
 
 #include "platform/platform.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace zq::app {
 namespace {
 
-// An open key, closed at scope end; empty when the key is missing or refused.
-class OpenKey {
-public:
-    OpenKey(const RegKeyRef& ref, REGSAM access) {
-        if (RegOpenKeyExW(ref.root, platform::Widen(ref.path).c_str(), 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
-    }
-    ~OpenKey() {
-        if (key_) RegCloseKey(key_);
-    }
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-    HKEY Get() const { return key_; }
-    explicit operator bool() const { return key_ != nullptr; }
-
-private:
-    HKEY key_ = nullptr;
-};
+// An open key; empty when the key is missing or refused.
+win32::UniqueRegistryKey OpenKey(const RegKeyRef& ref, REGSAM access) {
+    return win32::OpenRegistryKey(ref.root, platform::Widen(ref.path).c_str(), access);
+}
 
 struct RegistryError {};
 
@@ -76,7 +64,7 @@ void WriteText(HKEY key, const char* name, const std::string& value) {
 }  // namespace
 
 void SetAutoRun(bool on, const std::string& exePath, const RegKeyRef& runKey) {
-    OpenKey key(runKey, KEY_QUERY_VALUE | KEY_SET_VALUE);
+    auto key = OpenKey(runKey, KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (!key) return;
     const std::wstring runValue = platform::Widen(kRunValue);
     bool exists = RegQueryValueExW(key.Get(), runValue.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
@@ -98,14 +86,14 @@ void SetAutoRun(bool on, const std::string& exePath, const RegKeyRef& runKey) {
 
 void ApplyFirstRunRegistry(ui::Dialogs& dialogs, const FirstRunKeys& keys) {
     try {
-        if (OpenKey cd(keys.cdrom, KEY_QUERY_VALUE | KEY_SET_VALUE); cd) {
+        if (auto cd = OpenKey(keys.cdrom, KEY_QUERY_VALUE | KEY_SET_VALUE); cd) {
             if (ReadDword(cd.Get(), "AutoRun") == 0 &&
                 dialogs.ConfirmYesNo(kCdAutorunQuestion) == ui::Answer::Yes) {
                 WriteDword(cd.Get(), "AutoRun", 1);
             }
         }
         for (const RegKeyRef& ref : keys.desktops) {
-            OpenKey desktop(ref, KEY_QUERY_VALUE | KEY_SET_VALUE);
+            auto desktop = OpenKey(ref, KEY_QUERY_VALUE | KEY_SET_VALUE);
             if (!desktop) continue;
             if (ReadText(desktop.Get(), "AutoEndTasks") == "1") WriteText(desktop.Get(), "AutoEndTasks", "0");
             WriteDword(desktop.Get(), "WaitToKillAppTimeout", 100000);

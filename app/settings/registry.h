@@ -35,8 +35,8 @@ struct FirstRunKeys {
 
 inline constexpr char kCdAutorunQuestion[] =
     "CD Autorun is currently disabled in your system.\n\r"
-    "Zephyrquill can not index CD\\DVD disks while CD Autorun is disabled.\n\r"
-    "Do you want to enable this feature now? (reboot needed for changes to take place)";
+    "Zephyrquill cannot index CD\\DVD disks while CD Autorun is disabled.\n\r"
+    "Do you want to enable this feature now? (a restart is needed for the change to take effect)";
 
 // The CD autorun question and the shutdown values of the first run. A key
 // that is missing or cannot be opened skips its own part; a value that

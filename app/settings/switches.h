@@ -1,4 +1,4 @@
-// The six troubleshooting switches of the tray menu: what each one stores
+// The troubleshooting switches of the tray menu: what each one stores
 // and what it asks and confirms.
 #pragma once
 
@@ -23,11 +23,47 @@ struct SwitchDef {
 };
 
 inline constexpr char kDisabledAfterRestart[] =
-    "This function will be disabled after you restart program. You can enable it later.";
+    "This function will be disabled after you restart the program. You can enable it later.";
 inline constexpr char kDisabledNow[] = "This function was disabled. You can enable it later.";
 
 // In menu order.
-extern const std::array<SwitchDef, 6> kSwitches;
+#define ZQ_ASK_PREFIX "Are you sure you want to disable this function? Please do it only if you have trouble with "
+
+inline constexpr std::array kSwitches{
+    SwitchDef{SwitchId::Watch, "Disable Watch For Files and Folders", &Options::DisableWatch, 1, 0,
+              ZQ_ASK_PREFIX
+              "system performance. Please note that new files and folders will not appear in your "
+              "search results anymore unless you reindex your hard drive manually!",
+              kDisabledAfterRestart},
+    SwitchDef{SwitchId::BackgroundReindexing, "Disable Background Reindexing", &Options::DisableBackgroundReindexing,
+              1, 0,
+              ZQ_ASK_PREFIX
+              "system performance. Please note that the program will no longer reindex your hard drive "
+              "from time to time to keep the database up to date!",
+              kDisabledAfterRestart},
+    SwitchDef{SwitchId::Autosaving, "Disable Database Autosaving", &Options::DisableAutosaving, 1, 0,
+              ZQ_ASK_PREFIX
+              "system performance. Please note that the program will not save the database from time to "
+              "time anymore!",
+              kDisabledAfterRestart},
+    SwitchDef{SwitchId::SavingOnExit, "Disable Database Saving on Exit", &Options::DisableSavingOnExit, 1, 0,
+              ZQ_ASK_PREFIX
+              "repeated corruption of the database file. Please note that the program will not save the database "
+              "when exiting anymore!",
+              kDisabledAfterRestart},
+    SwitchDef{SwitchId::Removables, "Disable Work with Removable Disks and Drives", &Options::IndexRemovables, 0, 1,
+              ZQ_ASK_PREFIX
+              "system performance. Please note that the program will not search on removable drives "
+              "anymore!",
+              kDisabledAfterRestart},
+    SwitchDef{SwitchId::ContextMenu, "Disable Explorer Context Menu Extension", &Options::DisableContextMenu, 1, 0,
+              ZQ_ASK_PREFIX
+              "context menus in Explorer. Please note that you will not be able to add keywords to files "
+              "anymore!",
+              kDisabledNow},
+};
+
+#undef ZQ_ASK_PREFIX
 
 const SwitchDef& Switch(SwitchId id);
 

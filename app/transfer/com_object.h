@@ -10,25 +10,16 @@
 
 namespace zq::app {
 
-// The count of the extensions' COM kit, QueryInterface for IUnknown and
-// `Interface`. An object starts with one reference, its creator's. The
-// count comes first in the layout, so that its delete of itself frees the
-// object at its own address.
+// The extensions' COM kit for an object with one interface of its own
+// besides IUnknown. An object starts with one reference, its creator's.
 template <class Interface>
-class SingleInterfaceObject : private shellext::ComObjectBase, public Interface {
+class SingleInterfaceObject : public shellext::ComObject<SingleInterfaceObject<Interface>, Interface> {
 public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** out) noexcept override {
-        if (!out) return E_POINTER;
-        if (riid == IID_IUnknown || riid == __uuidof(Interface)) {
-            *out = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+    static std::span<const shellext::InterfaceEntry<SingleInterfaceObject>> Interfaces() {
+        static const shellext::InterfaceEntry<SingleInterfaceObject> table[] = {
+            shellext::Answers<SingleInterfaceObject, Interface>(__uuidof(Interface))};
+        return table;
     }
-    STDMETHODIMP_(ULONG) AddRef() noexcept override { return AddRefImpl(); }
-    STDMETHODIMP_(ULONG) Release() noexcept override { return ReleaseImpl(); }
 };
 
 using win32::ComPtr;

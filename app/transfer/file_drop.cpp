@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/transfer/hdrop.h"
+#include "platform/failure_log.h"
 #include "shellext/common/com_server.h"
 #include "ui/dialogs.h"
 
@@ -38,6 +39,7 @@ HRESULT DragFiles(const std::vector<std::string>& paths, const DragLoop& loop) {
         try {
             ui::CurrentDialogs().Inform(kOutOfMemoryMessage);
         } catch (...) {
+            platform::LogSwallowedFailure("out-of-memory report");
             // Nothing is left to tell the user with.
         }
     }

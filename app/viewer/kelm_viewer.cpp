@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "app/transfer/clipboard_files.h"
 #include "app/transfer/file_operations.h"
+#include "platform/failure_log.h"
 #include "platform/platform.h"
 
 namespace zq::app {
@@ -24,6 +25,7 @@ bool TKelm::OpenViewer(const TResult& result, POINT pointer, bool fade) {
     try {
         viewer.ShowFile(result);
     } catch (...) {
+        platform::LogSwallowedFailure("OpenViewer");
         return false;
     }
     if (fade) viewer.SetAlpha(100);
@@ -48,6 +50,7 @@ void TKelm::FollowWithViewer() {
         const RECT now = viewer.WindowRect();
         if (now.left != p.left || now.top != p.top) viewer.SetPosition(p.left, p.top);
     } catch (...) {
+        platform::LogSwallowedFailure("FollowWithViewer");
         // A tick that fails leaves the popup where it is.
     }
 }

@@ -30,7 +30,7 @@ class TKelm;
 inline constexpr char kFileOperationsText[] = "File operations:";
 inline constexpr char kConfirmDeleteText[] = "To confirm click Delete once more!";
 inline constexpr char kRestoreViewerMessage[] =
-    "To restore this window right-click on Zephyrquill's icon in system tray and check "
+    "To restore this window right-click on Zephyrquill's icon in the system tray and check "
     "Options->ShowFileDetails";
 inline constexpr COLORREF kConfirmDeleteColor = RGB(255, 0, 0);
 

@@ -5,6 +5,7 @@
 
 #include "messaging/channels.h"
 #include "platform/data_places.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace zq::messaging {
@@ -40,13 +41,12 @@ void Pause(uint32_t ms) {
 uint32_t TickCount() { return GetTickCount(); }
 
 std::string ProgramFolder() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Zephyrquill", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    const win32::UniqueRegistryKey key = win32::OpenRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Zephyrquill", KEY_READ);
+    if (!key) return {};
     wchar_t buffer[MAX_PATH * 2] = {};
     DWORD size = sizeof(buffer) - sizeof(wchar_t);  // keeps the last zero
     DWORD type = 0;
-    LONG rc = RegQueryValueExW(key, L"Path", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
+    LONG rc = RegQueryValueExW(key.Get(), L"Path", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
     std::string folder = Narrow(buffer);
     if (folder.empty() || !FolderExists(folder)) return {};

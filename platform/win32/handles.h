@@ -86,6 +86,11 @@ private:
     Type h_ = Traits::None();
 };
 
+struct RegistryKeyTraits {  // RegOpenKeyEx, RegCreateKeyEx
+    using Type = HKEY;
+    static Type None() { return nullptr; }
+    static void Free(Type h) { RegCloseKey(h); }
+};
 struct KernelHandleTraits {  // CreateMutex, CreateEvent, OpenProcess...
     using Type = HANDLE;
     static Type None() { return nullptr; }
@@ -142,6 +147,7 @@ struct MemoryDcTraits {  // CreateCompatibleDC
     static void Free(Type h) { DeleteDC(h); }
 };
 
+using UniqueRegistryKey = UniqueHandle<RegistryKeyTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
 using UniqueFindHandle = UniqueHandle<FindHandleTraits>;
@@ -166,5 +172,21 @@ public:
 private:
     HRESULT hr_;
 };
+
+// An open registry key; empty when it is missing or access is refused
+// (`rc`, when given, says why).
+inline UniqueRegistryKey OpenRegistryKey(HKEY root, const wchar_t* path, REGSAM access, LONG* rc = nullptr) {
+    HKEY key = nullptr;
+    const LONG result = RegOpenKeyExW(root, path, 0, access, &key);
+    if (rc) *rc = result;
+    return UniqueRegistryKey(result == ERROR_SUCCESS ? key : nullptr);
+}
+// The same for a key made when missing.
+inline UniqueRegistryKey CreateRegistryKey(HKEY root, const wchar_t* path, REGSAM access, LONG* rc = nullptr) {
+    HKEY key = nullptr;
+    const LONG result = RegCreateKeyExW(root, path, 0, nullptr, 0, access, nullptr, &key, nullptr);
+    if (rc) *rc = result;
+    return UniqueRegistryKey(result == ERROR_SUCCESS ? key : nullptr);
+}
 
 }  // namespace zq::win32

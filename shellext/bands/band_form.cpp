@@ -2,6 +2,7 @@
 
 #include "messaging/channels.h"
 #include "messaging/protocol.h"
+#include "shellext/bands/band_filters.h"
 #include "shellext/bands/band_resource_ids.h"
 #include "shellext/bands/receiver.h"
 #include "platform/win32/wide.h"
@@ -20,31 +21,6 @@ namespace {
 
 using platform::Narrow;
 using platform::Widen;
-
-struct Filter {
-    const char* caption;
-    int image;  // in the filter pictures
-    const char* masks;  // nullptr: asked for (custom filter)
-};
-
-// In menu order.
-const Filter kFilters[] = {
-    {"Custom Filter...", 5, nullptr},
-    {"Images", 1,
-     "*.bmp|*.dib|*.cur|*.ani|*.ico|*.gif|*.iff|*.lbm|*.j2k|*.jpc|*.jp2|*.jpf|*.jpg|*.jpeg|*.jpe|*.jif|*.jiff|"
-     "*.jfif|*.wmf|*.apm|*.emf|*.pcx|*.pbm|*.pgm|*.ppm|*.pnm|*.png|*.psd|*.ras|*.sun|*.rle|*.rgb|*.sgi|*.tga|"
-     "*.tiff|*.tif|*.cdr"},
-    {"Video", 2, "*.asf|*.asx|*.mov|*.avi|*.dat|*.divx|*.m2v|*.m2p|*.mkv|*.mpeg|*.mpg|*.vob|*.wmv"},
-    {"Music", 3,
-     "*.m3u|*.b4s|*.pls|*.mp3|*.mp2|*.mp1|*.wav|*.aiff|*.aif|*.au|*.snd|*.voc|*.cda|*.mid|*.miz|*.mod|*.mdz|"
-     "*.stm|*.stz|*.s3m|*.ogg|*.wma"},
-    {"Office Documents", 4,
-     "*.doc|*.dot|*.htm|*.html|*.shtml|*.xml|*.mht|*.mhtml|*.rtf|*.txt|*.wri|*.mcw|*.wpd|*.wk1|*.wk2|*.wk3|"
-     "*.wps|*.wpt|*.olk|*.scd|*.xls|*.xlw|*.asc|*.ans|*.pdf|*.xlt|*.xla|*.xlm|*.prn|*.csv|*.mdb|*.mde|*.iqy|"
-     "*.dqy|*.oqy|*.rqy|*.wks|*.dbf|*.xlw|*.xlc|*.slk|*.dif|*.xlk|*.adp|*.ade|*.hta|*.ppt|*.pps|*.pot|*.pre|"
-     "*.pst"},
-    {"All", 0, "*.*"},
-};
 
 int HexDigit(wchar_t c) {
     if (c >= L'0' && c <= L'9') return c - L'0';
@@ -132,19 +108,22 @@ TBandForm::TBandForm(const BandDesign& design, HWND parent, BandHost host)
     SpeedButton1.SetHint("Query Samples");
     SpeedButton1.onClick = [this] { SpeedButton1Click(); };
 
-    for (int i = 0; i < ZQ_IDR_BAND_FILTER_COUNT; ++i) {
-        auto picture = ui::Image::FromResource(ZQ_IDR_BAND_FILTER_FIRST + i);
+    // Each filter's picture, in menu order: the menu's image index is the
+    // filter's own.
+    for (const BandFilter& filter : kBandFilters) {
+        auto picture = ui::Image::FromResource(filter.picture);
         filterPictures_.push_back(picture);
         typesImages_.Add(picture);
     }
     FiltersButton.SetAnchors(ui::kAnchorTop | ui::kAnchorRight);
-    FiltersButton.SetImages(filterPictures_[0], filterPictures_[0]);
+    const auto& all = filterPictures_[kAllFilesFilter];
+    FiltersButton.SetImages(all, all);
     FiltersButton.SetHint("Filter results");
     FiltersButton.onClick = [this] { FiltersButtonClick(); };
     FiltersMenu.SetImages(&typesImages_);
-    for (size_t i = 0; i < std::size(kFilters); ++i) {
-        FiltersMenu.Add(kFilters[i].caption, [this, i] { ChooseFilter(static_cast<int>(i)); })
-            .SetImageIndex(kFilters[i].image);
+    for (size_t i = 0; i < std::size(kBandFilters); ++i) {
+        FiltersMenu.Add(kBandFilters[i].caption, [this, i] { ChooseFilter(static_cast<int>(i)); })
+            .SetImageIndex(static_cast<int>(i));
     }
 }
 
@@ -242,7 +221,7 @@ bool TBandForm::QueryEditKeyDown(UINT key) {
         return true;
     }
     if (text.size() == 1) {
-        Warn("Please, enter query containing at least 2 symbols!");
+        Warn("Please enter a query of at least 2 characters!");
         return true;
     }
     const std::string query = Narrow(text);
@@ -335,13 +314,13 @@ void TBandForm::FiltersButtonClick() {
 }
 
 void TBandForm::ChooseFilter(int item) {
-    if (item < 0 || static_cast<size_t>(item) >= std::size(kFilters)) return;
-    const Filter& filter = kFilters[item];
+    if (item < 0 || static_cast<size_t>(item) >= std::size(kBandFilters)) return;
+    const BandFilter& filter = kBandFilters[item];
     std::string masks = filter.masks ? filter.masks : "";
     if (!filter.masks) {
         ++asking_;
         const bool answered = ui::CurrentDialogs().InputBox(
-            "Custom filter", "Enter masks of files divided by | (i.e. *.doc|*.jpg)", masks);
+            "Custom filter", "Enter file masks separated by | (e.g. *.doc|*.jpg)", masks);
         --asking_;
         if (!answered ||
             masks.empty()) {
@@ -349,7 +328,7 @@ void TBandForm::ChooseFilter(int item) {
         }
     }
     filterMasks_ = masks;
-    const auto& picture = filterPictures_[static_cast<size_t>(filter.image)];
+    const auto& picture = filterPictures_[static_cast<size_t>(item)];
     FiltersButton.SetImages(picture, picture);
 }
 

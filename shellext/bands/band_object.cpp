@@ -18,29 +18,23 @@ namespace zq::shellext {
 
 namespace {
 
-class BandObject : public IDeskBand, public IObjectWithSite, public IInputObject, public IPersistStream,
-                   public ComObjectBase {
+class BandObject : public ComObject<BandObject, IDeskBand, IObjectWithSite, IInputObject, IPersistStream> {
 public:
     BandObject(const BandDesign& design, const CLSID& clsid) : design_(design), clsid_(clsid) {}
     ~BandObject() override { DropSite(); }
 
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** out) noexcept override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IOleWindow) *out = static_cast<IOleWindow*>(this);
-        else if (riid == IID_IDockingWindow) *out = static_cast<IDockingWindow*>(this);
-        else if (riid == IID_IDeskBand) *out = static_cast<IDeskBand*>(this);
-        else if (riid == IID_IObjectWithSite) *out = static_cast<IObjectWithSite*>(this);
-        else if (riid == IID_IInputObject) *out = static_cast<IInputObject*>(this);
-        else if (riid == IID_IPersist) *out = static_cast<IPersist*>(this);
-        else if (riid == IID_IPersistStream) *out = static_cast<IPersistStream*>(this);
-        else return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+    static std::span<const InterfaceEntry<BandObject>> Interfaces() {
+        static const InterfaceEntry<BandObject> table[] = {
+            Answers<BandObject, IOleWindow>(IID_IOleWindow),
+            Answers<BandObject, IDockingWindow>(IID_IDockingWindow),
+            Answers<BandObject, IDeskBand>(IID_IDeskBand),
+            Answers<BandObject, IObjectWithSite>(IID_IObjectWithSite),
+            Answers<BandObject, IInputObject>(IID_IInputObject),
+            Answers<BandObject, IPersist>(IID_IPersist),
+            Answers<BandObject, IPersistStream>(IID_IPersistStream),
+        };
+        return table;
     }
-    STDMETHODIMP_(ULONG) AddRef() noexcept override { return AddRefImpl(); }
-    STDMETHODIMP_(ULONG) Release() noexcept override { return ReleaseImpl(); }
 
     // IOleWindow: the band's window.
     STDMETHODIMP GetWindow(HWND* wnd) noexcept override {

@@ -1,5 +1,6 @@
 #include "shellext/common/com_server.h"
 
+#include "platform/win32/handles.h"
 #include "ui/module.h"
 
 #include <olectl.h>
@@ -11,23 +12,14 @@ namespace zq::shellext {
 namespace {
 
 
-class ClassFactory : public IClassFactory, public ComObjectBase {
+class ClassFactory : public ComObject<ClassFactory, IClassFactory> {
 public:
     explicit ClassFactory(const ServedClass& served) : served_(served) {}
 
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** out) noexcept override {
-        if (!out) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+    static std::span<const InterfaceEntry<ClassFactory>> Interfaces() {
+        static const InterfaceEntry<ClassFactory> table[] = {Answers<ClassFactory, IClassFactory>(IID_IClassFactory)};
+        return table;
     }
-    STDMETHODIMP_(ULONG) AddRef() noexcept override { return AddRefImpl(); }
-    STDMETHODIMP_(ULONG) Release() noexcept override { return ReleaseImpl(); }
 
     // IClassFactory: a new object of the class; no aggregation.
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** out) noexcept override {
@@ -102,16 +94,15 @@ std::vector<RegistryEntry> ServerEntries(const std::wstring& name, const std::ws
 
 LONG WriteRegistry(const ServedClass& served, const std::wstring& modulePath) {
     for (const RegistryEntry& e : served.registration()) {
-        HKEY key = nullptr;
-        LONG rc = RegCreateKeyExW(e.root, Expand(e.key, served, modulePath).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                  nullptr, &key, nullptr);
-        if (rc != ERROR_SUCCESS) return rc;
+        LONG rc = ERROR_SUCCESS;
+        const win32::UniqueRegistryKey key =
+            win32::CreateRegistryKey(e.root, Expand(e.key, served, modulePath).c_str(), KEY_SET_VALUE, &rc);
+        if (!key) return rc;
         std::wstring data = Expand(e.data, served, modulePath);
         std::wstring name = Expand(e.name, served, modulePath);
-        rc = RegSetValueExW(key, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
+        rc = RegSetValueExW(key.Get(), name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
                             reinterpret_cast<const BYTE*>(data.c_str()),
                             static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
         if (rc != ERROR_SUCCESS) return rc;
     }
     return ERROR_SUCCESS;
@@ -129,15 +120,14 @@ LONG RemoveRegistry(const ServedClass& served) {
             note(RegDeleteKeyW(e.root, key.c_str()));
             continue;
         }
-        HKEY opened = nullptr;
-        LONG rc = RegOpenKeyExW(e.root, key.c_str(), 0, KEY_SET_VALUE, &opened);
-        if (rc != ERROR_SUCCESS) {
+        LONG rc = ERROR_SUCCESS;
+        const win32::UniqueRegistryKey opened = win32::OpenRegistryKey(e.root, key.c_str(), KEY_SET_VALUE, &rc);
+        if (!opened) {
             note(rc);
             continue;
         }
         std::wstring name = Expand(e.name, served, L"");
-        note(RegDeleteValueW(opened, name.empty() ? nullptr : name.c_str()));
-        RegCloseKey(opened);
+        note(RegDeleteValueW(opened.Get(), name.empty() ? nullptr : name.c_str()));
     }
     return first;
 }

@@ -11,6 +11,7 @@
 #include "shellext/common/module_count.h"
 
 #include <windows.h>
+#include <unknwn.h>
 
 #include <new>
 #include <span>
@@ -53,7 +54,6 @@ std::wstring ClsidText(const CLSID& clsid);
 LONG WriteRegistry(const ServedClass& served, const std::wstring& modulePath);
 LONG RemoveRegistry(const ServedClass& served);
 
-
 // Runs a COM method's body so that no exception leaves it: out of memory
 // becomes E_OUTOFMEMORY, anything else `onError`.
 template <typename Body>
@@ -86,6 +86,63 @@ protected:
 
 private:
     LONG refs_ = 1;
+};
+
+// One row of an object's interface table: an interface it answers
+// QueryInterface for, and how to reach that interface from the object.
+template <class Object>
+struct InterfaceEntry {
+    const IID* iid;
+    IUnknown* (*cast)(Object& object) noexcept;
+};
+
+template <class Object, class Interface>
+IUnknown* CastTo(Object& object) noexcept {
+    return static_cast<Interface*>(&object);
+}
+
+// The row for `Interface`, whose id is `iid`.
+template <class Object, class Interface>
+constexpr InterfaceEntry<Object> Answers(const IID& iid) {
+    return {&iid, &CastTo<Object, Interface>};
+}
+
+// QueryInterface answered from a table. IUnknown is always the first row's
+// interface, so that every IUnknown the object hands out is the same
+// pointer (COM's identity rule).
+template <class Object>
+HRESULT AnswerQuery(Object& object, std::span<const InterfaceEntry<Object>> table, REFIID riid,
+                    void** out) noexcept {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    IUnknown* found = nullptr;
+    if (riid == IID_IUnknown && !table.empty()) {
+        found = table.front().cast(object);
+    } else {
+        for (const InterfaceEntry<Object>& row : table) {
+            if (*row.iid == riid) {
+                found = row.cast(object);
+                break;
+            }
+        }
+    }
+    if (!found) return E_NOINTERFACE;
+    found->AddRef();
+    *out = found;
+    return S_OK;
+}
+
+// IUnknown of a COM class of ours: the count of ComObjectBase and
+// QueryInterface from `Derived::Interfaces()`, a span of
+// InterfaceEntry<Derived> whose first row is the object's identity.
+template <class Derived, class... Bases>
+class ComObject : public ComObjectBase, public Bases... {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** out) noexcept override {
+        return AnswerQuery<Derived>(static_cast<Derived&>(*this), Derived::Interfaces(), riid, out);
+    }
+    STDMETHODIMP_(ULONG) AddRef() noexcept override { return AddRefImpl(); }
+    STDMETHODIMP_(ULONG) Release() noexcept override { return ReleaseImpl(); }
 };
 
 // Makes a T (reference count 1), asks it for `riid` and drops the first

@@ -34,7 +34,7 @@ public:
         const std::pair<const char*, std::string> rows[] = {
             {"Name", "All files and folders, containing Name in their names"},
             {"Name1 Name2 ...", "All files and folders, containing Name1 and Name2 and ... in their names"},
-            {"\"Name\"", "All files and folders with exact such name"},
+            {"\"Name\"", "All files and folders with exactly this name"},
             {"Name.extension", "All files, containing Name in their names and with given extension"},
             {"Name\\", "All folders, containing Name in their names"},
             {".extension", "All files with given extension"},

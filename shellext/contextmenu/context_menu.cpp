@@ -81,28 +81,19 @@ HRESULT CopyOut(const std::basic_string<Char>& text, Char* buffer, UINT size) {
     return S_OK;
 }
 
-class KeywordsContextMenu final : public ComObjectBase, public IShellExtInit, public IContextMenu {
+class KeywordsContextMenu final : public ComObject<KeywordsContextMenu, IShellExtInit, IContextMenu> {
 public:
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-        if (!out) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IShellExtInit) {
-            *out = static_cast<IShellExtInit*>(this);
-        } else if (riid == IID_IContextMenu) {
-            *out = static_cast<IContextMenu*>(this);
-        } else {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
+    static std::span<const InterfaceEntry<KeywordsContextMenu>> Interfaces() {
+        static const InterfaceEntry<KeywordsContextMenu> table[] = {
+            Answers<KeywordsContextMenu, IShellExtInit>(IID_IShellExtInit),
+            Answers<KeywordsContextMenu, IContextMenu>(IID_IContextMenu),
+        };
+        return table;
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return AddRefImpl(); }
-    STDMETHODIMP_(ULONG) Release() override { return ReleaseImpl(); }
 
     // IShellExtInit: the selected items in the shell's order, or, for the
     // menu of a folder's background, that folder.
-    STDMETHODIMP Initialize(PCIDLIST_ABSOLUTE folder, IDataObject* data, HKEY) override {
+    STDMETHODIMP Initialize(PCIDLIST_ABSOLUTE folder, IDataObject* data, HKEY) noexcept override {
         return Guarded([&] {
             targets_.clear();
             folder_.clear();
@@ -122,7 +113,7 @@ public:
     }
 
     // IContextMenu
-    STDMETHODIMP QueryContextMenu(HMENU menu, UINT position, UINT first, UINT last, UINT flags) override {
+    STDMETHODIMP QueryContextMenu(HMENU menu, UINT position, UINT first, UINT last, UINT flags) noexcept override {
         return Guarded([&] {
             DebugLog("CM_EasyContextMenu1BeforePopup");
             UINT used = 0;
@@ -137,7 +128,7 @@ public:
         });
     }
 
-    STDMETHODIMP InvokeCommand(CMINVOKECOMMANDINFO* info) override {
+    STDMETHODIMP InvokeCommand(CMINVOKECOMMANDINFO* info) noexcept override {
         return Guarded([&] {
             if (!info) return E_INVALIDARG;
             const InsertedCommand* command = Find(info);
@@ -147,7 +138,7 @@ public:
         });
     }
 
-    STDMETHODIMP GetCommandString(UINT_PTR offset, UINT type, UINT*, CHAR* name, UINT size) override {
+    STDMETHODIMP GetCommandString(UINT_PTR offset, UINT type, UINT*, CHAR* name, UINT size) noexcept override {
         return Guarded([&]() -> HRESULT {
             const InsertedCommand* command = menu_.ByOffset(static_cast<UINT>(offset));
             if (!command) return E_INVALIDARG;

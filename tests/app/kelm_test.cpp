@@ -283,7 +283,9 @@ TEST_F(KelmTest, MenuHasItsCommandsInOrderWithImagesAndSeparators) {
                                                  "Set Indexing Area...", "Reindex Now..."}));
     ui::MenuItem& troubleshooting = optionsMenu.At(2);
     ASSERT_EQ(troubleshooting.Count(), 6);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(troubleshooting.At(i).Caption(), app::kSwitches[i].caption);
+    for (size_t i = 0; i < app::kSwitches.size(); ++i) {
+        EXPECT_EQ(troubleshooting.At(static_cast<int>(i)).Caption(), app::kSwitches[i].caption);
+    }
 }
 
 TEST_F(KelmTest, ShowResultsHidesAndShowsTheWindowAndKeepsItsCaption) {
@@ -312,10 +314,28 @@ TEST_F(KelmTest, HelpWebAndAboutCommandsOpenTheirTargets) {
     EXPECT_EQ(shell.Calls()[2].target, app::kDefaultHomePage);
     p.Kelm.About1Click();
     EXPECT_TRUE(p.About.IsVisible());
-    p.About.ProductLink.Click();
-    EXPECT_EQ(shell.Calls().back().target, app::kDefaultProductPage);
+    p.About.SupportLink.Click();
+    EXPECT_EQ(shell.Calls().back().target, "http://support.test/");
     p.About.OkButton.Click();
     EXPECT_FALSE(p.About.IsVisible());
+}
+
+TEST_F(KelmTest, TheAboutBoxShowsOnlyLinksWithARealAddress) {
+    // Home page: the built-in placeholder; product page: an example name.
+    WriteOptionsText("[Web]\r\nProductPage=https://www.example.com/product\r\nSupportPage=https://support.test/\r\n");
+    app::Program& p = StartInTray();
+    p.Kelm.About1Click();
+    ASSERT_TRUE(p.About.IsVisible());
+    EXPECT_FALSE(p.About.HomePageLink.Visible());
+    EXPECT_FALSE(p.About.ProductLink.Visible());
+    EXPECT_TRUE(p.About.SupportLink.Visible());
+    p.About.OkButton.Click();
+
+    p.Kelm.Opts.HomePage = "https://zephyrquill.test/";
+    p.Kelm.About1Click();
+    EXPECT_TRUE(p.About.HomePageLink.Visible());
+    EXPECT_EQ(p.About.HomePageLink.Text(), "zephyrquill.test");
+    p.About.OkButton.Click();
 }
 
 TEST_F(KelmTest, ReindexNowClearsTheFirstRunFlagAndShowsTheWizard) {

@@ -401,8 +401,8 @@ TEST_F(MessageHandlingTest, BoxesACopyDataMessageBringsComeAfterItsAnswer) {
         const char* box;
     };
     const Case cases[] = {
-        {"one-character query", 100, "a|100|740|*.*", "Please, enter file name containing at least 2 symbols!", 1,
-         "Please, enter file name containing at least 2 symbols!"},
+        {"one-character query", 100, "a|100|740|*.*", "Please enter a file name of at least 2 characters!", 1,
+         "Please enter a file name of at least 2 characters!"},
         {"state without a receiver", 103, "1", "", 0, app::kDeskbarNotActivated},
     };
     for (const Case& c : cases) {
@@ -441,7 +441,7 @@ TEST_F(MessageHandlingTest, WithoutAReceiverTheUserIsToldToActivateTheDeskbar) {
     handling->WMCopyData(103, "1");
     ASSERT_EQ(dialogs.Calls().size(), 2u);
     EXPECT_EQ(dialogs.Calls()[0].kind, ui::ScriptedDialogs::Kind::Inform);
-    EXPECT_EQ(dialogs.Calls()[0].text, "Deskbar is not activated. Please, activate Zephyrquill Deskbar now.");
+    EXPECT_EQ(dialogs.Calls()[0].text, "Deskbar is not activated. Please activate Zephyrquill Deskbar now.");
     EXPECT_EQ(host.deskbarShown, 2);
     EXPECT_TRUE(gReceiverGot.empty());
     DestroyWindow(other);

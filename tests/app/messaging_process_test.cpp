@@ -240,7 +240,7 @@ TEST_F(MessagingProcess, WithoutAReceiverTheProgramAsksForTheDeskbar) {
     ClickTrayIcon();
     HWND box = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (box = WindowOf(pid_, "#32770")) != nullptr; }));
-    EXPECT_TRUE(HasText(box, "Deskbar is not activated. Please, activate Zephyrquill Deskbar now."));
+    EXPECT_TRUE(HasText(box, "Deskbar is not activated. Please activate Zephyrquill Deskbar now."));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(PumpUntil([&] {
         HWND deskbar = WindowOf(pid_, "TFormDeskbar");
@@ -269,14 +269,14 @@ TEST_F(MessagingProcess, AOneCharacterQueryIsAnsweredAtOnceAndItsMessageComesAft
     send();
     HWND box = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (box = WindowOf(pid_, "#32770")) != nullptr; }));
-    EXPECT_TRUE(HasText(box, "Please, enter file name containing at least 2 symbols!"));
+    EXPECT_TRUE(HasText(box, "Please enter a file name of at least 2 characters!"));
     // While the message is up, the next query is answered at once as well.
     send();
     // Each query brought its message; each goes with OK.
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(PumpUntil([&] { return (box = WindowOf(pid_, "#32770")) != nullptr; }));
-        EXPECT_TRUE(HasText(box, "Please, enter file name containing at least 2 symbols!"));
+        EXPECT_TRUE(HasText(box, "Please enter a file name of at least 2 characters!"));
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
     }

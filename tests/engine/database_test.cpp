@@ -316,10 +316,10 @@ TEST_F(DatabaseTest, WithoutAGoodCopyTheIndexIsDeclaredLost) {
 TEST_F(DatabaseTest, TheLoadFailureTextReadsAsTheUserSeesIt) {
     EXPECT_EQ(messages::kLoadFailed,
               "Critical error! Index database was not loaded. Now Zephyrquill will be terminated.\n\r"
-              "Please, restart it. Zephyrquill will automatically recover all necessary files.");
+              "Please restart it. Zephyrquill will automatically recover all necessary files.");
     EXPECT_EQ(messages::kSaveFailed,
               "Critical error! Index database was not saved. Now Zephyrquill will be terminated.\n\r"
-              "Please, restart it. Zephyrquill will automatically recover all necessary files.");
+              "Please restart it. Zephyrquill will automatically recover all necessary files.");
 }
 
 TEST_F(DatabaseTest, AFailedSaveFallsBackToTheLastGoodSave) {

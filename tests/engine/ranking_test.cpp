@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core.h"
+#include "platform/failure_log.h"
 #include "tests/support/test_drive.h"
 #include "tests/support/test_util.h"
 
@@ -395,6 +397,19 @@ TEST_F(HistoryTest, SeedingTakesFixedDriveFilesAmongTheFirst101Entries) {
     });
     EXPECT_EQ(asked, 101);
     EXPECT_EQ(core.ExtHistory.size(), 100u);
+}
+
+TEST_F(HistoryTest, AFailingSeedLeavesATraceInTheFailureLog) {
+    std::vector<std::string> lines;
+    platform::SetFailureLog([&](std::string_view line) { lines.emplace_back(line); });
+    struct Unset {
+        ~Unset() { platform::SetFailureLog(nullptr); }
+    } unset;
+    fixed.MakeFile("recent\\1.lnk", 4);
+    core.SeedFromFolder(fixed.Root() + "recent",
+                        [](const std::string&) -> std::string { throw std::runtime_error("shortcut unreadable"); });
+    EXPECT_TRUE(core.ExtHistory.empty());
+    EXPECT_EQ(lines, std::vector<std::string>{"failure dropped: SeedFromFolder: shortcut unreadable"});
 }
 
 }  // namespace

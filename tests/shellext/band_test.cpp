@@ -190,7 +190,7 @@ TEST_F(BandTest, BarsAndSingleCharactersAreRefusedWithAWarning) {
         const char* message;
     };
     const Case cases[] = {
-        {L"a", "Please, enter query containing at least 2 symbols!"},
+        {L"a", "Please enter a query of at least 2 characters!"},
         {L"|", "Please do not use symbol \"|\" in your query!"},
         {L"two|words", "Please do not use symbol \"|\" in your query!"},
     };
@@ -378,7 +378,7 @@ void AnswerCustomFilter(BandHost& host, const char* masks) {
     char caption[64] = {};
     GetWindowTextA(box, caption, sizeof caption);
     EXPECT_STREQ(caption, "Custom filter");
-    EXPECT_TRUE(ChildShowsText(box, "Enter masks of files divided by | (i.e. *.doc|*.jpg)"));
+    EXPECT_TRUE(ChildShowsText(box, "Enter file masks separated by | (e.g. *.doc|*.jpg)"));
     if (masks) SetWindowTextA(FindWindowExA(box, nullptr, "Edit", nullptr), masks);
     HWND button = FindWindowExA(box, nullptr, "Button", masks ? "OK" : "Cancel");
     PostMessageA(button, BM_CLICK, 0, 0);

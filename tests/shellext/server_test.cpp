@@ -7,7 +7,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/win32/handles.h"
 #include "shellext/common/guids.h"
 #include "tests/shellext/registration.h"
 
@@ -26,22 +28,18 @@ std::wstring Text(const CLSID& clsid) {
 
 // A string value, nullopt when the key or the value is missing.
 std::optional<std::wstring> Value(const std::wstring& key, const std::wstring& name) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return std::nullopt;
+    const win32::UniqueRegistryKey opened = win32::OpenRegistryKey(HKEY_LOCAL_MACHINE, key.c_str(), KEY_QUERY_VALUE);
+    if (!opened) return std::nullopt;
     wchar_t data[1024] = {};
     DWORD size = sizeof data - sizeof(wchar_t), type = 0;
-    LONG rc = RegQueryValueExW(opened, name.empty() ? nullptr : name.c_str(), nullptr, &type,
+    LONG rc = RegQueryValueExW(opened.Get(), name.empty() ? nullptr : name.c_str(), nullptr, &type,
                                reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(opened);
     if (rc != ERROR_SUCCESS) return std::nullopt;
     return std::wstring(data);
 }
 
 bool KeyExists(const std::wstring& key) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
-    RegCloseKey(opened);
-    return true;
+    return static_cast<bool>(win32::OpenRegistryKey(HKEY_LOCAL_MACHINE, key.c_str(), KEY_QUERY_VALUE));
 }
 
 struct Server {
@@ -103,6 +101,11 @@ TEST(ShellExtensionServer, RegsvrWritesEveryEntryAndRemovesThemAgain) {
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 using CanUnloadFn = HRESULT(STDAPICALLTYPE*)();
 
+template <class Fn>
+Fn Export(HMODULE dll, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+}
+
 class ServerExports : public ::testing::Test {
 protected:
     void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -114,8 +117,8 @@ TEST_F(ServerExports, AnswerAsAnInProcessServerMust) {
         SCOPED_TRACE(s.dll);
         HMODULE dll = LoadLibraryA(BuiltDll(s.dll).c_str());
         ASSERT_NE(dll, nullptr);
-        auto getClassObject = reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
-        auto canUnload = reinterpret_cast<CanUnloadFn>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
+        auto getClassObject = Export<GetClassObjectFn>(dll, "DllGetClassObject");
+        auto canUnload = Export<CanUnloadFn>(dll, "DllCanUnloadNow");
         ASSERT_TRUE(getClassObject && canUnload);
         ASSERT_TRUE(GetProcAddress(dll, "DllRegisterServer") && GetProcAddress(dll, "DllUnregisterServer"));
 
@@ -159,6 +162,75 @@ TEST_F(ServerExports, AnswerAsAnInProcessServerMust) {
         factory->LockServer(FALSE);
         factory->Release();
         EXPECT_EQ(canUnload(), S_OK);
+        FreeLibrary(dll);
+    }
+}
+
+// Every interface a class answers for, with COM's identity rule: asked
+// through any of them for IUnknown, an object gives the same pointer; an
+// interface it lacks gives E_NOINTERFACE and a null pointer.
+struct Answers {
+    const char* dll;
+    CLSID clsid;
+    std::vector<IID> object;
+};
+const Answers kAnswers[] = {
+    {"WisketExplorerToolBand.dll", kToolBandClsid,
+     {IID_IOleWindow, IID_IDockingWindow, IID_IDeskBand, IID_IObjectWithSite, IID_IInputObject, IID_IPersist,
+      IID_IPersistStream}},
+    {"WisketDeskBand.dll", kDeskBandClsid,
+     {IID_IOleWindow, IID_IDockingWindow, IID_IDeskBand, IID_IObjectWithSite, IID_IInputObject, IID_IPersist,
+      IID_IPersistStream}},
+    {"WisketContextMenu.dll", kContextMenuClsid, {IID_IShellExtInit, IID_IContextMenu}},
+};
+// An interface none of our objects has.
+const IID kUnknownInterface = {0x5f3c1b2a, 0x94d7, 0x4e21, {0x8a, 0x6b, 0x1c, 0x2d, 0x3e, 0x4f, 0x50, 0x61}};
+
+void ExpectOneIdentity(IUnknown* object, const std::vector<IID>& interfaces) {
+    IUnknown* identity = nullptr;
+    ASSERT_EQ(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+    for (size_t i = 0; i < interfaces.size(); ++i) {
+        SCOPED_TRACE("interface " + std::to_string(i));
+        IUnknown* asked = nullptr;
+        ASSERT_EQ(object->QueryInterface(interfaces[i], reinterpret_cast<void**>(&asked)), S_OK);
+        ASSERT_NE(asked, nullptr);
+        IUnknown* back = nullptr;
+        ASSERT_EQ(asked->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&back)), S_OK);
+        EXPECT_EQ(back, identity);
+        back->Release();
+        asked->Release();
+    }
+    void* none = reinterpret_cast<void*>(1);
+    EXPECT_EQ(object->QueryInterface(kUnknownInterface, &none), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(object->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+    identity->Release();
+}
+
+TEST_F(ServerExports, FactoriesAndObjectsAnswerTheirInterfacesWithOneIdentity) {
+    for (const Answers& a : kAnswers) {
+        SCOPED_TRACE(a.dll);
+        HMODULE dll = LoadLibraryA(BuiltDll(a.dll).c_str());
+        ASSERT_NE(dll, nullptr);
+        auto getClassObject = Export<GetClassObjectFn>(dll, "DllGetClassObject");
+        ASSERT_TRUE(getClassObject);
+        IClassFactory* factory = nullptr;
+        ASSERT_EQ(getClassObject(a.clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+        {
+            SCOPED_TRACE("class factory");
+            ExpectOneIdentity(factory, {IID_IClassFactory});
+        }
+        for (const IID& asked : a.object) {
+            SCOPED_TRACE("object created for one of its interfaces");
+            IUnknown* object = nullptr;
+            ASSERT_EQ(factory->CreateInstance(nullptr, asked, reinterpret_cast<void**>(&object)), S_OK);
+            ExpectOneIdentity(object, a.object);
+            object->Release();
+        }
+        void* none = reinterpret_cast<void*>(1);
+        EXPECT_EQ(factory->CreateInstance(nullptr, kUnknownInterface, &none), E_NOINTERFACE);
+        EXPECT_EQ(none, nullptr);
+        factory->Release();
         FreeLibrary(dll);
     }
 }

@@ -50,16 +50,16 @@ public:
     ImageButton pin{*this, {478, 14, 16, 17}};
     ImageButton close{*this, {496, 14, 16, 17}};
     Label text{*this, {180, 44, 328, 40},
-               "Zephyrquill needs to index your hard disk. This will take not more than several minutes "
-               "and need to be done only once."};
+               "Zephyrquill needs to index your hard disk. This will take no more than several minutes "
+               "and needs to be done only once."};
     Label saying{*this, {180, 88, 328, 14}, "\"The important thing is not to stop questioning.\""};
     Label author{*this, {180, 104, 328, 14}, "Albert Einstein"};
     LinkLabel link{*this, {180, 124, 120, 14}, "Set indexing area..."};
     RadioGroup area{*this, {180, 144, 328, 62}, "Indexing area",
                     {"Index a&ll available drives", "Index &selected drives and folders only"}};
-    GroupBox folders{*this, {180, 212, 328, 86}, "Only this drives and folders will be indexed:"};
+    GroupBox folders{*this, {180, 212, 328, 86}, "Only these drives and folders will be indexed:"};
     ListBox list{folders, {10, 20, 186, 56}};
-    Button add{folders, {204, 20, 116, 23}, "&Add drive or folder.."};
+    Button add{folders, {204, 20, 116, 23}, "&Add drive or folder..."};
     Button remove{folders, {204, 50, 116, 23}, "&Delete selected"};
     ProgressBar progress{*this, {180, 308, 328, 14}};
     Label indexing{*this, {180, 328, 328, 14},

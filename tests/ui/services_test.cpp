@@ -1,8 +1,8 @@
 // Timers, message boxes, the input box, the shell calls and their test
 // stand-ins.
+#include "platform/failure_log.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
-#include "ui/failure_log.h"
 #include "ui/form.h"
 #include "ui/shell.h"
 #include "ui/test_doubles.h"
@@ -78,13 +78,13 @@ TEST(FailureLog, SwallowedHandlerFailuresAreLoggedOnlyWhenALogIsSet) {
     ASSERT_TRUE(PumpUntil([&] { return ticks >= 1; }, 2000));
     EXPECT_TRUE(lines.empty());
 
-    SetFailureLog([&](std::string_view line) { lines.emplace_back(line); });
+    platform::SetFailureLog([&](std::string_view line) { lines.emplace_back(line); });
     const int before = ticks;
     ASSERT_TRUE(PumpUntil([&] { return ticks > before; }, 2000));
     failing.Stop();
-    SetFailureLog(nullptr);
+    platform::SetFailureLog(nullptr);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "handler failed: timer: disk gone");
+    EXPECT_EQ(lines[0], "failure dropped: timer: disk gone");
 }
 
 TEST(ScriptedDialogs, AnswersInOrderAndRecordsEveryQuestion) {

@@ -40,7 +40,7 @@ TEST_F(ResultsTest, OneCharacterQueryIsRefusedAndThePreviousResultsStay) {
     ASSERT_EQ(before.size(), 4u);
     k.Go("r", {}, "");
     ASSERT_EQ(dialogs.Calls().size(), 1u);
-    EXPECT_EQ(dialogs.Calls()[0].text, "Please, enter file name containing at least 2 symbols!");
+    EXPECT_EQ(dialogs.Calls()[0].text, "Please enter a file name of at least 2 characters!");
     EXPECT_EQ(ListedNames(), before);
     EXPECT_EQ(k.LastQuery, "report");
 }
@@ -91,23 +91,27 @@ TEST_F(ResultsTest, ItemZeroIsTheHoverItemAndDrawnLightCyanAfterGo) {
     EXPECT_EQ(DrawnBackground(k, 1), app::kMissingColor);
 }
 
-TEST_F(ResultsTest, LayoutsHaveTheirItemHeights) {
+// Each view button's hint names the layout that button switches to: the
+// lines an item takes.
+TEST_F(ResultsTest, ViewButtonsSwitchToTheLayoutsTheirHintsDescribe) {
     app::TKelm& k = StartWithDrive().Kelm;
     const int h = ui::LineHeight(app::TKelm::ListFont());
     struct Case {
-        void (app::TKelm::*view)();
+        app::TKelm::ToolItem button;
+        const char* hint;
         int mode;
         int height;
         int height8pt;  // with the 13-pixel font of the 8-pt size
     } const cases[] = {
-        {&app::TKelm::View1ActionExecute, 1, 2 * h + 12, 38},
-        {&app::TKelm::View2ActionExecute, 2, h + 10, 23},
-        {&app::TKelm::View3ActionExecute, 3, 3 * h + 18, 57},
+        {app::TKelm::kView1, "Show big icons, file name and file path", 1, 2 * h + 12, 38},
+        {app::TKelm::kView2, "Show small icons and file path only", 2, h + 10, 23},
+        {app::TKelm::kView3, "Show big icons, file name, file path, size and creation date", 3, 3 * h + 18, 57},
     };
     k.Go("report", {}, "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        (k.*c.view)();
+        EXPECT_EQ(k.ToolBar1.At(c.button).hint, c.hint);
+        k.ToolBar1.Click(c.button);
         EXPECT_EQ(k.ViewMode, c.mode);
         EXPECT_EQ(k.GetListBoxItemHeight(), c.height);
         if (h == 13) {
@@ -133,9 +137,8 @@ TEST_F(ResultsTest, ToolBarHasItsItemsAndTheTreeItemSwitchesToTheTree) {
     app::TKelm& k = StartWithDrive().Kelm;
     ASSERT_EQ(k.ToolBar1.Count(), 7);
     EXPECT_EQ(k.ToolBar1.At(app::TKelm::kSorting).caption, "Sorting");
-    EXPECT_EQ(k.ToolBar1.At(app::TKelm::kDuplicates).hint, "Specify what Kelmwisket should do with dublicated files");
-    EXPECT_EQ(k.ToolBar1.At(app::TKelm::kView3).hint,
-              "Show big icons, filename, file path, size and last access date");
+    EXPECT_EQ(k.ToolBar1.At(app::TKelm::kDuplicates).hint, "Choose what Zephyrquill does with duplicate files");
+    EXPECT_EQ(k.ToolBar1.At(app::TKelm::kTreeView).hint, "Show results as a tree");
     EXPECT_TRUE(k.ToolBar1.At(app::TKelm::kSeparator).separator);
     EXPECT_TRUE(k.ToolBar1.ItemEnabled(app::TKelm::kTreeView));
     k.ToolBar1.Click(app::TKelm::kTreeView);

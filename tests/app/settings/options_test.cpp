@@ -218,6 +218,32 @@ TEST_F(OptionsFile, OnlyWebAddressesAreTakenFromTheWebSection) {
     }
 }
 
+TEST(WebAddress, OnlyAnAddressBeyondTheExampleNamesIsReal) {
+    const struct {
+        const char* address;
+        bool real;
+    } cases[] = {
+        {kDefaultHomePage, false},
+        {kDefaultProductPage, false},
+        {kDefaultSupportPage, false},
+        {"", false},
+        {"https://example.com/", false},
+        {"http://WWW.Example.NET:8080/x", false},
+        {"https://docs.example.org./", false},
+        {"https://shop.example/", false},
+        {"https://nowhere.invalid/", false},
+        {"C:\\Windows\\notepad.exe", false},
+        {"https://zephyrquill.test/support/", true},
+        {"http://counterexample.com/", true},
+        {"https://example.com.au/", true},
+        {"https://www.example-shop.org/?q=example.com", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(IsRealWebAddress(c.address), c.real);
+    }
+}
+
 TEST_F(OptionsFile, GarbageFilesReadAsDefaults) {
     std::string junk;
     for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 131 + 7) & 0xFF));

@@ -356,7 +356,7 @@ TEST_F(ViewerTest, DontShowThisWindowTellsHowToRestoreItAndSwitchesTheDetailsOff
     ClickOn(Viewer().HideLabel.Handle());
     ASSERT_EQ(dialogs.Calls().size(), 1u);
     EXPECT_EQ(dialogs.Calls()[0].text,
-              "To restore this window right-click on Zephyrquill's icon in system tray and check "
+              "To restore this window right-click on Zephyrquill's icon in the system tray and check "
               "Options->ShowFileDetails");
     EXPECT_EQ(k.Opts.FileDetails, 0);
     EXPECT_FALSE(k.Displaydetailedfileinformation1->Checked());
