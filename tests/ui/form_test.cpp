@@ -1,7 +1,7 @@
 // Forms: creation, styles, placement, show/hide hooks, modal loops and the
 // keys the dialog manager routes to buttons.
+#include "platform/failure_log.h"
 #include "ui/controls.h"
-#include "ui/failure_log.h"
 #include "ui/form.h"
 #include "ui/timer.h"
 #include "ui_test_util.h"
@@ -362,15 +362,14 @@ TEST(Form, AThrowingHandlerDoesNotEndTheProgram) {
     form.next.onClick = [] { throw std::runtime_error("handler failed"); };
     ASSERT_TRUE(form.Create());
     std::vector<std::string> logged;
-    SetFailureLog([&](std::string_view line) { logged.emplace_back(line); });
+    platform::SetFailureLog([&](std::string_view line) { logged.emplace_back(line); });
     // Through the window procedure, as a real click arrives.
     SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(form.next.Id(), BN_CLICKED),
                  reinterpret_cast<LPARAM>(form.next.Handle()));
-    SetFailureLog(nullptr);
+    platform::SetFailureLog(nullptr);
     // The failure left a trace with its message, and the window still answers.
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("handler failed"), std::string::npos) << logged[0];
-    EXPECT_NE(logged[0].find(": handler failed"), std::string::npos) << logged[0];
+    EXPECT_TRUE(logged[0].ends_with(": handler failed")) << logged[0];
     EXPECT_TRUE(IsWindow(form.Handle()));
     DWORD_PTR answer = 0;
     EXPECT_NE(SendMessageTimeoutA(form.Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer), 0);
