@@ -51,6 +51,9 @@ public:
     Node NodeAt(POINT client) const;
     // The client rectangle of a node's text.
     RECT NodeRect(Node node) const;
+    // Scrolls the first node to the top of the view; the topmost shown node.
+    void ScrollToTop();
+    Node FirstVisible() const;
 
     // The selected nodes in the order they were selected.
     const std::vector<Node>& Selection() const { return selection_; }

@@ -144,6 +144,13 @@ RECT TreeView::NodeRect(Node node) const {
     return r;
 }
 
+void TreeView::ScrollToTop() {
+    if (!hwnd_) return;
+    if (Node root = TreeView_GetRoot(hwnd_)) TreeView_SelectSetFirstVisible(hwnd_, root);
+}
+
+TreeView::Node TreeView::FirstVisible() const { return hwnd_ ? TreeView_GetFirstVisible(hwnd_) : nullptr; }
+
 bool TreeView::Selected(Node node) const {
     return std::find(selection_.begin(), selection_.end(), node) != selection_.end();
 }
