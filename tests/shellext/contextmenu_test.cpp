@@ -184,6 +184,16 @@ protected:
         return out;
     }
 
+    // The caption of a (sub)menu that ends with a separator line, or "".
+    static std::string EndingInALine(const std::vector<MenuEntry>& entries, const std::string& caption = "top") {
+        if (!entries.empty() && entries.back().caption == "-") return caption;
+        for (const MenuEntry& e : entries) {
+            std::string found = EndingInALine(e.children, e.caption);
+            if (!found.empty()) return found;
+        }
+        return {};
+    }
+
     static RegisteredMenu* registered;
     IContextMenu* menu = nullptr;
     std::string log;
@@ -224,6 +234,7 @@ TEST_F(KeywordsMenuTest, TheMenuHoldsTheDesignedItemsTheFavouritesAndTheSharedKe
         EXPECT_EQ(Keywords(), c.keywords);
         std::vector<MenuEntry> entries = Build();
         ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(EndingInALine(entries), "");
         EXPECT_EQ(entries[0].caption, "Keywords");
         EXPECT_EQ(entries.size() == 2 && entries[1].caption == "Search here", c.searchHere);
     }
@@ -408,6 +419,8 @@ TEST_F(KeywordsMenuTest, TheFavouritesFileGivesTheFavourites) {
         if (c.file) WriteFavourites(c.file);
         EXPECT_EQ(Favourites(), c.favourites);
         EXPECT_EQ(Keywords(), "");
+        // No keywords, and maybe no favourites: no line left hanging below the last item.
+        EXPECT_EQ(EndingInALine(Build()), "");
     }
     // The missing file was made with the defaults, in order.
     RemoveFavourites();
