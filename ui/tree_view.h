@@ -68,6 +68,7 @@ public:
 
 protected:
     void CreateWindows() override;
+    void ApplyFont() override;  // and the indent, for another dpi
     bool OnNotify(NMHDR* hdr, LRESULT& result) override;
     bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 

@@ -18,10 +18,15 @@ void TreeView::CreateWindows() {
                         TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP;
     hwnd_ = CreateChild("SysTreeView32", "", style, 0, FormBounds(), id_);
     if (!hwnd_) return;
-    SendMessageW(hwnd_, TVM_SETINDENT, 19, 0);
+    SendMessageW(hwnd_, TVM_SETINDENT, static_cast<WPARAM>(Scale(19)), 0);
     if (!images_) images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 16);
     SendMessageW(hwnd_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
     Subclass(hwnd_);
+}
+
+void TreeView::ApplyFont() {
+    Control::ApplyFont();
+    if (hwnd_) SendMessageW(hwnd_, TVM_SETINDENT, static_cast<WPARAM>(Scale(19)), 0);
 }
 
 void TreeView::Clear() {

@@ -373,6 +373,26 @@ TEST_F(KeywordsMenuTest, NamesInAnyScriptAreTaggedByTheirExactPaths) {
     End(main);
 }
 
+// Pixels of a window on the screen in shades of grey (neither the white
+// behind text nor black), as grey text leaves them.
+int GreyPixels(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    HDC screen = GetDC(nullptr);
+    int grey = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF c = GetPixel(screen, x, y);
+            if (GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c) && GetRValue(c) > 40 &&
+                GetRValue(c) < 200) {
+                ++grey;
+            }
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    return grey;
+}
+
 TEST_F(KeywordsMenuTest, SearchHereOpensABoxThatSearchesBelowTheFolder) {
     HWND main = Start();
     ASSERT_NE(main, nullptr);
@@ -385,6 +405,12 @@ TEST_F(KeywordsMenuTest, SearchHereOpensABoxThatSearchesBelowTheFolder) {
     HWND combo = FindWindowExA(box, nullptr, "ComboBox", nullptr);
     HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr);
     ASSERT_NE(edit, nullptr);
+    // Empty, the box names the folder it searches: grey text drawn in it.
+    EXPECT_EQ(GetWindowTextLengthW(edit), 0);
+    EXPECT_TRUE(PumpUntil([&] { return GreyPixels(edit) > 20; }));
+    RECT shown{};
+    GetWindowRect(box, &shown);
+    SaveScreenshot("search_here.png", &shown);
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"report"));
     PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
     // report.txt only: report.doc and report2.txt lie outside Data\Docs.
