@@ -439,6 +439,17 @@ TEST_F(BandAtDpi, Measure) {
         const REBARBANDINFOW rb = RebarBandAfterResize(scaled(350), scaled(22));
         EXPECT_EQ(rb.cxIdeal, static_cast<UINT>(scaled(300)));
         EXPECT_EQ(rb.cxMinChild, static_cast<UINT>(scaled(100)));
+        if (dpi != 96) {
+            // For a person to look at: nothing cut or overlapping.
+            RECT r{};
+            host->Run([&] {
+                RedrawWindow(host->HostWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                GetWindowRect(host->HostWindow(), &r);
+            });
+            RECT strip{r.left - 4, r.top - 4, r.right + 4, r.bottom + 4};
+            SaveScreenshot(std::string(band.tool ? "band_tool" : "band_desk") + "_" + std::to_string(dpi) + ".png",
+                           &strip);
+        }
         host.reset();
     }
 }
