@@ -57,12 +57,14 @@ ui::FormOptions KelmOptions() {
 // Construction
 
 PopupPlacement PlaceDetailsPopup(const RECT& window, int popupWidth, int popupHeight, int viewerOffset,
-                                 int desktopWidth, int desktopHeight) {
-    const int width = window.right - window.left;
+                                 const RECT& workArea) {
     PopupPlacement p;
-    p.left = desktopWidth < window.left + width + popupWidth ? window.left - popupWidth : window.right;
+    p.left = workArea.right < window.right + popupWidth ? window.left - popupWidth : window.right;
     const int top = window.top + viewerOffset;
-    p.top = top + std::min(0, desktopHeight - (top + popupHeight + 20));
+    p.top = top + std::min(0, static_cast<int>(workArea.bottom) - (top + popupHeight + 20));
+    // Nor off the monitor's left or top edge.
+    p.left = std::max(p.left, static_cast<int>(workArea.left));
+    p.top = std::max(p.top, static_cast<int>(workArea.top));
     return p;
 }
 
@@ -178,7 +180,7 @@ void TKelm::OnCreate() {
     // The list repaints itself; the frame need not paint under it.
     SetWindowLongPtrW(Handle(), GWL_STYLE, GetWindowLongPtrW(Handle(), GWL_STYLE) | WS_CLIPCHILDREN);
     laidOut_ = true;
-    SetWindowSize(kMinimumWidth, kFrameDesignHeight);
+    SetWindowSize(Scale(kMinimumWidth), Scale(kFrameDesignHeight));
     CenterOnDesktop();
     TrayIcon.SetMainForm(this);
     FormCreate();
@@ -385,13 +387,13 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_MOVING: {
         auto* r = reinterpret_cast<RECT*>(lp);
         MONITORINFO mi{sizeof mi};
-        if (GetMonitorInfoW(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST), &mi)) *r = SnapToWorkArea(*r, mi.rcWork);
+        if (GetMonitorInfoW(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST), &mi)) *r = SnapToWorkArea(*r, mi.rcWork, Scale(kSnapDistance));
         result = TRUE;
         return true;
     }
     case WM_GETMINMAXINFO: {
         auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
-        mm->ptMinTrackSize.x = kMinimumWidth;
+        mm->ptMinTrackSize.x = Scale(kMinimumWidth);
         if (minHeight_ > 0) mm->ptMinTrackSize.y = minHeight_;
         result = 0;
         return true;

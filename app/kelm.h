@@ -49,13 +49,14 @@ inline constexpr char kShowResultsCaption[] = "Show Results";
 inline constexpr char kHideCaption[] = "Hide Zephyrquill";
 inline constexpr char kTrayHint[] = "Zephyrquill";
 
-// Where the details popup goes beside the results window (ShortcutTimer).
+// Where the details popup goes beside the results window (ShortcutTimer),
+// inside the work area of the window's monitor.
 struct PopupPlacement {
     int left;
     int top;
 };
 PopupPlacement PlaceDetailsPopup(const RECT& window, int popupWidth, int popupHeight, int viewerOffset,
-                                 int desktopWidth, int desktopHeight);
+                                 const RECT& workArea);
 
 // The engine's way out to the program: message boxes, the index-lost exit
 // and the debug log.
@@ -419,6 +420,7 @@ protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
     bool OnKeyDown(UINT vk, bool alt) override;
     void OnResize() override { FormResize(); }
+    void OnDpiChanged(ui::Dpi previous) override;
 
 private:
     void BuildMenu();

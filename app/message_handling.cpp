@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
+#include "ui/monitors.h"
 
 namespace zq::app {
 namespace {
@@ -166,13 +167,14 @@ LRESULT MessageHandling::WMCopyData(uintptr_t code, std::string_view payload) {
 }
 
 MessageHandling::Placement MessageHandling::PlaceForQuery(uint32_t code, int x, int y, int width, int height,
-                                                          int desktopWidth) {
-    Placement p{};
-    p.left = x - 12;
-    if (desktopWidth < p.left + width) p.left = desktopWidth - width;
-    // Below the Explorer toolbar, or above the taskbar's search box.
-    p.top = code == CD_CMD_ExplorerQuery ? y + 28 : y - height;
-    return p;
+                                                          const RECT& workArea) {
+    // Its left edge 12 pixels left of the box's; below the Explorer toolbar,
+    // or above the taskbar's search box.
+    const int left = x - 12;
+    const int top = code == CD_CMD_ExplorerQuery ? y + 28 : y - height;
+    // Whole on the box's monitor, the taskbar left uncovered.
+    const RECT inside = ui::KeepInside({left, top, left + width, top + height}, workArea);
+    return {inside.left, inside.top};
 }
 
 void MessageHandling::Query(uint32_t code, std::string_view payload) {
@@ -186,7 +188,7 @@ void MessageHandling::Query(uint32_t code, std::string_view payload) {
     }
     host_.ShowMainWindow();
     RECT r = host_.MainWindowRect();
-    Placement p = PlaceForQuery(code, q->x, q->y, r.right - r.left, r.bottom - r.top, host_.DesktopWidth());
+    Placement p = PlaceForQuery(code, q->x, q->y, r.right - r.left, r.bottom - r.top, ui::WorkAreaAt({q->x, q->y}));
     host_.MoveMainWindow(p.left, p.top);
     host_.LastFilters() = q->masks;
     host_.Go(q->query, q->masks, code == CD_CMD_ExplorerQuery ? q->folder : std::string());
@@ -330,7 +332,6 @@ public:
     void ShowMainWindow() override { p_.Kelm.RestoreShowAndForeground(); }
     RECT MainWindowRect() override { return p_.Kelm.WindowRect(); }
     void MoveMainWindow(int left, int top) override { p_.Kelm.SetPosition(left, top); }
-    int DesktopWidth() override { return GetSystemMetrics(SM_CXVIRTUALSCREEN); }
     void ShowDeskbarForm() override { p_.Deskbar.Show(); }
     void DebugLog(std::string_view key) override { p_.Kelm.DebugLog(key); }
     HWND MainWindow() override { return p_.Kelm.Handle(); }

@@ -42,8 +42,6 @@ public:
     // The main window's whole rectangle in screen pixels, and its new place.
     virtual RECT MainWindowRect() = 0;
     virtual void MoveMainWindow(int left, int top) = 0;
-    // Width of the whole virtual desktop (all monitors).
-    virtual int DesktopWidth() = 0;
     // Shows the desk band activation window without waiting for it.
     virtual void ShowDeskbarForm() = 0;
     virtual void DebugLog(std::string_view key) = 0;
@@ -90,12 +88,13 @@ public:
     // spelling (compared without regard to letter case).
     static std::vector<std::string> CommonKeywords(const std::vector<std::vector<std::string>>& lists);
 
-    // The placement of the results window for a query at (x, y).
+    // The placement of the results window for a query from a box at (x, y):
+    // beside the box, inside `workArea` (that of the box's monitor).
     struct Placement {
         int left;
         int top;
     };
-    static Placement PlaceForQuery(uint32_t code, int x, int y, int width, int height, int desktopWidth);
+    static Placement PlaceForQuery(uint32_t code, int x, int y, int width, int height, const RECT& workArea);
 
     // InTimer: 10 ms, running from Start on (TKelm starts it at creation).
     ui::Timer InTimer;

@@ -3,6 +3,7 @@
 #include "shellext/bands/band_design.h"
 #include "shellext/bands/band_form.h"
 #include "platform/win32/wide.h"
+#include "ui/monitors.h"
 
 #include <cctype>
 #include <vector>
@@ -113,15 +114,17 @@ void SearchBox::Show() {
         }
         LookLikeTheSystem(form_->Handle());
     }
-    // Above the taskbar, at the tray's end of it.
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    // Above the taskbar, at the tray's end of it, on the monitor the user
+    // works on (where the pointer is).
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    const RECT work = ui::WorkAreaAt(pointer);
     RECT frame{};
     GetWindowRect(form_->Handle(), &frame);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    SetWindowPos(form_->Handle(), HWND_TOPMOST, work.right - width - 8, work.bottom - height - 8, 0, 0,
-                 SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(form_->Handle(), HWND_TOPMOST, work.right - width - form_->Scale(8),
+                 work.bottom - height - form_->Scale(8), 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     form_->Show();
     SetForegroundWindow(form_->Handle());
     form_->FocusQueryBox();

@@ -30,6 +30,10 @@ public:
     // Rows the drop-down list shows before it scrolls.
     void SetDropDownRows(int rows);
     void SetTextColor(COLORREF color);
+    // Grey text the empty edit field shows, also while it has the focus
+    // (drawn by us: an edit outside comctl32 6 knows no cue banner).
+    void SetCue(std::wstring cue);
+    const std::wstring& Cue() const { return cue_; }
     COLORREF TextColor() const { return color_; }
     // Typing completes the text from the first item that starts with it.
     void SetAutoComplete(bool on) { autoComplete_ = on; }
@@ -48,6 +52,7 @@ protected:
     void CreateWindows() override;
     void ApplyText() override {}
     void ApplyBounds() override;
+    void FillDesignedHeight();
     bool OnCommand(int id, int code) override;
     bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
@@ -55,6 +60,7 @@ private:
     void Complete();
     std::vector<std::wstring> items_;
     std::wstring pendingText_;  // the text until the window exists
+    std::wstring cue_;
     int rows_ = 10;
     COLORREF color_ = GetSysColor(COLOR_WINDOWTEXT);
     bool autoComplete_ = false;

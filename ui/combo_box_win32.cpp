@@ -3,6 +3,10 @@
 #include <commctrl.h>
 #include <wchar.h>
 
+#include <utility>
+
+#include "ui/handles.h"
+
 namespace zq::ui {
 
 ComboBox::ComboBox(Container& parent, Bounds bounds, bool) : Control(parent, bounds) {
@@ -11,27 +15,32 @@ ComboBox::ComboBox(Container& parent, Bounds bounds, bool) : Control(parent, bou
 
 namespace {
 // A drop-down combo box's window height includes its list.
-Bounds WithList(Bounds b, int rows) {
-    b.height += rows * 16 + 2;
+Bounds WithList(Bounds b, int rows, Dpi dpi) {
+    b.height += dpi.Scale(rows * 16 + 2);
     return b;
 }
 }  // namespace
 
 void ComboBox::ApplyBounds() {
     if (!hwnd_) return;
-    Bounds b = WithList(FormBounds(), rows_);
+    Bounds b = WithList(FormBounds(), rows_, FormDpi());
     SetWindowPos(hwnd_, nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    FillDesignedHeight();
+}
+
+void ComboBox::FillDesignedHeight() {
+    // The selection field fills the control's height.
+    SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), bounds_.height - Scale(6));
 }
 
 void ComboBox::CreateWindows() {
-    Bounds b = WithList(FormBounds(), rows_);
+    Bounds b = WithList(FormBounds(), rows_, FormDpi());
     hwnd_ = CreateChild("COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | WS_CLIPSIBLINGS | CBS_DROPDOWN | CBS_AUTOHSCROLL,
                         0, b, id_);
     if (!hwnd_) return;
     COMBOBOXINFO info{sizeof(info)};
     if (GetComboBoxInfo(hwnd_, &info)) edit_ = info.hwndItem;
-    // The selection field fills the designed height.
-    SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), bounds_.height - 6);
+    FillDesignedHeight();
     SendMessageW(hwnd_, CB_SETMINVISIBLE, rows_, 0);
     for (const std::wstring& item : items_) {
         SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
@@ -141,7 +150,12 @@ bool ComboBox::OnCommand(int, int code) {
     }
 }
 
-bool ComboBox::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+void ComboBox::SetCue(std::wstring cue) {
+    cue_ = std::move(cue);
+    if (edit_) InvalidateRect(edit_, nullptr, TRUE);
+}
+
+bool ComboBox::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     if (child == hwnd_ && msg == WM_CTLCOLOREDIT) {
         HDC dc = reinterpret_cast<HDC>(wp);
         ::SetTextColor(dc, color_);
@@ -150,6 +164,18 @@ bool ComboBox::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM, LRESULT& 
         return true;
     }
     if (child != edit_) return false;
+    if (msg == WM_PAINT && !cue_.empty() && GetWindowTextLengthW(edit_) == 0) {
+        result = DefSubclassProc(edit_, msg, wp, lp);
+        WindowDc dc(edit_);
+        RECT r{};
+        SendMessageW(edit_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+        SelectScope font(dc.Get(), FontHandle());
+        SetBkMode(dc.Get(), TRANSPARENT);
+        ::SetTextColor(dc.Get(), GetSysColor(COLOR_GRAYTEXT));
+        DrawTextW(dc.Get(), cue_.c_str(), static_cast<int>(cue_.size()), &r,
+                  DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_EDITCONTROL);
+        return true;
+    }
     // Delete has no character; Backspace has both.
     if (msg == WM_KEYDOWN) erasing_ = wp == VK_BACK || wp == VK_DELETE;
     if (msg == WM_CHAR) erasing_ = wp == VK_BACK;

@@ -71,7 +71,7 @@ void Label::SetShowPrefix(bool on) {
 }
 
 std::string Label::DrawnText() const {
-    return pathEllipsis_ ? ShortenPath(text_, bounds_.width, font_) : text_;
+    return pathEllipsis_ ? ShortenPath(text_, bounds_.width, font_, FormDpi()) : text_;
 }
 
 void Label::Paint(HDC dc) {
@@ -79,7 +79,7 @@ void Label::Paint(HDC dc) {
     FillRect(dc, &r, OwnerForm().BackgroundBrush());
     SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, enabled_ ? CurrentColor() : GetSysColor(COLOR_GRAYTEXT));
-    SelectScope font(dc, GetFont(font_));
+    SelectScope font(dc, FontHandle());
     UINT flags = wrap_ && !pathEllipsis_ ? DT_WORDBREAK : DT_SINGLELINE;
     if (!showPrefix_) flags |= DT_NOPREFIX;
     if (align_ == Align::Center) flags |= DT_CENTER;
@@ -286,11 +286,11 @@ Bounds RadioGroup::ItemBounds(int index) const {
     // radio group lays them out.
     Bounds g = FormBounds();
     const int n = std::max(1, Count());
-    const int th = LineHeight(font_);
-    const int avail = g.height - th - 5;
+    const int th = LineHeight(font_, FormDpi());
+    const int avail = g.height - th - Scale(5);
     const int itemHeight = avail / n;
-    const int top = th + 1 + (avail % n) / 2;
-    return {g.left + 8, g.top + top + index * itemHeight, g.width - 10, itemHeight};
+    const int top = th + Scale(1) + (avail % n) / 2;
+    return {g.left + Scale(8), g.top + top + index * itemHeight, g.width - Scale(10), itemHeight};
 }
 
 void RadioGroup::CreateWindows() {
@@ -533,9 +533,11 @@ void Picture::Paint(HDC dc) {
     if (!image) return;
     RECT dest = r;
     if (mode_ != PictureMode::Stretch) {
-        int x = mode_ == PictureMode::Center ? (r.right - image->Width()) / 2 : 0;
-        int y = mode_ == PictureMode::Center ? (r.bottom - image->Height()) / 2 : 0;
-        dest = {x, y, x + image->Width(), y + image->Height()};
+        // The picture as designed, at the display's size.
+        const int w = Scale(image->Width()), h = Scale(image->Height());
+        int x = mode_ == PictureMode::Center ? (r.right - w) / 2 : 0;
+        int y = mode_ == PictureMode::Center ? (r.bottom - h) / 2 : 0;
+        dest = {x, y, x + w, y + h};
     }
     image->Draw(dc, dest);
 }

@@ -23,30 +23,33 @@ void FlatButton::Paint(HDC dc) {
     else if (Hovered()) DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
 
     const int shift = down ? 1 : 0;
-    const int arrowWidth = arrow_ ? 11 : 0;
-    int textLeft = 2 + shift;
+    const int arrowWidth = arrow_ ? Scale(11) : 0;
+    int textLeft = Scale(2) + shift;
     if (const Image* image = CurrentImage()) {
-        int x = caption_.empty() ? (r.right - arrowWidth - image->Width()) / 2 + shift : textLeft;
-        int y = (r.bottom - image->Height()) / 2 + shift;
-        image->Draw(dc, {x, y, x + image->Width(), y + image->Height()});
-        textLeft = x + image->Width() + 3;
+        // The picture as designed, at the display's size.
+        const int w = Scale(image->Width()), h = Scale(image->Height());
+        int x = caption_.empty() ? (r.right - arrowWidth - w) / 2 + shift : textLeft;
+        int y = (r.bottom - h) / 2 + shift;
+        image->Draw(dc, {x, y, x + w, y + h});
+        textLeft = x + w + Scale(3);
     }
     if (!caption_.empty()) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(enabled_ ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-        SelectScope font(dc, GetFont(Font()));
+        SelectScope font(dc, FontHandle());
         RECT text{textLeft, r.top + shift, r.right, r.bottom + shift};
         const std::wstring caption = platform::Widen(caption_);
         DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
                   DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
     }
     if (arrow_) {
-        // A 5-pixel-wide down arrow, centred in the right part.
-        int cx = r.right - arrowWidth / 2 - 1 + shift;
-        int cy = r.bottom / 2 - 1 + shift;
+        // A 5-pixel-wide down arrow (as designed), centred in the right part.
+        const int cx = r.right - arrowWidth / 2 - Scale(1) + shift;
+        const int cy = r.bottom / 2 - Scale(1) + shift;
+        const int unit = Scale(1);
         HBRUSH text = GetSysColorBrush(enabled_ ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
         for (int row = 0; row < 3; ++row) {
-            RECT line{cx - 2 + row, cy + row, cx + 3 - row, cy + row + 1};
+            RECT line{cx + (row - 2) * unit, cy + row * unit, cx + (3 - row) * unit, cy + (row + 1) * unit};
             FillRect(dc, &line, text);
         }
     }

@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+
+#include "ui/dpi.h"
 
 namespace zq::ui {
 
@@ -15,8 +18,9 @@ struct FontSpec {
     bool italic = false;
     bool underline = false;
 
-    // A font of `pixels` character height (a "16-pixel" title font), stored as
-    // negative points: GetFont turns it into lfHeight = -pixels.
+    // A font of `pixels` character height at 96 dpi (a "16-pixel" title
+    // font), stored as negative points: GetFont turns it into lfHeight =
+    // -pixels, scaled to the dpi asked for.
     static FontSpec Pixels(int pixels, bool bold = false) {
         FontSpec f;
         f.points = -pixels;
@@ -32,8 +36,10 @@ struct FontSpec {
     bool operator==(const FontSpec&) const = default;
 };
 
-// The font of that description. Owned by the cache (never delete it); the
-// same description gives the same handle.
+// The font of that description made for `dpi` (the system's when not
+// given). Owned by the cache (never delete it); the same description and
+// dpi give the same handle.
+HFONT GetFont(const FontSpec& font, Dpi dpi);
 HFONT GetFont(const FontSpec& font);
 
 // The default font of our windows (Tahoma 8 pt).
@@ -44,8 +50,16 @@ inline const FontSpec& DefaultFont() {
 
 // Width in pixels of `text` drawn on one line in `font`.
 int TextWidth(const std::string& text, const FontSpec& font);
+int TextWidth(const std::string& text, const FontSpec& font, Dpi dpi);
 // Height of one line of `font` (tmHeight).
 int LineHeight(const FontSpec& font);
+int LineHeight(const FontSpec& font, Dpi dpi);
+
+// `text` made to fit `maxWidth` (as `width` measures it): the longest start
+// of it (whole characters) followed by "...", or "..." alone when nothing
+// more fits.
+std::string EndWithEllipsis(const std::string& text, int maxWidth,
+                            const std::function<int(const std::string&)>& width);
 
 // `path` shortened with "..." in the middle so that it fits `maxWidth`
 // pixels in `font`: the drive (and first folder when there is room) stays,
@@ -54,6 +68,7 @@ int LineHeight(const FontSpec& font);
 // "C:\Documents and Settings\...\Old\song.mp3". A name that alone is too wide
 // is cut at its end ("C:\...\very long na..."). A path that fits is returned
 // as it is.
+std::string ShortenPath(const std::string& path, int maxWidth, const FontSpec& font, Dpi dpi);
 std::string ShortenPath(const std::string& path, int maxWidth, const FontSpec& font);
 
 }  // namespace zq::ui

@@ -12,13 +12,7 @@ namespace zq::ui {
 
 namespace {
 
-using Key = std::tuple<std::string, int, bool, bool, bool>;
-
-int ScreenDpi() {
-    WindowDc dc(nullptr);
-    int dpi = dc ? GetDeviceCaps(dc.Get(), LOGPIXELSY) : 96;
-    return dpi > 0 ? dpi : 96;
-}
+using Key = std::tuple<std::string, int, bool, bool, bool, int>;
 
 // Fonts live until the module lets its resources go: controls keep using
 // the handles. Bands of several threads share the cache.
@@ -41,15 +35,17 @@ void ReleaseFonts() {
 }
 }  // namespace detail
 
-HFONT GetFont(const FontSpec& font) {
+HFONT GetFont(const FontSpec& font) { return GetFont(font, Dpi::OfSystem()); }
+
+HFONT GetFont(const FontSpec& font, Dpi dpi) {
     std::lock_guard<std::mutex> hold(cacheLock);
     auto& cache = Cache();
-    Key key{font.face, font.points, font.bold, font.italic, font.underline};
+    Key key{font.face, font.points, font.bold, font.italic, font.underline, dpi.Value()};
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
 
     LOGFONTW lf{};
-    lf.lfHeight = font.points < 0 ? font.points : -MulDiv(font.points, ScreenDpi(), 72);
+    lf.lfHeight = font.points < 0 ? -dpi.Scale(-font.points) : -MulDiv(font.points, dpi.Value(), 72);
     lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = font.italic;
     lf.lfUnderline = font.underline;
@@ -65,25 +61,33 @@ HFONT GetFont(const FontSpec& font) {
     return made;
 }
 
-int TextWidth(const std::string& text, const FontSpec& font) {
+int TextWidth(const std::string& text, const FontSpec& font) { return TextWidth(text, font, Dpi::OfSystem()); }
+
+int TextWidth(const std::string& text, const FontSpec& font, Dpi dpi) {
     WindowDc dc(nullptr);
-    SelectScope sel(dc.Get(), GetFont(font));
+    SelectScope sel(dc.Get(), GetFont(font, dpi));
     SIZE size{};
     const std::wstring wide = platform::Widen(text);
     GetTextExtentPoint32W(dc.Get(), wide.data(), static_cast<int>(wide.size()), &size);
     return size.cx;
 }
 
-int LineHeight(const FontSpec& font) {
+int LineHeight(const FontSpec& font) { return LineHeight(font, Dpi::OfSystem()); }
+
+int LineHeight(const FontSpec& font, Dpi dpi) {
     WindowDc dc(nullptr);
-    SelectScope sel(dc.Get(), GetFont(font));
+    SelectScope sel(dc.Get(), GetFont(font, dpi));
     TEXTMETRICW tm{};
     GetTextMetricsW(dc.Get(), &tm);
     return tm.tmHeight;
 }
 
 std::string ShortenPath(const std::string& path, int maxWidth, const FontSpec& font) {
-    auto fits = [&](const std::string& s) { return TextWidth(s, font) <= maxWidth; };
+    return ShortenPath(path, maxWidth, font, Dpi::OfSystem());
+}
+
+std::string ShortenPath(const std::string& path, int maxWidth, const FontSpec& font, Dpi dpi) {
+    auto fits = [&](const std::string& s) { return TextWidth(s, font, dpi) <= maxWidth; };
     if (fits(path)) return path;
 
     // The root stays whole: "C:\" or "\\server\share\".
@@ -128,16 +132,24 @@ std::string ShortenPath(const std::string& path, int maxWidth, const FontSpec& f
         if (fits(plain)) return plain;
     }
     // Even the name alone is too wide: cut it at its end.
-    std::string head = n > 1 ? root + dots + "\\" : root;
-    const std::string& name = parts.back();
-    for (size_t len = name.size(); len > 0;) {
-        // Cut before a whole character, never inside its UTF-8 sequence.
-        do --len;
-        while (len > 0 && (static_cast<unsigned char>(name[len]) & 0xC0) == 0x80);
-        std::string s = head + name.substr(0, len) + dots;
-        if (fits(s)) return s;
+    const std::string head = n > 1 ? root + dots + "\\" : root;
+    const std::string name = EndWithEllipsis(parts.back(), maxWidth,
+                                             [&](const std::string& s) { return TextWidth(head + s, font, dpi); });
+    return fits(head + name) ? head + name : dots;
+}
+
+std::string EndWithEllipsis(const std::string& text, int maxWidth,
+                            const std::function<int(const std::string&)>& width) {
+    if (width(text) <= maxWidth) return text;
+    // Cut only before the first byte of a UTF-8 sequence, never inside one.
+    for (size_t end = text.size(); end > 0;) {
+        do {
+            --end;
+        } while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+        std::string cut = text.substr(0, end) + "...";
+        if (width(cut) <= maxWidth) return cut;
     }
-    return fits(head + dots) ? head + dots : dots;
+    return "...";
 }
 
 }  // namespace zq::ui

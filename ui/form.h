@@ -18,10 +18,15 @@
 //   };
 //   TAboutForm about;  about.Create();  ...  about.Show();
 //
-// Coordinates are pixels at 96 dpi, relative to the client area of the form
-// or to the container (group box, page) that holds the control.
+// Coordinates given to constructors and options are pixels at 96 dpi,
+// relative to the client area of the form or to the container (group box,
+// page) that holds the control. The form scales them (and its controls'
+// fonts) to its display's dpi when its window is made and again when the
+// window moves to a display of another dpi; from then on bounds read and set
+// are the display's pixels, and layouts get their figures from GetDpi().
 #pragma once
 
+#include "ui/dpi.h"
 #include "ui/font.h"
 
 #include <windows.h>
@@ -60,7 +65,7 @@ enum class BorderStyle {
 
 enum class FormPosition {
     Designed,       // FormOptions::left/top as given
-    DesktopCenter,  // centred in the work area of the primary monitor whenever it is shown
+    DesktopCenter,  // centred in the work area of the pointer's monitor whenever it is shown
 };
 
 // What the close box (or Alt+F4, or Close()) does.
@@ -100,6 +105,10 @@ struct FormOptions {
     // shell's tool bar) instead of a top-level window; border, position,
     // icon and taskbar options do not apply then.
     HWND parentWindow = nullptr;
+    // Set: the window (of another thread or program) the form serves, such
+    // as Explorer's: the form takes that window's dpi and is centred on its
+    // monitor.
+    HWND hostWindow = nullptr;
 };
 
 // Something that holds controls: a form, a group box, a page. Controls are
@@ -165,6 +174,11 @@ public:
 
     const FontSpec& Font() const { return font_; }
     void SetFont(const FontSpec& font);
+    // The dpi of its form's window, its font made for it, and a designed
+    // length in that window's pixels: what painting and layout code uses.
+    Dpi FormDpi() const;
+    HFONT FontHandle() const;
+    int Scale(int designed) const { return FormDpi().Scale(designed); }
 
     void SetFocus();
     bool Focused() const;
@@ -267,8 +281,14 @@ public:
     int ClientWidth() const;
     int ClientHeight() const;
     void SetClientSize(int width, int height);
-    // Centres the window in the work area of the primary monitor.
+    // Centres the window in the work area of its host window's monitor, or
+    // else of the monitor under the pointer.
     void CenterOnDesktop();
+
+    // The dpi the window is laid out for (the system's before it exists).
+    const Dpi& GetDpi() const { return dpi_; }
+    // A length designed at 96 dpi in this window's pixels.
+    int Scale(int designed) const { return dpi_.Scale(designed); }
 
     bool IsChildForm() const { return options_.parentWindow != nullptr; }
 
@@ -343,6 +363,10 @@ protected:
     // in the form. Return true to stop it here.
     virtual bool OnKeyDown(UINT /*vk*/, bool /*alt*/) { return false; }
     virtual void OnResize() {}
+    // The window is laid out again for another dpi: controls and fonts are
+    // done, the window's new size follows. Sizes of the form's own (limits,
+    // row heights) are made anew here.
+    virtual void OnDpiChanged(Dpi /*previous*/) {}
     // The window is gone (WM_NCDESTROY); a form that owns itself may delete
     // itself here, and nothing touches it afterwards.
     virtual void OnFinalMessage() {}
@@ -357,11 +381,18 @@ private:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
     void CreateControlWindows(Control* c);
     void LayoutAnchors();
+    // Scales every control, the design size and the fonts from `previous`
+    // to dpi_.
+    void RescaleFor(Dpi previous);
+    // The display's dpi changed: lay out again, in `suggested` (screen) when
+    // the system gave a rectangle.
+    void DpiChanged(Dpi dpi, const RECT* suggested);
     void ApplyStyle();
     Control* ControlForCommand(int id) const;
     Control* ControlForWindow(HWND wnd) const;
 
     FormOptions options_;
+    Dpi dpi_ = Dpi::OfSystem();
     HWND hwnd_ = nullptr;
     HBRUSH brush_ = nullptr;
     DWORD createError_ = 0;

@@ -4,6 +4,7 @@
 #include "ui/application.h"
 #include "ui/controls.h"
 #include "ui/internal.h"
+#include "ui/monitors.h"
 
 #include <commctrl.h>
 
@@ -76,6 +77,8 @@ Control::Control(Container& parent, Bounds bounds)
     id_ = detail::NextControlId();
     parent_.children_.push_back(this);
     Form& form = OwnerForm();
+    // Made after its form: scaled now (the form scales the others as it is made).
+    if (form.Created()) bounds_ = designed_ = form.dpi_.Scale(bounds);
     form.controls_.push_back(this);
     form.commandIds_.emplace_back(id_, this);
 }
@@ -147,6 +150,10 @@ void Control::SetFont(const FontSpec& font) {
     ApplyFont();
 }
 
+Dpi Control::FormDpi() const { return parent_.OwnerForm().GetDpi(); }
+
+HFONT Control::FontHandle() const { return GetFont(font_, FormDpi()); }
+
 void Control::SetFocus() {
     if (hwnd_) ::SetFocus(hwnd_);
 }
@@ -169,7 +176,7 @@ HWND Control::CreateChild(const char* windowClass, const std::string& text, DWOR
                                b.left, b.top, b.width, b.height, form.Handle(), menuId, Instance(), nullptr);
     if (!wnd) return nullptr;
     SetPropW(wnd, kControlProp, this);
-    SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont(font_)), FALSE);
+    SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
     return wnd;
 }
 
@@ -183,7 +190,7 @@ void Control::ApplyText() {
 }
 
 void Control::ApplyFont() {
-    HFONT f = GetFont(font_);
+    HFONT f = FontHandle();
     if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
     for (HWND w : ExtraWindows()) SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
 }
@@ -244,17 +251,32 @@ bool Form::Create() {
     }
     const DWORD style = StyleFor(options_);
     const DWORD ex = ExStyleFor(options_);
-    RECT r{0, 0, options_.clientWidth, options_.clientHeight};
-    AdjustWindowRectEx(&r, style, FALSE, ex);
+    // The display it will show on: its host's, the one at its designed
+    // place, or the primary one for a centred form.
+    const HWND host = options_.parentWindow ? options_.parentWindow : options_.hostWindow;
+    dpi_ = host && IsWindow(host) ? Dpi::OfWindow(host)
+           : options_.position == FormPosition::Designed ? Dpi::OfPoint({options_.left, options_.top})
+                                                          : Dpi::OfSystem();
+    auto windowSize = [&] {
+        RECT r{0, 0, dpi_.Scale(options_.clientWidth), dpi_.Scale(options_.clientHeight)};
+        AdjustWindowRectEx(&r, style, FALSE, ex);
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    };
+    const SIZE size = windowSize();
     HWND wnd = CreateWindowExW(ex, platform::Widen(options_.className).c_str(),
                                platform::Widen(options_.caption).c_str(), style, options_.left,
-                               options_.top, r.right - r.left, r.bottom - r.top, options_.parentWindow, nullptr,
+                               options_.top, size.cx, size.cy, options_.parentWindow, nullptr,
                                Instance(), this);
     if (!wnd) {
         createError_ = GetLastError();
         if (createError_ == 0) createError_ = ERROR_CANNOT_MAKE;
         hwnd_ = nullptr;
         return false;
+    }
+    if (const Dpi actual = Dpi::OfWindow(wnd); actual != dpi_) {
+        dpi_ = actual;
+        const SIZE resized = windowSize();
+        SetWindowPos(wnd, nullptr, 0, 0, resized.cx, resized.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // A window without a system menu gets no close box, and that is wanted:
     // the instruction windows must be answered with their button.
@@ -269,6 +291,7 @@ bool Form::Create() {
     }
     designWidth_ = options_.clientWidth;
     designHeight_ = options_.clientHeight;
+    RescaleFor(Dpi());  // from the design's 96 dpi
     // Copy: a control's creation may add controls (none do today).
     std::vector<Control*> controls = controls_;
     for (Control* c : controls) CreateControlWindows(c);
@@ -279,6 +302,40 @@ bool Form::Create() {
         platform::LogSwallowedFailure("form creation");
     }
     return true;
+}
+
+void Form::RescaleFor(Dpi previous) {
+    if (previous == dpi_) return;
+    designWidth_ = dpi_.From(previous, designWidth_);
+    designHeight_ = dpi_.From(previous, designHeight_);
+    for (Control* c : controls_) {
+        c->bounds_ = dpi_.From(previous, c->bounds_);
+        c->designed_ = dpi_.From(previous, c->designed_);
+        if (!c->hwnd_) continue;
+        c->ApplyFont();
+        c->ApplyBounds();
+    }
+}
+
+void Form::DpiChanged(Dpi dpi, const RECT* suggested) {
+    if (dpi == dpi_) return;
+    const Dpi previous = dpi_;
+    const int width = ClientWidth(), height = ClientHeight();
+    dpi_ = dpi;
+    RescaleFor(previous);
+    // Before the new size, which the form's own limits may act on.
+    OnDpiChanged(previous);
+    if (!IsChildForm()) {
+        // Anchored controls follow the new size in WM_SIZE.
+        if (suggested) {
+            SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        } else {
+            SetClientSize(dpi_.From(previous, width), dpi_.From(previous, height));
+        }
+    }
+    LayoutAnchors();
+    InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void Form::CreateControlWindows(Control* c) {
@@ -321,8 +378,9 @@ int Form::ClientHeight() const {
 }
 
 void Form::SetClientSize(int width, int height) {
-    options_.clientWidth = width;
-    options_.clientHeight = height;
+    // The options keep the design's 96-dpi figures.
+    options_.clientWidth = hwnd_ ? dpi_.Unscale(width) : width;
+    options_.clientHeight = hwnd_ ? dpi_.Unscale(height) : height;
     if (!hwnd_) return;
     RECT r{0, 0, width, height};
     AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
@@ -332,8 +390,17 @@ void Form::SetClientSize(int width, int height) {
 
 void Form::CenterOnDesktop() {
     if (!hwnd_) return;
+    // On the monitor of the window it serves, else on the one the user
+    // works on: under the pointer.
     RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT host{};
+    if (options_.hostWindow && GetWindowRect(options_.hostWindow, &host)) {
+        work = WorkAreaOf(host);
+    } else {
+        POINT pointer{};
+        GetCursorPos(&pointer);
+        work = WorkAreaAt(pointer);
+    }
     RECT r = WindowRect();
     int w = r.right - r.left, h = r.bottom - r.top;
     SetPosition(work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2);
@@ -683,6 +750,13 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (modal_) SetModalResult(ModalResult::Cancel);
             else Hide();
         }
+        return 0;
+    case WM_DPICHANGED:
+        DpiChanged(Dpi(HIWORD(wp)), reinterpret_cast<const RECT*>(lp));
+        return 0;
+    case kDpiChangedAfterParent:
+        // A form inside another program's window (a band) follows its host.
+        DpiChanged(Dpi::OfWindow(hwnd_), nullptr);
         return 0;
     case WM_SIZE:
         if (wp != SIZE_MINIMIZED) {

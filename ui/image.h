@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace zq::ui {
@@ -32,16 +33,25 @@ public:
     // Colour of one pixel as stored (premultiplied), for tests.
     COLORREF PixelAt(int x, int y) const;
 
-    // Draws the whole picture into `dest`, stretched when sizes differ,
-    // blending transparent pixels over what is there.
+    // Draws the whole picture into `dest`, blending transparent pixels over
+    // what is there. A picture drawn at another size (a display of more
+    // dots per inch, a stretched frame piece) is scaled with a bicubic
+    // filter once for that size, not stretched pixel by pixel.
     void Draw(HDC dc, const RECT& dest) const;
 
 private:
     Image() = default;
     static std::shared_ptr<Image> FromStream(void* stream);
+    // A 32-bit premultiplied top-down DIB section of `w` x `h`.
+    static HBITMAP NewDib(int w, int h, void** bits);
+    // The picture scaled to `w` x `h` (kept for the next draw at that size).
+    HBITMAP ScaledTo(int w, int h) const;
 
     HBITMAP bitmap_ = nullptr;
     const uint32_t* pixels_ = nullptr;
+    mutable std::mutex scaledLock_;  // forms of several band threads may share a picture
+    mutable HBITMAP scaled_ = nullptr;
+    mutable SIZE scaledSize_{};
     int width_ = 0;
     int height_ = 0;
 };

@@ -58,6 +58,18 @@ bool EncoderClsid(const wchar_t* mime, CLSID& clsid) {
 
 Image::~Image() {
     if (bitmap_) DeleteObject(bitmap_);
+    if (scaled_) DeleteObject(scaled_);
+}
+
+HBITMAP Image::NewDib(int w, int h, void** bits) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
 std::shared_ptr<Image> Image::FromFile(const std::string& path) {
@@ -109,15 +121,8 @@ std::shared_ptr<Image> Image::FromStream(void* streamPtr) {
     if (w <= 0 || h <= 0) return nullptr;
 
     // Decoded once into a DIB section that GDI draws (AlphaBlend) and menus take.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;  // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = NewDib(w, h, &bits);
     if (!dib) return nullptr;
 
     Gdiplus::BitmapData data{};
@@ -144,15 +149,8 @@ std::shared_ptr<Image> Image::FromStream(void* streamPtr) {
 }
 
 HBITMAP Image::CopyBitmap() const {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width_;
-    bi.bmiHeader.biHeight = -height_;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP copy = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP copy = NewDib(width_, height_, &bits);
     if (copy) std::memcpy(bits, pixels_, static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
     return copy;
 }
@@ -163,13 +161,54 @@ COLORREF Image::PixelAt(int x, int y) const {
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
+HBITMAP Image::ScaledTo(int w, int h) const {
+    if (scaled_ && scaledSize_.cx == w && scaledSize_.cy == h) return scaled_;
+    if (!detail::EnsureGdiplus()) return nullptr;
+    void* bits = nullptr;
+    HBITMAP dib = NewDib(w, h, &bits);
+    if (!dib) return nullptr;
+    std::memset(bits, 0, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    {
+        Gdiplus::Bitmap source(width_, height_, width_ * 4, PixelFormat32bppPARGB,
+                               reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels_)));
+        Gdiplus::Bitmap target(w, h, w * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(bits));
+        Gdiplus::Graphics g(&target);
+        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+        // Edge pixels repeated rather than faded into nothing at the border.
+        Gdiplus::ImageAttributes tiles;
+        tiles.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+        if (g.DrawImage(&source, Gdiplus::Rect(0, 0, w, h), 0, 0, width_, height_, Gdiplus::UnitPixel, &tiles) !=
+            Gdiplus::Ok) {
+            DeleteObject(dib);
+            return nullptr;
+        }
+    }
+    GdiFlush();
+    if (scaled_) DeleteObject(scaled_);
+    scaled_ = dib;
+    scaledSize_ = {w, h};
+    return scaled_;
+}
+
 void Image::Draw(HDC dc, const RECT& dest) const {
     if (!bitmap_) return;
-    UniqueMemoryDc mem(CreateCompatibleDC(dc));
-    SelectScope sel(mem.Get(), bitmap_);
+    const int w = dest.right - dest.left, h = dest.bottom - dest.top;
+    if (w <= 0 || h <= 0) return;
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, mem.Get(), 0, 0,
-               width_, height_, blend);
+    UniqueMemoryDc mem(CreateCompatibleDC(dc));
+    if (w != width_ || h != height_) {
+        std::lock_guard<std::mutex> hold(scaledLock_);
+        if (HBITMAP scaled = ScaledTo(w, h)) {
+            SelectScope sel(mem.Get(), scaled);
+            AlphaBlend(dc, dest.left, dest.top, w, h, mem.Get(), 0, 0, w, h, blend);
+            return;
+        }
+    }
+    // Same size, or the filter failed: GDI's own stretch.
+    SelectScope sel(mem.Get(), bitmap_);
+    AlphaBlend(dc, dest.left, dest.top, w, h, mem.Get(), 0, 0, width_, height_, blend);
 }
 
 }  // namespace zq::ui

@@ -63,6 +63,7 @@ protected:
 
 private:
     void Layout();
+    void ApplyFont() override;
     void Paint(HDC dc) override;
     void UpdateTooltips();
     void SetHot(int index);

@@ -41,6 +41,14 @@ void ToolBar::CreateWindows() {
     UpdateTooltips();
 }
 
+void ToolBar::ApplyFont() {
+    Control::ApplyFont();
+    // Laid out again for another dpi: the items' places and tips follow.
+    Layout();
+    UpdateTooltips();
+    Invalidate();
+}
+
 int ToolBar::Add(Item item) {
     items_.push_back(std::move(item));
     Layout();
@@ -101,16 +109,18 @@ int ToolBar::ItemAt(POINT p) const {
 
 void ToolBar::Layout() {
     rects_.clear();
-    const int top = std::max(0, (bounds_.height - kButtonHeight) / 2);
-    int x = 2;
+    const Dpi dpi = FormDpi();
+    const int buttonHeight = dpi.Scale(kButtonHeight);
+    const int top = std::max(0, (bounds_.height - buttonHeight) / 2);
+    int x = dpi.Scale(2);
     for (const Item& item : items_) {
-        int w = kSeparatorWidth;
+        int w = dpi.Scale(kSeparatorWidth);
         if (!item.separator) {
-            w = kImageSize + 2 * kPad;
-            if (!item.caption.empty()) w += kCaptionGap + TextWidth(item.caption, font_);
+            w = dpi.Scale(kImageSize + 2 * kPad);
+            if (!item.caption.empty()) w += dpi.Scale(kCaptionGap) + TextWidth(item.caption, font_, dpi);
         }
-        rects_.push_back({x, top, x + w, top + kButtonHeight});
-        x += w + 1;
+        rects_.push_back({x, top, x + w, top + buttonHeight});
+        x += w + dpi.Scale(1);
     }
 }
 
@@ -156,13 +166,16 @@ void ToolBar::Paint(HDC dc) {
     const COLORREF checkedColor = RGB((GetRValue(highlight_) + 255) / 2, (GetGValue(highlight_) + 255) / 2,
                                       (GetBValue(highlight_) + 255) / 2);
     UniqueBrush checkedBrush(CreateSolidBrush(checkedColor));
-    SelectScope font(dc, GetFont(font_));
+    SelectScope font(dc, FontHandle());
     SetBkMode(dc, TRANSPARENT);
+    const Dpi dpi = FormDpi();
+    const int imageSize = dpi.Scale(kImageSize);
     for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
         const Item& item = items_[static_cast<size_t>(i)];
         RECT r = rects_[static_cast<size_t>(i)];
         if (item.separator) {
-            RECT line{(r.left + r.right) / 2, r.top + 3, (r.left + r.right) / 2 + 1, r.bottom - 3};
+            RECT line{(r.left + r.right) / 2, r.top + dpi.Scale(3), (r.left + r.right) / 2 + dpi.Scale(1),
+                      r.bottom - dpi.Scale(3)};
             FillRect(dc, &line, frame.Get());
             continue;
         }
@@ -173,9 +186,9 @@ void ToolBar::Paint(HDC dc) {
             FrameRect(dc, &r, frame.Get());
         }
         const int shift = active && i == pressed_ && i == hot_ ? 1 : 0;
-        RECT img{r.left + kPad + shift, r.top + (kButtonHeight - kImageSize) / 2 + shift, 0, 0};
-        img.right = img.left + kImageSize;
-        img.bottom = img.top + kImageSize;
+        RECT img{r.left + dpi.Scale(kPad) + shift, r.top + dpi.Scale(kButtonHeight - kImageSize) / 2 + shift, 0, 0};
+        img.right = img.left + imageSize;
+        img.bottom = img.top + imageSize;
         const Image* picture = active ? item.image.get()
                                       : (item.disabledImage ? item.disabledImage.get() : item.image.get());
         if (picture) {
@@ -184,7 +197,7 @@ void ToolBar::Paint(HDC dc) {
                 UniqueMemoryDc mem(CreateCompatibleDC(dc));
                 SelectScope sel(mem.Get(), picture->Bitmap());
                 BLENDFUNCTION blend{AC_SRC_OVER, 0, 85, AC_SRC_ALPHA};
-                AlphaBlend(dc, img.left, img.top, kImageSize, kImageSize, mem.Get(), 0, 0, picture->Width(),
+                AlphaBlend(dc, img.left, img.top, imageSize, imageSize, mem.Get(), 0, 0, picture->Width(),
                            picture->Height(), blend);
             } else {
                 picture->Draw(dc, img);
@@ -192,7 +205,7 @@ void ToolBar::Paint(HDC dc) {
         }
         if (!item.caption.empty()) {
             SetTextColor(dc, active ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
-            RECT text{img.right + kCaptionGap, r.top + shift, r.right, r.bottom + shift};
+            RECT text{img.right + dpi.Scale(kCaptionGap), r.top + shift, r.right, r.bottom + shift};
             const std::wstring caption = platform::Widen(item.caption);
             DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
                       DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);

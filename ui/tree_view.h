@@ -51,6 +51,9 @@ public:
     Node NodeAt(POINT client) const;
     // The client rectangle of a node's text.
     RECT NodeRect(Node node) const;
+    // Scrolls the first node to the top of the view; the topmost shown node.
+    void ScrollToTop();
+    Node FirstVisible() const;
 
     // The selected nodes in the order they were selected.
     const std::vector<Node>& Selection() const { return selection_; }
@@ -65,6 +68,7 @@ public:
 
 protected:
     void CreateWindows() override;
+    void ApplyFont() override;  // and the indent, for another dpi
     bool OnNotify(NMHDR* hdr, LRESULT& result) override;
     bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 

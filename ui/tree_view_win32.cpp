@@ -18,10 +18,15 @@ void TreeView::CreateWindows() {
                         TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP;
     hwnd_ = CreateChild("SysTreeView32", "", style, 0, FormBounds(), id_);
     if (!hwnd_) return;
-    SendMessageW(hwnd_, TVM_SETINDENT, 19, 0);
+    SendMessageW(hwnd_, TVM_SETINDENT, static_cast<WPARAM>(Scale(19)), 0);
     if (!images_) images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 16);
     SendMessageW(hwnd_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
     Subclass(hwnd_);
+}
+
+void TreeView::ApplyFont() {
+    Control::ApplyFont();
+    if (hwnd_) SendMessageW(hwnd_, TVM_SETINDENT, static_cast<WPARAM>(Scale(19)), 0);
 }
 
 void TreeView::Clear() {
@@ -143,6 +148,13 @@ RECT TreeView::NodeRect(Node node) const {
     if (hwnd_ && node) TreeView_GetItemRect(hwnd_, node, &r, TRUE);
     return r;
 }
+
+void TreeView::ScrollToTop() {
+    if (!hwnd_) return;
+    if (Node root = TreeView_GetRoot(hwnd_)) TreeView_SelectSetFirstVisible(hwnd_, root);
+}
+
+TreeView::Node TreeView::FirstVisible() const { return hwnd_ ? TreeView_GetFirstVisible(hwnd_) : nullptr; }
 
 bool TreeView::Selected(Node node) const {
     return std::find(selection_.begin(), selection_.end(), node) != selection_.end();

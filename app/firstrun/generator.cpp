@@ -192,8 +192,9 @@ void TGenerator::IndexingAreaLabelClick() { program_.IndexingArea.ShowFromWizard
 bool TGenerator::ProgressVisible() { return IsVisible(); }
 
 void TGenerator::ShowIndexingPath(std::string_view prefix, std::string_view path) {
-    int width = (IndexerLabel.GetBounds().width - 20) * 2;
-    IndexerLabel.SetText(std::string(prefix) + ui::ShortenPath(std::string(path), width, IndexerLabel.Font()));
+    int width = (IndexerLabel.GetBounds().width - IndexerLabel.Scale(20)) * 2;
+    IndexerLabel.SetText(std::string(prefix) +
+                         ui::ShortenPath(std::string(path), width, IndexerLabel.Font(), IndexerLabel.FormDpi()));
 }
 
 void TGenerator::SetProgressPosition(int position) { ProgressBar.SetPosition(position); }

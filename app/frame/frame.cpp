@@ -4,10 +4,10 @@
 
 namespace zq::app {
 
-ui::Bounds PieceBounds(const FramePiece& piece, int width, int height) {
-    const int dx = width - kFrameDesignWidth;
-    const int dy = height - kFrameDesignHeight;
-    ui::Bounds b = piece.design;
+ui::Bounds PieceBounds(const FramePiece& piece, int width, int height, ui::Dpi dpi) {
+    const int dx = width - dpi.Scale(kFrameDesignWidth);
+    const int dy = height - dpi.Scale(kFrameDesignHeight);
+    ui::Bounds b = dpi.Scale(piece.design);
     const unsigned a = piece.anchors;
     if ((a & ui::kAnchorLeft) && (a & ui::kAnchorRight)) b.width += dx;
     else if (a & ui::kAnchorRight) b.left += dx;
@@ -18,9 +18,9 @@ ui::Bounds PieceBounds(const FramePiece& piece, int width, int height) {
     return b;
 }
 
-int FramePieceAt(POINT p, int width, int height) {
+int FramePieceAt(POINT p, int width, int height, ui::Dpi dpi) {
     for (auto it = kFrameStacking.rbegin(); it != kFrameStacking.rend(); ++it) {
-        ui::Bounds b = PieceBounds(kFramePieces[static_cast<size_t>(*it)], width, height);
+        ui::Bounds b = PieceBounds(kFramePieces[static_cast<size_t>(*it)], width, height, dpi);
         if (p.x >= b.left && p.x < b.Right() && p.y >= b.top && p.y < b.Bottom()) return *it;
     }
     return -1;

@@ -46,15 +46,16 @@ inline constexpr std::array<FramePiece, 12> kFramePieces{{
 // Indexes into kFramePieces, bottom of the stack first.
 inline constexpr std::array<int, 12> kFrameStacking{2, 0, 9, 3, 6, 1, 11, 10, 5, 4, 8, 7};
 
-// Where a piece lies in a window of `width` x `height`.
-ui::Bounds PieceBounds(const FramePiece& piece, int width, int height);
+// Where a piece lies in a window of `width` x `height` pixels laid out for
+// `dpi` (the pieces keep their designed distances, scaled).
+ui::Bounds PieceBounds(const FramePiece& piece, int width, int height, ui::Dpi dpi = {});
 // The topmost piece at a window point (-1: none).
-int FramePieceAt(POINT p, int width, int height);
+int FramePieceAt(POINT p, int width, int height, ui::Dpi dpi = {});
 
 // The hit test after the platform said "client": `over` answers whether the
 // point is over the named control (IsOverControl).
 template <typename Over>
-int FrameHitTest(POINT p, int width, Over&& over) {
+int FrameHitTest(POINT p, int width, Over&& over, ui::Dpi dpi = {}) {
     int answer = HTCLIENT;
     if (over("up_left") || over("up_tile") || over("up_right")) answer = HTCAPTION;
     if (over("left_up") || over("left_down") || over("left_tile")) answer = HTLEFT;
@@ -62,10 +63,10 @@ int FrameHitTest(POINT p, int width, Over&& over) {
     if (over("down_tile")) answer = HTBOTTOM;
     if (over("down_left")) answer = HTBOTTOMLEFT;
     if (over("down_right")) answer = HTBOTTOMRIGHT;
-    if (p.y < 4) {
+    if (p.y < dpi.Scale(4)) {
         answer = HTTOP;
-        if (p.x < 5) answer = HTTOPLEFT;
-        if (p.x > width - 5) answer = HTTOPRIGHT;
+        if (p.x < dpi.Scale(5)) answer = HTTOPLEFT;
+        if (p.x > width - dpi.Scale(5)) answer = HTTOPRIGHT;
     }
     return answer;
 }

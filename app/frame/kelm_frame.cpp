@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
+#include "ui/monitors.h"
 
 namespace zq::app {
 namespace {
@@ -25,7 +26,7 @@ bool TitleButton::OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, L
         POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         RECT form{};
         GetWindowRect(OwnerForm().Handle(), &form);
-        if (p.y - form.top < 4) {
+        if (p.y - form.top < OwnerForm().Scale(4)) {
             result = HTTRANSPARENT;  // the window's top edge
             return true;
         }
@@ -42,10 +43,10 @@ void TKelm::PaintFrame(HDC dc) {
         const auto& picture = framePictures_[static_cast<size_t>(i)];
         if (!picture) continue;
         const FramePiece& piece = kFramePieces[static_cast<size_t>(i)];
-        const ui::Bounds b = PieceBounds(piece, w, h);
-        // Pieces that do not stretch keep their size (and are clipped).
-        const int dw = piece.stretched ? b.width : picture->Width();
-        const int dh = piece.stretched ? b.height : picture->Height();
+        const ui::Bounds b = PieceBounds(piece, w, h, GetDpi());
+        // Pieces that do not stretch keep their (scaled) size and are clipped.
+        const int dw = piece.stretched ? b.width : Scale(picture->Width());
+        const int dh = piece.stretched ? b.height : Scale(picture->Height());
         picture->Draw(dc, RECT{b.left, b.top, b.left + dw, b.top + dh});
     }
 }
@@ -70,7 +71,7 @@ bool TKelm::IsOverControl(POINT screen, const std::string& name) {
         }
         return false;
     }
-    const int piece = FramePieceAt(p, w, h);
+    const int piece = FramePieceAt(p, w, h, GetDpi());
     if (piece >= 0) return kFramePieces[static_cast<size_t>(piece)].name == name;
     return child == StatusStrip.Handle() && child && name == "StatusStrip";
 }
@@ -81,14 +82,15 @@ int TKelm::WMNCHitTest(POINT screen) {
     if (platform != HTCLIENT) return static_cast<int>(platform);
     RECT wr = WindowRect();
     POINT p{screen.x - wr.left, screen.y - wr.top};
-    return FrameHitTest(p, wr.right - wr.left, [&](const char* name) { return IsOverControl(screen, name); });
+    return FrameHitTest(
+        p, wr.right - wr.left, [&](const char* name) { return IsOverControl(screen, name); }, GetDpi());
 }
 
 void TKelm::FormResize() {
     if (!laidOut_) return;  // WM_SIZE of CreateWindowEx, before the controls exist
     RECT r = WindowRect();
     const int w = r.right - r.left, h = r.bottom - r.top;
-    const int fixedW = std::max(w, kMinimumWidth);
+    const int fixedW = std::max(w, Scale(kMinimumWidth));
     const int fixedH = minHeight_ > 0 ? std::max(h, minHeight_) : h;
     if (fixedW != w || fixedH != h) SetWindowSize(fixedW, fixedH);
     if (NothingFound.Visible()) CentreNothingFound();
@@ -146,7 +148,11 @@ void TKelm::LoadPosition() {
     if (!Created()) return;
     const RECT r = WindowRect();
     const WindowPlacement p = ReadPlacement(OptionsPath(), {r.left, r.top});
-    SetPosition(p.x, p.y);
+    // A place saved on a monitor since removed (or half off a smaller one)
+    // is brought whole onto the nearest monitor's work area.
+    const RECT saved{p.x, p.y, p.x + r.right - r.left, p.y + r.bottom - r.top};
+    const RECT inside = ui::KeepInside(saved, ui::WorkAreaOf(saved));
+    SetPosition(inside.left, inside.top);
 }
 
 void TKelm::SavePosition() {

@@ -83,6 +83,9 @@ void ResultTree::Build(const std::vector<TResult*>& results) {
     }
     const bool all = places_.size() <= kOpenAllUpTo;
     for (Node drive : drives) Open(drive, all);
+    // Each expansion scrolls its children into view, which leaves a big
+    // tree scrolled to its end: the reader starts at the drives.
+    view_.ScrollToTop();
 }
 
 ResultTree::Node ResultTree::Show(uint32_t index, Node parent) {

@@ -92,21 +92,21 @@ std::string ShortenResultPath(const std::string& path, int maxWidth,
         } else if (hasRoot) {
             hasRoot = false;  // a name straight below the drive
         } else {
-            return name;
+            return ui::EndWithEllipsis(name, maxWidth, width);
         }
         std::string s = join();
         if (width(s) <= maxWidth) return s;
     }
 }
 
-int ResultItemHeight(int viewMode, int lineHeight) {
+int ResultItemHeight(int viewMode, int lineHeight, ui::Dpi dpi) {
     switch (viewMode) {
     case 2:
-        return lineHeight + 10;
+        return lineHeight + dpi.Scale(10);
     case 3:
-        return 3 * lineHeight + 18;
+        return 3 * lineHeight + dpi.Scale(18);
     default:
-        return 2 * lineHeight + 12;
+        return 2 * lineHeight + dpi.Scale(12);
     }
 }
 
@@ -148,38 +148,49 @@ void DrawResultItem(HDC dc, const RECT& rect, TResult& result, bool hover, const
         FillRect(dc, &rect, brush.Get());
 
         const int mode = drawing.viewMode;
+        const ui::Dpi& dpi = drawing.dpi;
+        // Offsets as designed at 96 dpi, scaled: X(40) is 40 designed pixels right of the item's left.
         const int L = rect.left, T = rect.top, W = rect.right - rect.left;
+        auto X = [&](int designed) { return L + dpi.Scale(designed); };
+        auto Y = [&](int designed) { return T + dpi.Scale(designed); };
         const int size = mode == 2 ? 16 : 32;
         if (!result.Icon || IconWidth(result.Icon) != size) result.LoadIcon(size == 32);
         if (result.Icon) {
-            const int iy = mode == 1 ? T + 2 : mode == 2 ? T + 3 : T + 13;
-            DrawIconEx(dc, L + 2, iy, static_cast<HICON>(result.Icon), 0, 0, 0, nullptr, DI_NORMAL);
+            // The system's icon of this size, drawn at the display's size.
+            const int iy = mode == 1 ? Y(2) : mode == 2 ? Y(3) : Y(13);
+            DrawIconEx(dc, X(2), iy, static_cast<HICON>(result.Icon), dpi.Scale(size), dpi.Scale(size), 0, nullptr,
+                       DI_NORMAL);
         }
 
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(0, 0, 0));
         ui::SelectScope font(dc, drawing.regular);
-        auto shortened = [&](const std::string& path) {
-            return ShortenResultPath(path, W - 46, [&](const std::string& s) { return DcTextWidth(dc, s); });
-        };
+        // Measured in the font selected at the time.
+        auto measure = [&](const std::string& s) { return DcTextWidth(dc, s); };
+        // Text runs from X(40) to 6 designed pixels before the right end.
+        const int textWidth = W - dpi.Scale(46);
+        auto shortened = [&](const std::string& path) { return ShortenResultPath(path, textWidth, measure); };
         if (mode == 2) {
-            Text(dc, L + 40, T + 4, shortened(result.Path));
+            Text(dc, X(40), Y(4), shortened(result.Path));
             return;
         }
-        Text(dc, L + 40, T + 22, shortened(result.Path));
+        Text(dc, X(40), Y(22), shortened(result.Path));
         if (mode == 3) {
             const std::string size = "Size: " + FormatFileSize(result.Size);
-            Text(dc, L + 40, T + 40, size);
+            Text(dc, X(40), Y(40), size);
             // A long size pushes the date on rather than running into it.
-            Text(dc, std::max(L + 150, L + 40 + DcTextWidth(dc, size) + 8), T + 40,
+            Text(dc, std::max(X(150), X(40) + DcTextWidth(dc, size) + dpi.Scale(8)), Y(40),
                  "Created: " + FormatDateAndTime(result.CreatedTime));
         }
         SelectObject(dc, drawing.bold);
-        Text(dc, L + 40, T + 4, result.Name);
-        if (!result.MatchedKeyword.empty()) {
-            const int w = DcTextWidth(dc, result.Name);
+        const std::string name = ui::EndWithEllipsis(result.Name, textWidth, measure);
+        Text(dc, X(40), Y(4), name);
+        // The keyword follows the name where there is room for more than "...".
+        const int keywordLeft = dpi.Scale(60) + DcTextWidth(dc, name);
+        const int keywordWidth = W - dpi.Scale(6) - keywordLeft;
+        if (!result.MatchedKeyword.empty() && keywordWidth > DcTextWidth(dc, "...")) {
             SetTextColor(dc, kKeywordColor);
-            Text(dc, L + 60 + w, T + 4, result.MatchedKeyword);
+            Text(dc, L + keywordLeft, Y(4), ui::EndWithEllipsis(result.MatchedKeyword, keywordWidth, measure));
         }
     } catch (...) {
         platform::LogSwallowedFailure("drawing a result");

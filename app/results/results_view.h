@@ -34,18 +34,21 @@ std::string FormatDateAndTime(DateTime value);
 
 // `path` made to fit `maxWidth` (as `width` measures it): the first folder
 // after the drive becomes "...\", then the folders after that go one by one,
-// then the drive, and last "...\" itself, leaving the name.
+// then the drive, and last "...\" itself, leaving the name, which ends in
+// "..." when it alone is too wide.
 std::string ShortenResultPath(const std::string& path, int maxWidth,
                               const std::function<int(const std::string&)>& width);
 
-// Height of every item in a list layout (1 to 3) for a font of `lineHeight`.
-int ResultItemHeight(int viewMode, int lineHeight);
+// Height of every item in a list layout (1 to 3) for a font of `lineHeight`
+// pixels, with the designed spacing scaled for `dpi`.
+int ResultItemHeight(int viewMode, int lineHeight, ui::Dpi dpi = {});
 
 // Fonts and colours of the list, and how one item is drawn.
 struct ResultDrawing {
     HFONT regular = nullptr;
     HFONT bold = nullptr;
     int viewMode = 1;
+    ui::Dpi dpi;  // of the list's window: spacing and offsets are scaled
 };
 // Draws `result` into `rect` (ListBoxDrawItem's body); loads the icon when
 // it is missing or of the wrong size. Failures leave the item partly drawn.

@@ -3,6 +3,8 @@
 // measured, the view commands, the window's keys, and running a query.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "app/kelm.h"
 #include "app/program.h"
 #include "messaging/protocol.h"
@@ -12,6 +14,7 @@
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/handles.h"
+#include "ui/monitors.h"
 
 namespace zq::app {
 
@@ -34,15 +37,16 @@ void NothingFoundPanel::Paint(HDC dc) {
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SetBkMode(dc, TRANSPARENT);
     const ui::FontSpec verdana = ui::FontSpec{}.Face("Verdana").Bold();
+    const ui::Dpi dpi = OwnerForm().GetDpi();
     {
-        ui::SelectScope font(dc, ui::GetFont(verdana.Size(10)));
+        ui::SelectScope font(dc, ui::GetFont(verdana.Size(10), dpi));
         SetTextColor(dc, RGB(255, 0, 0));
         const std::wstring title = platform::Widen(kNothingFoundTitle);
-        TextOutW(dc, 16, 40, title.c_str(), static_cast<int>(title.size()));
+        TextOutW(dc, dpi.Scale(16), dpi.Scale(40), title.c_str(), static_cast<int>(title.size()));
     }
-    ui::SelectScope font(dc, ui::GetFont(verdana.Size(8)));
+    ui::SelectScope font(dc, ui::GetFont(verdana.Size(8), dpi));
     SetTextColor(dc, RGB(0, 0, 0));
-    RECT box{16, 64, 16 + 257, 64 + 73};
+    RECT box{dpi.Scale(16), dpi.Scale(64), dpi.Scale(16 + 257), dpi.Scale(64 + 73)};
     DrawTextW(dc, platform::Widen(kNothingFoundText).c_str(), -1, &box, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT | DT_TOP);
 }
 
@@ -118,20 +122,31 @@ void TKelm::BuildResultsArea() {
 
 ui::Bounds TKelm::ResultsArea() const {
     // (6,21) to 6 pixels from the right and 30 from the bottom, as designed.
-    const int w = Created() ? ClientWidth() : Options().clientWidth;
-    const int h = Created() ? ClientHeight() : Options().clientHeight;
-    return {6, 21, w - 12, h - 51};
+    if (!Created()) return {6, 21, Options().clientWidth - 12, Options().clientHeight - 51};
+    return {Scale(6), Scale(21), ClientWidth() - Scale(12), ClientHeight() - Scale(51)};
 }
 
-int TKelm::GetListBoxItemHeight() const { return ResultItemHeight(ViewMode, ui::LineHeight(ListFont())); }
+int TKelm::GetListBoxItemHeight() const {
+    // The designed row scaled, unless the font made for this dpi needs more
+    // (fonts grow by whole points, not always in proportion).
+    const int designed = ResultItemHeight(ViewMode, ui::LineHeight(ListFont(), ui::Dpi()));
+    return std::max(Scale(designed), ResultItemHeight(ViewMode, ui::LineHeight(ListFont(), GetDpi()), GetDpi()));
+}
+
+void TKelm::OnDpiChanged(ui::Dpi previous) {
+    if (minHeight_ > 0) minHeight_ = GetDpi().From(previous, minHeight_);
+    ResultList.SetItemHeight(GetListBoxItemHeight());
+    if (NothingFound.Visible()) CentreNothingFound();
+}
 
 void TKelm::ListBoxDrawItem(int index, HDC dc, const RECT& rect, UINT state) {
     if (!ResultList.Visible()) return;
     if (TResult* r = ResultList.ResultAt(index)) {
         ResultDrawing d;
-        d.regular = ui::GetFont(ListFont());
-        d.bold = ui::GetFont(ListFont().Bold());
+        d.regular = ui::GetFont(ListFont(), GetDpi());
+        d.bold = ui::GetFont(ListFont().Bold(), GetDpi());
         d.viewMode = ViewMode;
+        d.dpi = GetDpi();
         DrawResultItem(dc, rect, *r, index == HoverIndex, d);
     }
     if (state & ODS_FOCUS) DrawFocusRect(dc, &rect);
@@ -152,9 +167,8 @@ void TKelm::ShowNothingFound() {
 
 void TKelm::CentreNothingFound() {
     const ui::Bounds a = ResultsArea();
-    const int left = a.width / 2 - NothingFoundPanel::kWidth / 2;
-    const int top = a.height / 2 - NothingFoundPanel::kHeight / 2;
-    NothingFound.SetBounds({a.left + left, a.top + top, NothingFoundPanel::kWidth, NothingFoundPanel::kHeight});
+    const int width = Scale(NothingFoundPanel::kWidth), height = Scale(NothingFoundPanel::kHeight);
+    NothingFound.SetBounds({a.left + a.width / 2 - width / 2, a.top + a.height / 2 - height / 2, width, height});
 }
 
 void TKelm::ViewAction(int mode) {
@@ -282,7 +296,7 @@ void TKelm::TypedQuery(const std::string& payload) {
     if (!IsVisible() || IsIconic(Handle())) {
         const RECT r = WindowRect();
         const auto p = MessageHandling::PlaceForQuery(messaging::CD_CMD_DeskBandQuery, q->x, q->y, r.right - r.left,
-                                                      r.bottom - r.top, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+                                                      r.bottom - r.top, ui::WorkAreaAt({q->x, q->y}));
         if (IsIconic(Handle())) ShowWindow(Handle(), SW_SHOWNOACTIVATE);
         SetPosition(p.left, p.top);
         ShowInactive();

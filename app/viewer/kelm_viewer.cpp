@@ -10,12 +10,18 @@
 #include "app/transfer/file_operations.h"
 #include "platform/failure_log.h"
 #include "platform/platform.h"
+#include "ui/monitors.h"
 
 namespace zq::app {
 namespace {
 
-// The desktop of all monitors.
-SIZE DesktopSize() { return {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)}; }
+// Where the popup goes beside `window`: inside the work area of the
+// window's monitor, at the popup's size on that display.
+PopupPlacement PlacePopup(const TViewer& viewer, const RECT& window, int viewerOffset) {
+    const RECT popup = viewer.WindowRect();
+    return PlaceDetailsPopup(window, popup.right - popup.left, popup.bottom - popup.top, viewerOffset,
+                             ui::WorkAreaOf(window));
+}
 
 }  // namespace
 
@@ -29,10 +35,10 @@ bool TKelm::OpenViewer(const TResult& result, POINT pointer, bool fade) {
         return false;
     }
     if (fade) viewer.SetAlpha(100);
-    const SIZE desktop = DesktopSize();
     const RECT window = WindowRect();
-    const int left = PlaceDetailsPopup(window, TViewer::kWidth, TViewer::kHeight, 0, desktop.cx, desktop.cy).left;
-    const int top = pointer.y - TViewer::kHeight / 2;
+    const int left = PlacePopup(viewer, window, 0).left;
+    const RECT popup = viewer.WindowRect();
+    const int top = pointer.y - (popup.bottom - popup.top) / 2;
     ViewerOffset = top - window.top;
     viewer.SetPosition(left, top);
     if (GetActiveWindow() == Handle()) viewer.ShowInactive();
@@ -44,9 +50,7 @@ void TKelm::FollowWithViewer() {
     try {
         TViewer& viewer = program_.Viewer;
         if (!Created() || !viewer.Created()) return;
-        const SIZE desktop = DesktopSize();
-        const PopupPlacement p =
-            PlaceDetailsPopup(WindowRect(), TViewer::kWidth, TViewer::kHeight, ViewerOffset, desktop.cx, desktop.cy);
+        const PopupPlacement p = PlacePopup(viewer, WindowRect(), ViewerOffset);
         const RECT now = viewer.WindowRect();
         if (now.left != p.left || now.top != p.top) viewer.SetPosition(p.left, p.top);
     } catch (...) {

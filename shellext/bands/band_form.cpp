@@ -68,7 +68,7 @@ TBandForm::TBandForm(const BandDesign& design, HWND parent, BandHost host)
     : Form({.className = design.formClass,
             .caption = "",
             .clientWidth = design.formWidth,
-            .clientHeight = 22,
+            .clientHeight = kBandHeight,
             .border = ui::BorderStyle::None,
             .position = ui::FormPosition::Designed,  // the owner places it
             .color = GetSysColor(COLOR_BTNFACE),
@@ -138,6 +138,7 @@ void TBandForm::OnCreate() {
         receiver_->Create();
     }
     filterMasks_ = "*.*";
+    QueryEdit.SetCue(host_.cue);
     SetMinWidth(300);
     // The logo sits over the leading spaces of the initial text.
     SetWindowPos(KWPanel.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -163,6 +164,18 @@ void TBandForm::ShowBand(bool show) {
 void TBandForm::SetMinWidth(int width) {
     if (constraints_.minWidth == width) return;
     constraints_.minWidth = width;
+    if (host_.constraintsChanged) host_.constraintsChanged();
+}
+
+BandConstraints TBandForm::Constraints() const {
+    BandConstraints c = constraints_;
+    for (int* size : {&c.minWidth, &c.minHeight, &c.maxHeight}) *size = Scale(*size);
+    if (c.maxWidth > 0) c.maxWidth = Scale(c.maxWidth);
+    return c;
+}
+
+void TBandForm::OnDpiChanged(ui::Dpi) {
+    // The host asks for the band's sizes again.
     if (host_.constraintsChanged) host_.constraintsChanged();
 }
 
@@ -332,7 +345,7 @@ void TBandForm::ChooseFilter(int item) {
     FiltersButton.SetImages(picture, picture);
 }
 
-void TBandForm::SpeedButton1Click() { ShowQuerySamples(design_.samples); }
+void TBandForm::SpeedButton1Click() { ShowQuerySamples(design_.samples, Handle()); }
 
 bool TBandForm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     // A box of its own goes away once the user turns to something else
@@ -362,10 +375,11 @@ void TBandForm::WMWindowPosChanging() {
         if (!SendMessageW(rebar, RB_GETBANDINFOW, i, reinterpret_cast<LPARAM>(&info))) continue;
         if (info.hwndChild != Handle()) continue;
         const UINT width = static_cast<UINT>(ClientWidth());
-        const UINT minWidth = static_cast<UINT>(constraints_.minWidth);
-        if (info.cxIdeal != 300 || info.cx != width || info.cxMinChild != minWidth) {
+        const UINT minWidth = static_cast<UINT>(Constraints().minWidth);
+        const UINT ideal = static_cast<UINT>(Scale(300));
+        if (info.cxIdeal != ideal || info.cx != width || info.cxMinChild != minWidth) {
             info.fMask = RBBIM_STYLE | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_IDEALSIZE;
-            info.cxIdeal = 300;
+            info.cxIdeal = ideal;
             info.cx = width;
             info.cxMinChild = minWidth;
             SendMessageW(rebar, RB_SETBANDINFOW, i, reinterpret_cast<LPARAM>(&info));

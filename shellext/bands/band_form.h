@@ -27,6 +27,9 @@ namespace zq::shellext {
 
 class TForm2;
 
+// The strip's height as designed.
+inline constexpr int kBandHeight = 22;
+
 inline constexpr char kInitialText[] = "         Enter your query here and press Enter...";
 
 // A file URL's path with its percent escapes decoded ("C:/My%20Docs" gives
@@ -37,7 +40,8 @@ std::wstring DecodeUrlPath(const std::wstring& text);
 // 1 sends the query at each change of the text; missing or 0, only Enter.
 bool AsYouTypeChosen(const std::string& optionsPath);
 
-// Size limits of the band, read by the host.
+// Size limits of the band, read by the host (designed at 96 dpi; the form
+// answers them scaled for its host window).
 struct BandConstraints {
     int minWidth = 200;
     int maxWidth = -1;  // none
@@ -63,6 +67,9 @@ struct BandHost {
     std::function<void(const std::string& payload)> typed;
     // Set: Down in the box goes here (the own box moves into the results).
     std::function<bool()> down;
+    // Set: the grey text the empty box shows, also while it has the focus
+    // (the "Search here" box names its folder).
+    std::wstring cue;
 };
 
 class TBandForm : public ui::Form {
@@ -71,7 +78,10 @@ public:
     ~TBandForm() override;
 
     const BandDesign& Design() const { return design_; }
-    const BandConstraints& Constraints() const { return constraints_; }
+    // In the host window's pixels.
+    BandConstraints Constraints() const;
+    // The band's size the host asks for (DBIM_ACTUAL).
+    SIZE ActualSize() const { return {ClientWidth(), Scale(kBandHeight)}; }
     void SetMinWidth(int width);
     // "1" shown, "0" hidden, empty before the first show (desk band).
     std::string ShownState() const { return shownState_ ? std::string(1, shownState_) : std::string(); }
@@ -109,6 +119,7 @@ protected:
     void OnHide() override;
     bool OnKeyDown(UINT vk, bool alt) override;
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    void OnDpiChanged(ui::Dpi previous) override;
 
 private:
     void GetReadyToType(const char* traceKey);

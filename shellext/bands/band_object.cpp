@@ -69,7 +69,10 @@ public:
             if (info->dwMask & DBIM_MINSIZE) info->ptMinSize = {c.minWidth, c.minHeight};
             if (info->dwMask & DBIM_MAXSIZE) info->ptMaxSize = {c.maxWidth, c.maxHeight};
             if (info->dwMask & DBIM_INTEGRAL) info->ptIntegral = {1, 1};
-            if (info->dwMask & DBIM_ACTUAL) info->ptActual = {form_ ? form_->ClientWidth() : design_.formWidth, 22};
+            if (info->dwMask & DBIM_ACTUAL) {
+                const SIZE actual = form_ ? form_->ActualSize() : SIZE{design_.formWidth, kBandHeight};
+                info->ptActual = {actual.cx, actual.cy};
+            }
             if (info->dwMask & DBIM_MODEFLAGS) info->dwModeFlags = DBIMF_NORMAL;
             info->dwMask &= ~static_cast<DWORD>(DBIM_TITLE | DBIM_BKCOLOR);
             return S_OK;

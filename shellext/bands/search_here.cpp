@@ -4,8 +4,7 @@
 #include "shellext/bands/band_form.h"
 #include "shellext/common/window_thread.h"
 #include "ui/application.h"
-
-#include <algorithm>
+#include "ui/monitors.h"
 
 namespace zq::shellext {
 
@@ -20,23 +19,28 @@ std::wstring FolderUrl(const std::wstring& folder) {
     return url;
 }
 
+std::wstring SearchHereCue(const std::wstring& folder) {
+    std::wstring name = folder;
+    while (name.size() > 3 && name.back() == L'\\') name.pop_back();
+    const size_t slash = name.size() > 3 ? name.rfind(L'\\') : std::wstring::npos;
+    if (slash != std::wstring::npos) name = name.substr(slash + 1);
+    return L"Search in " + name;
+}
+
 void ShowSearchHere(const std::wstring& folder, POINT at) {
-    StartWindowThread([url = FolderUrl(folder), at]() -> std::unique_ptr<ui::Form> {
+    StartWindowThread([url = FolderUrl(folder), cue = SearchHereCue(folder), at]() -> std::unique_ptr<ui::Form> {
         BandHost host;
         host.locationUrl = [url] { return url; };
+        host.cue = cue;
         host.hidden = [] { ui::Quit(); };  // used once: hiding ends it
         auto form = std::make_unique<TBandForm>(SearchHereDesign(), nullptr, host);
         if (!form->Create()) return nullptr;
-        // Within the monitor that holds the point.
-        MONITORINFO monitor{sizeof(monitor)};
-        GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &monitor);
+        // Within the work area of the monitor that holds the point.
         RECT frame{};
         GetWindowRect(form->Handle(), &frame);
-        const int width = frame.right - frame.left;
-        const int height = frame.bottom - frame.top;
-        const int left = std::max<int>(monitor.rcWork.left, std::min<int>(at.x, monitor.rcWork.right - width));
-        const int top = std::max<int>(monitor.rcWork.top, std::min<int>(at.y, monitor.rcWork.bottom - height));
-        SetWindowPos(form->Handle(), HWND_TOPMOST, left, top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        const RECT placed = ui::KeepInside(
+            {at.x, at.y, at.x + frame.right - frame.left, at.y + frame.bottom - frame.top}, ui::WorkAreaAt(at));
+        SetWindowPos(form->Handle(), HWND_TOPMOST, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
         form->Show();
         SetForegroundWindow(form->Handle());
         form->FocusQueryBox();

@@ -13,6 +13,10 @@ namespace zq::shellext {
 // once. `folder` is a full path ("C:\Docs").
 void ShowSearchHere(const std::wstring& folder, POINT at);
 
+// The empty box's grey text: it names the folder searched ("C:\Docs\Letters"
+// gives "Search in Letters", "D:\" gives "Search in D:\").
+std::wstring SearchHereCue(const std::wstring& folder);
+
 // "C:\My Docs\100%" as a file URL, "file:///C:/My%20Docs/100%25".
 std::wstring FolderUrl(const std::wstring& folder);
 

@@ -17,13 +17,14 @@ constexpr int kBannerHeight = 60;
 
 class TSamplesForm : public ui::Form {
 public:
-    explicit TSamplesForm(const SamplesDesign& design)
+    TSamplesForm(const SamplesDesign& design, HWND host)
         : Form({.className = "TSamplesForm",
                 .caption = "Query Samples",
                 .clientWidth = design.clientWidth,
                 .clientHeight = design.clientHeight,
                 .border = ui::BorderStyle::Dialog,
-                .topMost = true}) {
+                .topMost = true,
+                .hostWindow = host}) {
         const int w = design.clientWidth;
         const int h = design.clientHeight;
         Banner.SetBackColor(RGB(0, 0, 0));
@@ -70,9 +71,9 @@ private:
 
 }  // namespace
 
-void ShowQuerySamples(const SamplesDesign& design) {
-    StartWindowThread([design]() -> std::unique_ptr<ui::Form> {
-        auto form = std::make_unique<TSamplesForm>(design);
+void ShowQuerySamples(const SamplesDesign& design, HWND host) {
+    StartWindowThread([design, host]() -> std::unique_ptr<ui::Form> {
+        auto form = std::make_unique<TSamplesForm>(design, host);
         if (!form->Create()) return nullptr;
         form->Show();
         return form;

@@ -3,6 +3,8 @@
 // each closes on its own (Close, Escape, the close box).
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace zq::shellext {
@@ -15,7 +17,8 @@ struct SamplesDesign {
 };
 
 // Opens a new samples window without an owner, on top of other windows and
-// centred on the screen; returns at once.
-void ShowQuerySamples(const SamplesDesign& design);
+// centred on the monitor of `host` (the band's window, whose dpi it takes);
+// returns at once.
+void ShowQuerySamples(const SamplesDesign& design, HWND host = nullptr);
 
 }  // namespace zq::shellext

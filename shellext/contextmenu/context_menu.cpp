@@ -170,7 +170,7 @@ private:
     void Run(const InsertedCommand& command, const CMINVOKECOMMANDINFO* info) {
         const HWND owner = info->hwnd;
         if (command.command == MenuCommand::EditFavourites) {
-            ShowFavouritesForm();
+            ShowFavouritesForm(FavouritesFile(), owner);
             return;
         }
         if (command.command == MenuCommand::SearchHere) {

@@ -16,14 +16,15 @@ void Forget(HWND wnd);
 
 class TWisketFavouritesForm : public ui::Form {
 public:
-    explicit TWisketFavouritesForm(FavouritesFile file)
+    TWisketFavouritesForm(FavouritesFile file, HWND host)
         : Form({.className = "TWisketFavouritesForm",
                 .caption = "Favourite Keywords",
                 .clientWidth = 477,
                 .clientHeight = 269,
                 .border = ui::BorderStyle::Single,
                 .minimizeBox = false,
-                .color = GetSysColor(COLOR_BTNFACE)}),
+                .color = GetSysColor(COLOR_BTNFACE),
+                .hostWindow = host}),
           file_(std::move(file)) {
         ListBox1.onDoubleClick = [this] { EditTagButtonClick(); };
         AddTagButton.onClick = [this] { AddTagButtonClick(); };
@@ -101,7 +102,7 @@ void Forget(HWND wnd) {
 
 }  // namespace
 
-void ShowFavouritesForm(FavouritesFile file) {
+void ShowFavouritesForm(FavouritesFile file, HWND host) {
     HWND open = nullptr;
     {
         std::lock_guard<std::mutex> hold(gOpenLock);
@@ -113,8 +114,8 @@ void ShowFavouritesForm(FavouritesFile file) {
         ui::BringToForeground(open);
         return;
     }
-    auto open_form = [file = std::move(file)]() -> std::unique_ptr<ui::Form> {
-        auto form = std::make_unique<TWisketFavouritesForm>(file);
+    auto open_form = [file = std::move(file), host]() -> std::unique_ptr<ui::Form> {
+        auto form = std::make_unique<TWisketFavouritesForm>(file, host);
         const bool made = form->Create();
         {
             std::lock_guard<std::mutex> hold(gOpenLock);

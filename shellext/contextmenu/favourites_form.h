@@ -4,12 +4,15 @@
 // hide it (which ends it: nothing is kept for the next showing).
 #pragma once
 
+#include <windows.h>
+
 #include "shellext/contextmenu/favourites.h"
 
 namespace zq::shellext {
 
 // Shows the dialog, or brings the one that is open to the front; returns at
 // once.
-void ShowFavouritesForm(FavouritesFile file = FavouritesFile());
+// `host`: the Explorer window the command came from (its monitor and dpi).
+void ShowFavouritesForm(FavouritesFile file = FavouritesFile(), HWND host = nullptr);
 
 }  // namespace zq::shellext

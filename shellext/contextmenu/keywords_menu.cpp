@@ -55,14 +55,15 @@ std::string HelpOf(MenuCommand command, const std::string& keyword) {
 MenuNode BuildKeywordsMenu(const std::vector<std::string>& favourites, const std::vector<std::string>& keywords) {
     MenuNode addFavourite{"Add Favourite Keyword"};
     addFavourite.children.push_back(Command("Edit Favourite Keywords List...", MenuCommand::EditFavourites));
-    addFavourite.children.push_back(Separator());
+    // A line only between two groups: none closes a group with nothing after it.
+    if (!favourites.empty()) addFavourite.children.push_back(Separator());
     for (const std::string& favourite : favourites) {
         addFavourite.children.push_back(Command(favourite, MenuCommand::AddFavourite, favourite, true));
     }
     MenuNode tags{"Keywords"};
     tags.children.push_back(std::move(addFavourite));
     tags.children.push_back(Command("Add Keyword...", MenuCommand::AddKeyword));
-    tags.children.push_back(Separator());
+    if (!keywords.empty()) tags.children.push_back(Separator());
     for (const std::string& keyword : keywords) {
         MenuNode item{keyword};
         item.literal = true;

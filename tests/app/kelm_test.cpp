@@ -480,19 +480,27 @@ TEST_F(KelmTest, ReindexCheckStopsItsTimerOnceMoreWholeDaysThanTheDeltaHavePasse
     }
 }
 
-TEST(PopupPlacement, StaysBesideTheWindowAndAboveTheDesktopBottom) {
+TEST(PopupPlacement, StaysBesideTheWindowInsideItsMonitorsWorkArea) {
+    const RECT first{0, 0, 1280, 1024};
+    const RECT second{1280, 40, 2560, 1024};  // right of the first, its taskbar on top
     struct Case {
+        const char* what;
         RECT window;
         int offset;
+        RECT work;
         int left;
         int top;
     } cases[] = {
-        {{100, 100, 471, 400}, 30, 471, 130},    // right side, room below
-        {{800, 100, 1171, 400}, 30, 600, 130},   // too near the right edge: left side
-        {{100, 700, 471, 1000}, 200, 471, 704},  // bottom kept 20 px above the desktop's
+        {"right side, room below", {100, 100, 471, 400}, 30, first, 471, 130},
+        {"too near the right edge: left side", {800, 100, 1171, 400}, 30, first, 600, 130},
+        {"bottom kept 20 px above the work area's", {100, 700, 471, 1000}, 200, first, 471, 704},
+        {"second monitor, room on the right", {1400, 100, 1771, 400}, 30, second, 1771, 130},
+        {"second monitor, near its right edge", {2100, 100, 2471, 400}, 30, second, 1900, 130},
+        {"second monitor, top kept below its taskbar", {1400, 0, 1771, 300}, 0, second, 1771, 40},
     };
     for (const Case& c : cases) {
-        app::PopupPlacement p = app::PlaceDetailsPopup(c.window, 200, 300, c.offset, 1280, 1024);
+        SCOPED_TRACE(c.what);
+        app::PopupPlacement p = app::PlaceDetailsPopup(c.window, 200, 300, c.offset, c.work);
         EXPECT_EQ(p.left, c.left);
         EXPECT_EQ(p.top, c.top);
     }

@@ -11,6 +11,7 @@
 #include "engine/core.h"
 #include "messaging/channels.h"
 #include "tests/support/test_util.h"
+#include "ui/monitors.h"
 #include "ui/test_doubles.h"
 
 namespace zq::test {
@@ -41,7 +42,6 @@ public:
         events.push_back("Move");
         moved = {left, top};
     }
-    int DesktopWidth() override { return desktopWidth; }
     void ShowDeskbarForm() override { ++deskbarShown; }
     void DebugLog(std::string_view key) override { keys.emplace_back(key); }
     HWND MainWindow() override { return window; }
@@ -57,7 +57,6 @@ public:
     std::string folder;
     int width = 371;
     int height = 380;
-    int desktopWidth = 1024;
     Strings lastFilters{"old"};
     Strings events;
     Strings keys;
@@ -160,29 +159,42 @@ protected:
 // ---------------------------------------------------------------------------
 // Queries
 
-TEST_F(MessageHandlingTest, TheWindowOpensBesideTheBandThatSentTheQuery) {
+TEST_F(MessageHandlingTest, TheWindowOpensBesideTheBandThatSentTheQueryInsideThatMonitorsWorkArea) {
+    // Two monitors side by side: 1024 x 768 with a 40-pixel taskbar at its
+    // bottom, and at its right a 1280 x 1024 one with its taskbar on top.
+    const std::vector<ui::MonitorArea> two{
+        {{0, 0, 1024, 768}, {0, 0, 1024, 728}},
+        {{1024, 0, 2304, 1024}, {1024, 30, 2304, 1024}},
+    };
+    ui::SetMonitorsForTesting([&] { return two; });
     struct Case {
+        const char* what;
         uint32_t code;
         std::string payload;
-        int width, height, desktop;
+        int width, height;
         int left, top;
     };
     const Case cases[] = {
-        {99, "q1|100|50|C:/|*.*", 371, 380, 1024, 88, 78},     // below the Explorer toolbar
-        {99, "q1|900|50|C:/|*.*", 371, 380, 1024, 653, 78},    // right edge meets the desktop's
-        {100, "q1|100|740|*.*", 371, 380, 1024, 88, 360},      // above the taskbar box
-        {100, "q1|5|740|*.*", 371, 380, 1024, -7, 360},        // the left edge is not clamped
-        {100, "q1|100|10|*.*", 371, 380, 1024, 88, -370},      // nor the top
-        {100, "q1|2000|-5|*.*", 300, 100, 2560, 1988, -105},   // a wide desktop
+        {"below the Explorer toolbar", 99, "q1|100|50|C:/|*.*", 371, 380, 88, 78},
+        {"right edge meets the work area's", 99, "q1|900|50|C:/|*.*", 371, 380, 653, 78},
+        {"above the taskbar box", 100, "q1|100|700|*.*", 371, 380, 88, 320},
+        {"the left edge kept on the monitor", 100, "q1|5|700|*.*", 371, 380, 0, 320},
+        {"the top kept below the work area's", 100, "q1|100|10|*.*", 371, 380, 88, 0},
+        {"bottom kept above the taskbar", 99, "q1|100|600|C:/|*.*", 371, 380, 88, 348},
+        // The box on the second monitor: the window opens there, inside its work area.
+        {"second monitor", 100, "q1|1500|900|*.*", 371, 380, 1488, 520},
+        {"second monitor, at its left edge", 100, "q1|1030|300|*.*", 371, 380, 1024, 30},
+        {"second monitor, at its right edge", 99, "q1|2200|100|C:/|*.*", 300, 100, 2004, 128},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         host.width = c.width;
         host.height = c.height;
-        host.desktopWidth = c.desktop;
         EXPECT_EQ(handling->WMCopyData(c.code, c.payload), 1);
         EXPECT_EQ(host.moved.x, c.left) << c.payload;
         EXPECT_EQ(host.moved.y, c.top) << c.payload;
     }
+    ui::SetMonitorsForTesting(nullptr);
 }
 
 TEST_F(MessageHandlingTest, AQueryShowsPlacesStoresItsMasksAndRunsGo) {

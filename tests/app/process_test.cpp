@@ -79,6 +79,26 @@ protected:
     bool copied = false;
 };
 
+// The program draws itself for each monitor's dpi: its manifest says so to
+// Windows 10 1703 and later (per-monitor v2, per-monitor before it) and to
+// older systems (dpiAware).
+TEST(ProgramManifest, DeclaresPerMonitorDpiAwareness) {
+    HMODULE program = LoadLibraryExA(BuiltProgram().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    std::string manifest;
+    if (HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))) {  // RT_MANIFEST
+        if (HGLOBAL loaded = LoadResource(program, found)) {
+            manifest.assign(static_cast<const char*>(LockResource(loaded)), SizeofResource(program, found));
+        }
+    }
+    FreeLibrary(program);
+    ASSERT_FALSE(manifest.empty());
+    for (const char* wanted : {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, PerMonitor</dpiAwareness>",
+                               "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>"}) {
+        EXPECT_NE(manifest.find(wanted), std::string::npos) << wanted;
+    }
+}
+
 TEST_F(ProgramProcess, FirstStartShowsTheWindowAndWritesOptionsAtOnce) {
     platform::DateTime before = platform::Now();
     Process p(exe, "");

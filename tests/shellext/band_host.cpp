@@ -1,5 +1,7 @@
 #include "tests/shellext/band_host.h"
 
+#include "ui/dpi.h"
+
 #include "tests/shellext/fake_browser.h"
 
 #include <commctrl.h>
@@ -141,12 +143,14 @@ void BandHost::ThreadMain(const CLSID& clsid, POINT at, bool show, std::wstring 
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = L"ZqTestShellHost";
     RegisterClassW(&wc);
+    // As big as a shell's bar on this display.
+    const ui::Dpi dpi = ui::Dpi::OfSystem();
     host_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"ZqTestShellHost", L"Band host", WS_POPUP | WS_BORDER | WS_VISIBLE,
-                            at.x, at.y, 420, 32, nullptr, nullptr, wc.hInstance, nullptr);
+                            at.x, at.y, dpi.Scale(420), dpi.Scale(32), nullptr, nullptr, wc.hInstance, nullptr);
     rebar_ = CreateWindowExW(0, REBARCLASSNAMEW, nullptr,
                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | RBS_VARHEIGHT |
                                  CCS_NODIVIDER | CCS_NORESIZE,
-                             0, 0, 418, 30, host_, nullptr, wc.hInstance, nullptr);
+                             0, 0, dpi.Scale(418), dpi.Scale(30), host_, nullptr, wc.hInstance, nullptr);
     site_ = new Site(rebar_, url);
 
     IDeskBand* band = nullptr;

@@ -21,6 +21,8 @@
 #include "tests/shellext/band_host.h"
 #include "tests/shellext/band_test_util.h"
 #include "tests/shellext/registration.h"
+#include "tests/support/dpi_run.h"
+#include "ui/dpi.h"
 
 namespace zq::test {
 namespace {
@@ -99,6 +101,20 @@ protected:
         return item;
     }
     std::string Log() const { return ReadFile(log); }
+    // The band's rebar band after the band window was resized.
+    REBARBANDINFOW RebarBandAfterResize(int width, int height) {
+        host->Run([&] {
+            SetWindowPos(host->BandWindow(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        });
+        REBARBANDINFOW rb{};
+        host->Run([&] {
+            HWND rebar = GetParent(host->BandWindow());
+            rb.cbSize = sizeof rb;
+            rb.fMask = RBBIM_IDEALSIZE | RBBIM_CHILDSIZE;
+            SendMessageW(rebar, RB_GETBANDINFOW, 0, reinterpret_cast<LPARAM>(&rb));
+        });
+        return rb;
+    }
 
     static RegisteredBands* registered;
     StandInMainWindow kelm;
@@ -429,18 +445,64 @@ TEST_F(BandTest, TheBandTellsItsSizesAndSetsItsRebarBand) {
 
     // A move of the band window writes the ideal width and the minimum into
     // its rebar band.
-    host->Run([&] {
-        SetWindowPos(host->BandWindow(), nullptr, 0, 0, 350, 22, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    });
-    REBARBANDINFOW rb{};
-    host->Run([&] {
-        HWND rebar = GetParent(host->BandWindow());
-        rb.cbSize = sizeof rb;
-        rb.fMask = RBBIM_IDEALSIZE | RBBIM_CHILDSIZE;
-        SendMessageW(rebar, RB_GETBANDINFOW, 0, reinterpret_cast<LPARAM>(&rb));
-    });
+    const REBARBANDINFOW rb = RebarBandAfterResize(350, 22);
     EXPECT_EQ(rb.cxIdeal, 300u);
     EXPECT_EQ(rb.cxMinChild, 100u);
+}
+
+// The bands' sizes at 96, 144 and 192 dpi, each measured in a host process
+// of its own started at that dpi: what GetBandInfo answers, the band's
+// window and box, and what it writes into its rebar band, all scaled.
+TEST(BandDisplayScale, SizesAnsweredAndShownScaleWithTheHostsDpi) {
+    for (int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        EXPECT_TRUE(RunTestAtDpi("BandAtDpi.Measure", dpi));
+    }
+}
+
+using BandAtDpi = BandTest;
+
+TEST_F(BandAtDpi, Measure) {
+    const int dpi = ChildDpi();
+    if (dpi == 0) GTEST_SKIP() << "run at each dpi by BandDisplayScale";
+    ui::BecomePerMonitorDpiAware();
+    ASSERT_EQ(ui::Dpi::OfWindow(nullptr).Value(), dpi) << "the process did not start at that dpi";
+    auto scaled = [&](int designed) { return MulDiv(designed, dpi, 96); };
+    for (const Band& band : {kTool, kDesk}) {
+        SCOPED_TRACE(band.name);
+        Open(band, false);
+        DESKBANDINFO info = host->BandInfo();
+        EXPECT_EQ(info.ptMinSize.x, scaled(300));
+        EXPECT_EQ(info.ptMinSize.y, scaled(22));
+        EXPECT_EQ(info.ptMaxSize.y, scaled(22));
+        EXPECT_EQ(info.ptMaxSize.x, -1);
+        EXPECT_EQ(info.ptActual.y, scaled(22));
+        EXPECT_NEAR(info.ptActual.x, scaled(band.tool ? 292 : 294), 1);
+        host->Show(true);
+        EXPECT_EQ(host->BandInfo().ptMinSize.x, scaled(100));
+        // The box grows with the band; the buttons right of it keep their scaled room.
+        RECT combo{}, strip{};
+        host->Run([&] {
+            GetWindowRect(host->BandCombo(), &combo);
+            GetClientRect(host->BandWindow(), &strip);
+        });
+        EXPECT_NEAR(strip.right - (combo.right - combo.left), scaled(band.tool ? 292 - 240 : 294 - 243), 1);
+        const REBARBANDINFOW rb = RebarBandAfterResize(scaled(350), scaled(22));
+        EXPECT_EQ(rb.cxIdeal, static_cast<UINT>(scaled(300)));
+        EXPECT_EQ(rb.cxMinChild, static_cast<UINT>(scaled(100)));
+        if (dpi != 96) {
+            // For a person to look at: nothing cut or overlapping.
+            RECT r{};
+            host->Run([&] {
+                RedrawWindow(host->HostWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                GetWindowRect(host->HostWindow(), &r);
+            });
+            RECT strip{r.left - 4, r.top - 4, r.right + 4, r.bottom + 4};
+            SaveScreenshot(std::string(band.tool ? "band_tool" : "band_desk") + "_" + std::to_string(dpi) + ".png",
+                           &strip);
+        }
+        host.reset();
+    }
 }
 
 TEST_F(BandTest, TheReceiverReportsTheStateAndShowsOrHidesTheBand) {

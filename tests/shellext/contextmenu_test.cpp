@@ -185,6 +185,16 @@ protected:
         return out;
     }
 
+    // The caption of a (sub)menu that ends with a separator line, or "".
+    static std::string EndingInALine(const std::vector<MenuEntry>& entries, const std::string& caption = "top") {
+        if (!entries.empty() && entries.back().caption == "-") return caption;
+        for (const MenuEntry& e : entries) {
+            std::string found = EndingInALine(e.children, e.caption);
+            if (!found.empty()) return found;
+        }
+        return {};
+    }
+
     static RegisteredMenu* registered;
     IContextMenu* menu = nullptr;
     std::string log;
@@ -225,6 +235,7 @@ TEST_F(KeywordsMenuTest, TheMenuHoldsTheDesignedItemsTheFavouritesAndTheSharedKe
         EXPECT_EQ(Keywords(), c.keywords);
         std::vector<MenuEntry> entries = Build();
         ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(EndingInALine(entries), "");
         EXPECT_EQ(entries[0].caption, "Keywords");
         EXPECT_EQ(entries.size() == 2 && entries[1].caption == "Search here", c.searchHere);
     }
@@ -377,6 +388,26 @@ TEST_F(KeywordsMenuTest, NamesInAnyScriptAreTaggedByTheirExactPaths) {
     End(main);
 }
 
+// Pixels of a window on the screen in shades of grey (neither the white
+// behind text nor black), as grey text leaves them.
+int GreyPixels(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    HDC screen = GetDC(nullptr);
+    int grey = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF c = GetPixel(screen, x, y);
+            if (GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c) && GetRValue(c) > 40 &&
+                GetRValue(c) < 200) {
+                ++grey;
+            }
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    return grey;
+}
+
 TEST_F(KeywordsMenuTest, SearchHereOpensABoxThatSearchesBelowTheFolder) {
     HWND main = Start();
     ASSERT_NE(main, nullptr);
@@ -389,6 +420,12 @@ TEST_F(KeywordsMenuTest, SearchHereOpensABoxThatSearchesBelowTheFolder) {
     HWND combo = FindWindowExA(box, nullptr, "ComboBox", nullptr);
     HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr);
     ASSERT_NE(edit, nullptr);
+    // Empty, the box names the folder it searches: grey text drawn in it.
+    EXPECT_EQ(GetWindowTextLengthW(edit), 0);
+    EXPECT_TRUE(PumpUntil([&] { return GreyPixels(edit) > 20; }));
+    RECT shown{};
+    GetWindowRect(box, &shown);
+    SaveScreenshot("search_here.png", &shown);
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"report"));
     PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
     // report.txt only: report.doc and report2.txt lie outside Data\Docs.
@@ -423,6 +460,8 @@ TEST_F(KeywordsMenuTest, TheFavouritesFileGivesTheFavourites) {
         if (c.file) WriteFavourites(c.file);
         EXPECT_EQ(Favourites(), c.favourites);
         EXPECT_EQ(Keywords(), "");
+        // No keywords, and maybe no favourites: no line left hanging below the last item.
+        EXPECT_EQ(EndingInALine(Build()), "");
     }
     // The missing file was made with the defaults, in order.
     RemoveFavourites();

@@ -13,6 +13,7 @@
 #include "tests/support/test_util.h"
 #include "ui/font.h"
 #include "ui/handles.h"
+#include "ui/monitors.h"
 
 namespace zq::test {
 namespace {
@@ -166,7 +167,8 @@ TEST(ResultsView, PathsAreShortenedFolderByFolderThenDriveThenEllipsis) {
         {"C:\\...\\System32\\notepad.exe", 1, "C:\\...\\notepad.exe"},
         {"C:\\...\\notepad.exe", 1, "...\\notepad.exe"},
         {"...\\notepad.exe", 1, "notepad.exe"},
-        {"", 0, "notepad.exe"},
+        {"notepa...", 0, "notepa..."},  // the name alone too wide: it ends in "..."
+        {"", 0, "..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -176,6 +178,66 @@ TEST(ResultsView, PathsAreShortenedFolderByFolderThenDriveThenEllipsis) {
               "C:\\...\\System32\\");
     for (const char* odd : {"", "\\", "name", "\\\\", "C:\\"}) {
         EXPECT_NO_THROW(app::ShortenResultPath(odd, 0, width)) << odd;
+    }
+}
+
+TEST(ResultsView, TextTooWideEndsInAnEllipsisCutBetweenWholeCharacters) {
+    const ui::FontSpec font = app::TKelm::ListFont();
+    auto width = [&](const std::string& s) { return ui::TextWidth(s, font); };
+    const std::string cyrillic = "\xD0\x9E\xD1\x82\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA";  // six letters, two bytes each
+    struct Case {
+        std::string text;
+        std::string fitting;  // the limit is this text's width
+        int less;
+        std::string expected;
+    } const cases[] = {
+        {"report for the northern region.doc", "report for the northern region.doc", 0,
+         "report for the northern region.doc"},
+        {"report for the northern region.doc", "report for the north...", 0, "report for the north..."},
+        {"report for the northern region.doc", "report...", 0, "report..."},
+        {cyrillic, cyrillic.substr(0, 6) + "...", 0, cyrillic.substr(0, 6) + "..."},
+        {cyrillic, cyrillic.substr(0, 6) + "...", 1, cyrillic.substr(0, 4) + "..."},
+        {"name", "", 0, "..."},
+        {"", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::string fitted = ui::EndWithEllipsis(c.text, width(c.fitting) - c.less, width);
+        EXPECT_EQ(fitted, c.expected);
+        if (fitted != "...") EXPECT_LE(width(fitted), std::max(0, width(c.fitting) - c.less));
+    }
+}
+
+// A name, keyword and path far wider than their item are drawn inside it,
+// each ending in "..." there, in every layout.
+TEST_F(ResultsTest, LongNamesAndPathsStayInsideTheirItem) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    TResult r(k.Core.get());
+    r.Name = "a very long name of a file that no results window is wide enough to show whole.txt";
+    r.Path = "T:\\a folder with a long name\\and another one below it\\" + r.Name;
+    r.MatchedKeyword = "a keyword that is also far too long to be shown beside that name";
+    ui::WindowDc screen(nullptr);
+    ui::UniqueMemoryDc mem(CreateCompatibleDC(screen.Get()));
+    ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), 900, 80));
+    ui::SelectScope sel(mem.Get(), bitmap.Get());
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        RECT all{0, 0, 900, 80};
+        FillRect(mem.Get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        app::ResultDrawing d;
+        d.regular = ui::GetFont(app::TKelm::ListFont());
+        d.bold = ui::GetFont(app::TKelm::ListFont().Bold());
+        d.viewMode = mode;
+        const RECT item{0, 0, 300, app::ResultItemHeight(mode, ui::LineHeight(app::TKelm::ListFont()))};
+        app::DrawResultItem(mem.Get(), item, r, false, d);
+        int inkOutside = 0, inkNearTheEnd = 0;
+        for (int y = 0; y < item.bottom; ++y) {
+            for (int x = 200; x < 900; ++x) {
+                if (GetPixel(mem.Get(), x, y) != RGB(255, 255, 255)) (x >= item.right ? inkOutside : inkNearTheEnd)++;
+            }
+        }
+        EXPECT_EQ(inkOutside, 0);
+        EXPECT_GT(inkNearTheEnd, 0);  // cut short, not left out
     }
 }
 
@@ -403,6 +465,36 @@ TEST_F(ResultsTest, PositionIsSavedAndLoadedAgain) {
     k.LoadPosition();  // missing keys leave it where it is
     EXPECT_EQ(k.Left(), 40);
     EXPECT_EQ(k.Top(), 50);
+
+    // Two monitors, the second right of the first: a place saved off them
+    // both, or half off one, comes back whole onto the monitor it is on or
+    // the nearest one.
+    const std::vector<ui::MonitorArea> two{
+        {{0, 0, 1024, 768}, {0, 0, 1024, 728}},
+        {{1024, 0, 2304, 1024}, {1024, 0, 2304, 984}},
+    };
+    ui::SetMonitorsForTesting([&] { return two; });
+    const int w = k.Width(), h = k.Height();
+    struct Case {
+        const char* what;
+        int x, y;
+        int left, top;
+    } const cases[] = {
+        {"inside the second", 1500, 300, 1500, 300},
+        {"half off the second's right edge", 2200, 300, 2304 - w, 300},
+        {"on a third monitor taken away since", 3000, 100, 2304 - w, 100},
+        {"above and left of the first", -200, -50, 0, 0},
+        {"across both, more on the second", 900, 700, 1024, 984 - h},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WritePrivateProfileStringA("Placement", "X", std::to_string(c.x).c_str(), File("options.ini").c_str());
+        WritePrivateProfileStringA("Placement", "Y", std::to_string(c.y).c_str(), File("options.ini").c_str());
+        k.LoadPosition();
+        EXPECT_EQ(k.Left(), c.left);
+        EXPECT_EQ(k.Top(), c.top);
+    }
+    ui::SetMonitorsForTesting(nullptr);
 }
 
 TEST_F(ResultsTest, TaskbarSwitchExplainsItselfOnceAndTogglesTheButton) {

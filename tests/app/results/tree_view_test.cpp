@@ -70,6 +70,21 @@ protected:
                                                  [&](const auto& c) { return c.kind == kind; }));
     }
     std::string T(const std::string& relative) const { return drive.Root() + relative; }
+    // Results of the given paths (folders end with a backslash), named by
+    // their last part, kept alive by `owned`.
+    static std::vector<TResult*> MakeResults(app::TKelm& k, const std::vector<std::string>& paths,
+                                             std::vector<std::unique_ptr<TResult>>& owned) {
+        std::vector<TResult*> results;
+        for (const std::string& path : paths) {
+            auto r = std::make_unique<TResult>(k.Core.get());
+            r->Path = path;
+            std::string item = path.size() > 3 ? path.substr(0, path.size() - (path.back() == '\\')) : path.substr(0, 2);
+            r->Name = item.substr(item.rfind('\\') == std::string::npos ? 0 : item.rfind('\\') + 1);
+            results.push_back(r.get());
+            owned.push_back(std::move(r));
+        }
+        return results;
+    }
 };
 
 TEST_F(ResultTreeTest, ResultsHangUnderTheirFoldersInListOrderAndTheViewReplacesTheList) {
@@ -128,15 +143,7 @@ TEST_F(ResultTreeTest, AFolderFoundIsOneNodeThatAlsoHoldsWhatWasFoundInsideIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::unique_ptr<TResult>> owned;
-        std::vector<TResult*> results;
-        for (const std::string& path : c.paths) {
-            auto r = std::make_unique<TResult>(k.Core.get());
-            r->Path = path;
-            std::string item = path.size() > 3 ? path.substr(0, path.size() - (path.back() == '\\')) : path.substr(0, 2);
-            r->Name = item.substr(item.rfind('\\') == std::string::npos ? 0 : item.rfind('\\') + 1);
-            results.push_back(r.get());
-            owned.push_back(std::move(r));
-        }
+        std::vector<TResult*> results = MakeResults(k, c.paths, owned);
         k.ResultTree.Build(results);
         EXPECT_EQ(Outline(k), c.outline);
         for (TResult* r : results) {
@@ -146,6 +153,24 @@ TEST_F(ResultTreeTest, AFolderFoundIsOneNodeThatAlsoHoldsWhatWasFoundInsideIt) {
         }
         k.ResultTree.Clear();
     }
+}
+
+TEST_F(ResultTreeTest, ATreeTallerThanTheViewOpensAtItsTop) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.TreeViewActionExecute();
+    k.Show();
+    std::vector<std::string> paths;
+    for (int i = 0; i < 120; ++i) paths.push_back("T:\\Folder " + std::to_string(i / 10) + "\\file " + std::to_string(i) + ".txt");
+    std::vector<std::unique_ptr<TResult>> owned;
+    k.ResultTree.Build(MakeResults(k, paths, owned));
+    const HWND tree = k.ResultTreeView.Handle();
+    ASSERT_TRUE(k.ResultTreeView.Visible());
+    // Opened all the way, the tree holds more rows than the view shows.
+    ASSERT_LT(static_cast<UINT>(TreeView_GetVisibleCount(tree)), TreeView_GetCount(tree));
+    ASSERT_TRUE(k.ResultTreeView.Expanded(k.ResultTreeView.Children(nullptr).front()));
+    EXPECT_EQ(k.ResultTreeView.FirstVisible(), k.ResultTreeView.Children(nullptr).front());
+    EXPECT_EQ(k.ResultTreeView.Text(k.ResultTreeView.FirstVisible()), "T:");
+    k.ResultTree.Clear();
 }
 
 TEST_F(ResultTreeTest, ExpandingADriveGivesEachChildFolderAnIconOfItsOwn) {

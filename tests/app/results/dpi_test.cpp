@@ -1,0 +1,134 @@
+// The results window and the program's own search box at 96, 144 and 192
+// dpi: each measured in a process of its own started at that dpi (Wine
+// reads it as a process starts). Every size is the designed one scaled by
+// 1, 1.5 and 2, within a pixel or two where fonts round; at 144 and 192
+// dpi screenshots are left in screenshots/dpi-*.png for a person to look at.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/frame/frame.h"
+#include "app/results/results_view.h"
+#include "app/search_box.h"
+#include "shellext/bands/band_form.h"
+#include "tests/app/results/results_fixture.h"
+#include "tests/support/dpi_run.h"
+#include "ui/application.h"
+#include "ui/screenshot.h"
+
+namespace zq::test {
+namespace {
+
+const int kDpis[] = {96, 144, 192};
+
+// Within a pixel or two of `designed` scaled to `dpi`.
+testing::AssertionResult Scaled(int actual, int designed, int dpi, int slack = 2) {
+    const int expected = MulDiv(designed, dpi, 96);
+    if (std::abs(actual - expected) <= slack) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << actual << " is not " << designed << " scaled to " << dpi << " dpi ("
+                                       << expected << ")";
+}
+
+int Width(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r.right - r.left;
+}
+
+class ResultsAtDpi : public ResultsTest {};
+
+TEST(ResultsDisplayScale, WindowRowsToolBarAndBoxScaleWithTheDpi) {
+    for (int dpi : kDpis) {
+        SCOPED_TRACE(dpi);
+        EXPECT_TRUE(RunTestAtDpi("ResultsAtDpi.Measure", dpi));
+    }
+}
+
+TEST_F(ResultsAtDpi, Measure) {
+    const int dpi = ChildDpi();
+    if (dpi == 0) GTEST_SKIP() << "run at each dpi by ResultsDisplayScale";
+    ASSERT_TRUE(ui::BecomePerMonitorDpiAware() || dpi == 96);
+    app::TKelm& k = ShowResults("report");
+    ASSERT_EQ(ui::Dpi::OfWindow(k.Handle()).Value(), dpi) << "the process did not start at that dpi";
+    EXPECT_EQ(k.GetDpi().Value(), dpi);
+
+    // The window, as designed at its minimum width, and its parts.
+    EXPECT_TRUE(Scaled(k.Width(), app::kMinimumWidth, dpi, 0));
+    EXPECT_TRUE(Scaled(k.Height(), app::kFrameDesignHeight, dpi, 0));
+    EXPECT_TRUE(Scaled(k.ToolBar1.GetBounds().height, 34, dpi, 1));
+    const ui::Bounds list = k.ResultList.GetBounds();
+    EXPECT_TRUE(Scaled(list.left, 6, dpi, 1));
+    EXPECT_TRUE(Scaled(k.Width() - list.Right(), 6, dpi, 1));
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        k.ViewMode = mode;
+        const int designed = app::ResultItemHeight(mode, ui::LineHeight(app::TKelm::ListFont(), ui::Dpi()));
+        EXPECT_TRUE(Scaled(k.GetListBoxItemHeight(), designed, dpi, mode == 3 ? 3 : 2));
+    }
+    k.View1ActionExecute();
+    EXPECT_EQ(static_cast<int>(SendMessageW(k.ResultList.Handle(), LB_GETITEMHEIGHT, 0, 0)), k.GetListBoxItemHeight());
+    // The frame's pieces keep their scaled distances to the edges.
+    const app::FramePiece& upRight = app::kFramePieces[2];
+    const ui::Bounds piece = app::PieceBounds(upRight, k.Width(), k.Height(), k.GetDpi());
+    EXPECT_TRUE(Scaled(k.Width() - piece.left, upRight.design.width, dpi, 1));
+    EXPECT_TRUE(Scaled(piece.height, upRight.design.height, dpi, 1));
+
+    // The program's own search box (the hotkey's box).
+    k.ShowSearchBox();
+    shellext::TBandForm* box = k.OwnSearchBox.Form();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsVisible());
+    EXPECT_TRUE(Scaled(box->ClientWidth(), shellext::SearchBoxDesign().formWidth, dpi, 1));
+    EXPECT_TRUE(Scaled(box->ClientHeight(), shellext::kBandHeight, dpi, 1));
+    EXPECT_TRUE(Scaled(Width(box->QueryBox().Handle()), shellext::SearchBoxDesign().queryBox.width, dpi, 1));
+    EXPECT_TRUE(Scaled(box->Constraints().minHeight, shellext::kBandHeight, dpi, 1));
+
+    if (dpi != 96) {
+        const std::string at = std::to_string(dpi);
+        ui::PumpMessagesFor(300);
+        EXPECT_TRUE(ui::SaveWindowImage(box->Handle(), ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, "dpi-" + at + "-box")));
+        box->Hide();
+        k.Show();
+        k.Go("re", {}, "");
+        ui::PumpMessagesFor(400);
+        EXPECT_TRUE(ui::SaveWindowImage(k.Handle(), ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, "dpi-" + at + "-results")));
+        k.View3ActionExecute();
+        ui::PumpMessagesFor(400);
+        EXPECT_TRUE(ui::SaveWindowImage(k.Handle(), ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, "dpi-" + at + "-view3")));
+        k.View1ActionExecute();
+    }
+}
+
+// Moved to a display of another dpi, the window takes the rectangle the
+// system suggests and lays itself out again for it.
+TEST_F(ResultsTest, ADpiChangeTakesTheSuggestedRectangleAndLaysTheWindowOutAgain) {
+    app::TKelm& k = ShowResults("report");
+    const int start = k.GetDpi().Value();
+    const int rowAtStart = k.GetListBoxItemHeight();
+    for (int dpi : {start * 3 / 2, start * 2, start}) {
+        SCOPED_TRACE(dpi);
+        const RECT before = k.WindowRect();
+        const RECT suggested{before.left + 10, before.top + 20,
+                             before.left + 10 + MulDiv(before.right - before.left, dpi, k.GetDpi().Value()),
+                             before.top + 20 + MulDiv(before.bottom - before.top, dpi, k.GetDpi().Value())};
+        SendMessageW(k.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(k.GetDpi().Value(), dpi);
+        const RECT after = k.WindowRect();
+        EXPECT_EQ(after.left, suggested.left);
+        EXPECT_EQ(after.top, suggested.top);
+        EXPECT_EQ(after.right, suggested.right);
+        EXPECT_EQ(after.bottom, suggested.bottom);
+        EXPECT_TRUE(Scaled(k.ToolBar1.GetBounds().height, 34, dpi * 96 / start, 1));
+        EXPECT_TRUE(Scaled(k.ResultList.GetBounds().left, 6, dpi * 96 / start, 1));
+        EXPECT_TRUE(Scaled(k.Width() - k.ResultList.GetBounds().Right(), 6, dpi * 96 / start, 1));
+        EXPECT_TRUE(Scaled(k.GetListBoxItemHeight(), rowAtStart, dpi * 96 / start, 2));
+        EXPECT_EQ(static_cast<int>(SendMessageW(k.ResultList.Handle(), LB_GETITEMHEIGHT, 0, 0)),
+                  k.GetListBoxItemHeight());
+    }
+}
+
+}  // namespace
+}  // namespace zq::test
