@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/wide.h"
 #include "shellext/common/guids.h"
 #include "tests/shellext/registration.h"
 
@@ -101,6 +102,8 @@ TEST(ShellExtensionServer, RegsvrWritesEveryEntryAndRemovesThemAgain) {
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 using CanUnloadFn = HRESULT(STDAPICALLTYPE*)();
 
+HMODULE LoadBuiltDll(const char* name) { return LoadLibraryW(platform::Widen(BuiltDll(name)).c_str()); }
+
 template <class Fn>
 Fn Export(HMODULE dll, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
@@ -115,7 +118,7 @@ protected:
 TEST_F(ServerExports, AnswerAsAnInProcessServerMust) {
     for (const Server& s : kServers) {
         SCOPED_TRACE(s.dll);
-        HMODULE dll = LoadLibraryA(BuiltDll(s.dll).c_str());
+        HMODULE dll = LoadBuiltDll(s.dll);
         ASSERT_NE(dll, nullptr);
         auto getClassObject = Export<GetClassObjectFn>(dll, "DllGetClassObject");
         auto canUnload = Export<CanUnloadFn>(dll, "DllCanUnloadNow");
@@ -210,7 +213,7 @@ void ExpectOneIdentity(IUnknown* object, const std::vector<IID>& interfaces) {
 TEST_F(ServerExports, FactoriesAndObjectsAnswerTheirInterfacesWithOneIdentity) {
     for (const Answers& a : kAnswers) {
         SCOPED_TRACE(a.dll);
-        HMODULE dll = LoadLibraryA(BuiltDll(a.dll).c_str());
+        HMODULE dll = LoadBuiltDll(a.dll);
         ASSERT_NE(dll, nullptr);
         auto getClassObject = Export<GetClassObjectFn>(dll, "DllGetClassObject");
         ASSERT_TRUE(getClassObject);

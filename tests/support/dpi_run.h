@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/win32/handles.h"
+#include "platform/win32/wide.h"
+#include "tests/support/process_run_win32.h"
 #include "tests/support/test_util.h"
 
 namespace zq::test {
@@ -36,58 +39,39 @@ inline int ChildDpi() {
 // process whose system dpi is `dpi`, and puts LogPixels back afterwards.
 // True when the child ran it and it passed; its output is printed otherwise.
 inline bool RunTestAtDpi(const std::string& name, int dpi) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
-        return false;
-    }
+    win32::UniqueRegistryKey key =
+        win32::CreateRegistryKey(HKEY_CURRENT_USER, L"Control Panel\\Desktop", KEY_QUERY_VALUE | KEY_SET_VALUE);
+    if (!key) return false;
     DWORD previous = 0, size = sizeof previous, type = 0;
-    const bool hadValue = RegQueryValueExA(key, "LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&previous),
-                                           &size) == ERROR_SUCCESS && type == REG_DWORD;
+    const bool hadValue = RegQueryValueExW(key.Get(), L"LogPixels", nullptr, &type,
+                                           reinterpret_cast<BYTE*>(&previous), &size) == ERROR_SUCCESS &&
+                          type == REG_DWORD;
     const DWORD value = static_cast<DWORD>(dpi);
-    RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegSetValueExW(key.Get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 
-    ScratchDir scratch;
-    const std::string outputPath = scratch.File("output.txt");
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    char self[MAX_PATH * 2] = {};
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string program = self;
+    wchar_t self[MAX_PATH * 2] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+    std::string program = platform::Narrow(self);
     // Started from a Unix path (the test prefixes have no Z: drive), the
     // program's name comes without the "\\?\" of that path.
     if (program.rfind("unix\\", 0) == 0) program = "\\\\?\\" + program;
-    std::string command = "\"" + program + "\" --gtest_filter=" + name;
+    ScratchDir scratch;
     SetEnvironmentVariableA(kChildDpiVariable, std::to_string(dpi).c_str());
-    STARTUPINFOA si{sizeof si};
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = output;
-    si.hStdError = output;
-    PROCESS_INFORMATION pi{};
-    const bool started =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != FALSE;
+    const ProcessRun run = RunProgram(program, "--gtest_filter=" + name, scratch.File("output.txt"));
     SetEnvironmentVariableA(kChildDpiVariable, nullptr);
-    DWORD code = 1;
-    if (started) {
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
+
+    if (hadValue) {
+        RegSetValueExW(key.Get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous),
+                       sizeof previous);
+    } else {
+        RegDeleteValueW(key.Get(), L"LogPixels");
     }
-    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
 
-    if (hadValue) RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous), sizeof previous);
-    else RegDeleteValueA(key, "LogPixels");
-    RegCloseKey(key);
-
-    const std::string text = ReadFile(outputPath);
     // A filter that matched nothing passes too: the child must have run it.
-    const bool passed = started && code == 0 && text.find("[       OK ] " + name) != std::string::npos;
+    const bool passed = run.exitCode == 0 && run.out.find("[       OK ] " + name) != std::string::npos;
     if (!passed) {
-        std::printf("--- %s at %d dpi: %s, exit code %lu ---\n%s\n", name.c_str(), dpi, command.c_str(),
-                    static_cast<unsigned long>(started ? code : GetLastError()), text.c_str());
+        std::printf("--- %s at %d dpi: exit code %lu ---\n%s\n", name.c_str(), dpi,
+                    static_cast<unsigned long>(run.exitCode), run.out.c_str());
     }
     return passed;
 }

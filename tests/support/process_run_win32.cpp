@@ -8,9 +8,9 @@ namespace zq::test {
 // The output goes to a file, not a pipe: a helper process Wine starts on the
 // side may inherit a pipe's write end and keep it open, so its end would
 // never be seen.
-ProcessRun RunProgram(const std::string& exe, const std::string& args) {
+ProcessRun RunProgram(const std::string& exe, const std::string& args, std::string outFile) {
     ProcessRun run;
-    const std::string outFile = exe + ".out";
+    if (outFile.empty()) outFile = exe + ".out";
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
     HANDLE out = CreateFileW(platform::Widen(outFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                              CREATE_ALWAYS, 0, nullptr);

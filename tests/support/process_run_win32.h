@@ -15,8 +15,8 @@ struct ProcessRun {
 };
 
 // Runs `exe` with `args` (UTF-8, passed on as the wide command line), at
-// most a minute.
-ProcessRun RunProgram(const std::string& exe, const std::string& args);
+// most a minute. What it prints goes to `outFile` (default: beside `exe`).
+ProcessRun RunProgram(const std::string& exe, const std::string& args, std::string outFile = {});
 
 // A program of the build reached through Wine's \\?\unix\ form of its host path.
 std::string HostProgramPath(const std::string& unixPath);

@@ -9,6 +9,7 @@
 
 #include "app/frame/frame.h"
 #include "app/results/results_view.h"
+#include "platform/win32/wide.h"
 #include "tests/app/results/results_fixture.h"
 #include "tests/support/test_util.h"
 #include "ui/font.h"
@@ -460,7 +461,7 @@ TEST_F(ResultsTest, PositionIsSavedAndLoadedAgain) {
     EXPECT_EQ(k.Left(), 123);
     EXPECT_EQ(k.Top(), 77);
 
-    WritePrivateProfileStringA("Placement", nullptr, nullptr, File("options.ini").c_str());
+    WritePrivateProfileStringW(L"Placement", nullptr, nullptr, platform::Widen(File("options.ini")).c_str());
     k.SetPosition(40, 50);
     k.LoadPosition();  // missing keys leave it where it is
     EXPECT_EQ(k.Left(), 40);
@@ -488,8 +489,9 @@ TEST_F(ResultsTest, PositionIsSavedAndLoadedAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WritePrivateProfileStringA("Placement", "X", std::to_string(c.x).c_str(), File("options.ini").c_str());
-        WritePrivateProfileStringA("Placement", "Y", std::to_string(c.y).c_str(), File("options.ini").c_str());
+        const std::wstring options = platform::Widen(File("options.ini"));
+        WritePrivateProfileStringW(L"Placement", L"X", std::to_wstring(c.x).c_str(), options.c_str());
+        WritePrivateProfileStringW(L"Placement", L"Y", std::to_wstring(c.y).c_str(), options.c_str());
         k.LoadPosition();
         EXPECT_EQ(k.Left(), c.left);
         EXPECT_EQ(k.Top(), c.top);
