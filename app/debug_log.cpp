@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/win32/file_append.h"
 #include "platform/win32/wide.h"
 
 namespace zq::app {
@@ -20,12 +21,7 @@ void DebugLogFile::Log(std::string_view key) const {
     line.append(key);
     line.append("\r\n");
     // Opened per line so that a crash loses nothing already logged.
-    HANDLE file = CreateFileW(platform::Widen(path_).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(file);
+    win32::AppendToFile(platform::Widen(path_).c_str(), line);
 }
 
 }  // namespace zq::app

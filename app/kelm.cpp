@@ -327,6 +327,10 @@ void TKelm::LoadOptions() {
     Displaydetailedfileinformation1->SetChecked(Opts.FileDetails == 1);
     Autorun1->SetChecked(Opts.Startup == 1);
     SetAutoRun(Autorun1->Checked());
+    // A page still at its example address leads nowhere: greyed, as the
+    // about box hides its link.
+    MainMenu.Find("Support")->SetEnabled(IsRealWebAddress(Opts.SupportPage));
+    MainMenu.Find("Visit Our Website")->SetEnabled(IsRealWebAddress(Opts.HomePage));
     ApplyWindowSettings();
 }
 
@@ -571,8 +575,12 @@ void TKelm::Quickstarttour1Click() {
 }
 
 void TKelm::Advancedhelp1Click() { ui::CurrentShell().Open(ProgramFolder() + kHelpFile, ""); }
-void TKelm::Support1Click() { ui::CurrentShell().Open(Opts.SupportPage, "open"); }
-void TKelm::Visitourwebsite1Click() { ui::CurrentShell().Open(Opts.HomePage, "open"); }
+void TKelm::Support1Click() {
+    if (IsRealWebAddress(Opts.SupportPage)) ui::CurrentShell().Open(Opts.SupportPage, "open");
+}
+void TKelm::Visitourwebsite1Click() {
+    if (IsRealWebAddress(Opts.HomePage)) ui::CurrentShell().Open(Opts.HomePage, "open");
+}
 void TKelm::About1Click() { program_.About.Show(); }
 
 void TKelm::Exit1Click() {

@@ -204,6 +204,10 @@ do_start() {
   # (screenshots show real captions) and never waits for a manager to map or
   # withdraw a window (about 2 s for every show and hide otherwise).
   printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n"Decorated"="N"\r\n' >>"$reg"
+  # A crashing test prints its backtrace and ends: Wine's crash dialog would
+  # wait on the virtual display until CTest's timeout, with the dead test's
+  # files still open on the test drives for the tests after it.
+  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n' >>"$reg"
   # Smoothed (grey-scale) text, as on a desktop of today.
   printf '\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"FontSmoothing"="2"\r\n"FontSmoothingType"=dword:00000001\r\n' >>"$reg"
   wine regedit /S 'C:\zq-drives.reg' </dev/null >>"$state/wineboot.log" 2>&1 || die "could not write drive types and display settings"

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ui/form.h"
+#include "ui/handles.h"
 #include "ui/painted_control.h"
 #include "ui/image.h"
 
@@ -246,7 +247,6 @@ enum class PictureMode {
 class Picture : public PaintedControl {
 public:
     Picture(Container& parent, Bounds bounds, PictureMode mode = PictureMode::Stretch);
-    ~Picture() override;
 
     // Loads and shows; false (and the old picture kept) when it fails.
     bool LoadResource(int id, const char* type = RT_RCDATA);
@@ -271,7 +271,7 @@ protected:
     std::shared_ptr<const Image> image_;
     PictureMode mode_;
     bool pressed_ = false;
-    HBRUSH backBrush_ = nullptr;
+    UniqueBrush backBrush_;
 };
 
 // A picture button with a normal picture and a pointer-over picture (also

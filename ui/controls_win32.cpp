@@ -478,17 +478,12 @@ Picture::Picture(Container& parent, Bounds bounds, PictureMode mode) : PaintedCo
     Realize();
 }
 
-Picture::~Picture() {
-    if (backBrush_) DeleteObject(backBrush_);
-}
-
 void Picture::SetBackColor(COLORREF color) {
-    if (backBrush_) DeleteObject(backBrush_);
-    backBrush_ = CreateSolidBrush(color);
+    backBrush_.Reset(CreateSolidBrush(color));
     Invalidate();
 }
 
-HBRUSH Picture::BackBrush() const { return backBrush_ ? backBrush_ : OwnerForm().BackgroundBrush(); }
+HBRUSH Picture::BackBrush() const { return backBrush_ ? backBrush_.Get() : OwnerForm().BackgroundBrush(); }
 
 void Picture::CreateWindows() {
     RegisterCustomClasses();

@@ -28,6 +28,7 @@
 
 #include "ui/dpi.h"
 #include "ui/font.h"
+#include "ui/handles.h"
 
 #include <windows.h>
 
@@ -271,7 +272,7 @@ public:
     COLORREF Color() const { return options_.color; }
     void SetColor(COLORREF color);
     // The brush of Color() (owned by the form).
-    HBRUSH BackgroundBrush() const { return brush_; }
+    HBRUSH BackgroundBrush() const { return brush_.Get(); }
 
     // Position and size of the whole window (screen pixels) and of the
     // client area.
@@ -394,7 +395,7 @@ private:
     FormOptions options_;
     Dpi dpi_ = Dpi::OfSystem();
     HWND hwnd_ = nullptr;
-    HBRUSH brush_ = nullptr;
+    UniqueBrush brush_;
     DWORD createError_ = 0;
     bool modal_ = false;
     ModalResult modalResult_ = ModalResult::None;

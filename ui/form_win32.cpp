@@ -225,7 +225,7 @@ COLORREF Control::BackColor() const { return parent_.OwnerForm().Color(); }
 
 Form::Form(FormOptions options) : options_(std::move(options)) {
     if (options_.className.empty()) options_.className = "ZqForm";
-    brush_ = CreateSolidBrush(options_.color);
+    brush_.Reset(CreateSolidBrush(options_.color));
 }
 
 Form::~Form() {
@@ -233,7 +233,6 @@ Form::~Form() {
         HWND wnd = hwnd_;
         DestroyWindow(wnd);
     }
-    if (brush_) DeleteObject(brush_);
 }
 
 Form* Form::FromHandle(HWND wnd) {
@@ -413,8 +412,7 @@ void Form::SetCaption(const std::string& caption) {
 
 void Form::SetColor(COLORREF color) {
     options_.color = color;
-    if (brush_) DeleteObject(brush_);
-    brush_ = CreateSolidBrush(color);
+    brush_.Reset(CreateSolidBrush(color));
     if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -667,7 +665,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(hwnd_, &r);
-        FillRect(reinterpret_cast<HDC>(wp), &r, brush_);
+        FillRect(reinterpret_cast<HDC>(wp), &r, brush_.Get());
         return 1;
     }
     case WM_CTLCOLORSTATIC:

@@ -10,11 +10,12 @@
 #include <mutex>
 #include <string>
 
+#include "ui/handles.h"
+
 namespace zq::ui {
 
 class Image {
 public:
-    ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
@@ -27,7 +28,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     // The premultiplied 32-bit top-down DIB section (owned by the image).
-    HBITMAP Bitmap() const { return bitmap_; }
+    HBITMAP Bitmap() const { return bitmap_.Get(); }
     // A copy of Bitmap() for whoever must own one (menus keep theirs).
     HBITMAP CopyBitmap() const;
     // Colour of one pixel as stored (premultiplied), for tests.
@@ -43,14 +44,14 @@ private:
     Image() = default;
     static std::shared_ptr<Image> FromStream(void* stream);
     // A 32-bit premultiplied top-down DIB section of `w` x `h`.
-    static HBITMAP NewDib(int w, int h, void** bits);
+    static UniqueBitmap NewDib(int w, int h, void** bits);
     // The picture scaled to `w` x `h` (kept for the next draw at that size).
     HBITMAP ScaledTo(int w, int h) const;
 
-    HBITMAP bitmap_ = nullptr;
+    UniqueBitmap bitmap_;
     const uint32_t* pixels_ = nullptr;
     mutable std::mutex scaledLock_;  // forms of several band threads may share a picture
-    mutable HBITMAP scaled_ = nullptr;
+    mutable UniqueBitmap scaled_;
     mutable SIZE scaledSize_{};
     int width_ = 0;
     int height_ = 0;

@@ -56,12 +56,7 @@ bool EncoderClsid(const wchar_t* mime, CLSID& clsid) {
 
 }  // namespace detail
 
-Image::~Image() {
-    if (bitmap_) DeleteObject(bitmap_);
-    if (scaled_) DeleteObject(scaled_);
-}
-
-HBITMAP Image::NewDib(int w, int h, void** bits) {
+UniqueBitmap Image::NewDib(int w, int h, void** bits) {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
     bi.bmiHeader.biWidth = w;
@@ -69,7 +64,7 @@ HBITMAP Image::NewDib(int w, int h, void** bits) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-    return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+    return UniqueBitmap(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0));
 }
 
 std::shared_ptr<Image> Image::FromFile(const std::string& path) {
@@ -102,14 +97,12 @@ std::shared_ptr<Image> Image::FromMemory(const void* data, size_t size) {
     void* p = GlobalLock(mem);
     std::memcpy(p, data, size);
     GlobalUnlock(mem);
-    IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(mem, TRUE, &stream))) {
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(mem, TRUE, stream.Put()))) {
         GlobalFree(mem);
         return nullptr;
     }
-    auto image = FromStream(stream);
-    stream->Release();
-    return image;
+    return FromStream(stream.Get());
 }
 
 std::shared_ptr<Image> Image::FromStream(void* streamPtr) {
@@ -122,7 +115,7 @@ std::shared_ptr<Image> Image::FromStream(void* streamPtr) {
 
     // Decoded once into a DIB section that GDI draws (AlphaBlend) and menus take.
     void* bits = nullptr;
-    HBITMAP dib = NewDib(w, h, &bits);
+    UniqueBitmap dib = NewDib(w, h, &bits);
     if (!dib) return nullptr;
 
     Gdiplus::BitmapData data{};
@@ -134,14 +127,13 @@ std::shared_ptr<Image> Image::FromStream(void* streamPtr) {
     Gdiplus::Rect rect(0, 0, w, h);
     if (source.LockBits(&rect, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
                         PixelFormat32bppPARGB, &data) != Gdiplus::Ok) {
-        DeleteObject(dib);
         return nullptr;
     }
     source.UnlockBits(&data);
     GdiFlush();
 
     std::shared_ptr<Image> image(new Image());
-    image->bitmap_ = dib;
+    image->bitmap_ = std::move(dib);
     image->pixels_ = static_cast<const uint32_t*>(bits);
     image->width_ = w;
     image->height_ = h;
@@ -150,9 +142,9 @@ std::shared_ptr<Image> Image::FromStream(void* streamPtr) {
 
 HBITMAP Image::CopyBitmap() const {
     void* bits = nullptr;
-    HBITMAP copy = NewDib(width_, height_, &bits);
+    UniqueBitmap copy = NewDib(width_, height_, &bits);
     if (copy) std::memcpy(bits, pixels_, static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
-    return copy;
+    return copy.Release();
 }
 
 COLORREF Image::PixelAt(int x, int y) const {
@@ -162,10 +154,10 @@ COLORREF Image::PixelAt(int x, int y) const {
 }
 
 HBITMAP Image::ScaledTo(int w, int h) const {
-    if (scaled_ && scaledSize_.cx == w && scaledSize_.cy == h) return scaled_;
+    if (scaled_ && scaledSize_.cx == w && scaledSize_.cy == h) return scaled_.Get();
     if (!detail::EnsureGdiplus()) return nullptr;
     void* bits = nullptr;
-    HBITMAP dib = NewDib(w, h, &bits);
+    UniqueBitmap dib = NewDib(w, h, &bits);
     if (!dib) return nullptr;
     std::memset(bits, 0, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     {
@@ -181,15 +173,13 @@ HBITMAP Image::ScaledTo(int w, int h) const {
         tiles.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
         if (g.DrawImage(&source, Gdiplus::Rect(0, 0, w, h), 0, 0, width_, height_, Gdiplus::UnitPixel, &tiles) !=
             Gdiplus::Ok) {
-            DeleteObject(dib);
             return nullptr;
         }
     }
     GdiFlush();
-    if (scaled_) DeleteObject(scaled_);
-    scaled_ = dib;
+    scaled_ = std::move(dib);
     scaledSize_ = {w, h};
-    return scaled_;
+    return scaled_.Get();
 }
 
 void Image::Draw(HDC dc, const RECT& dest) const {
@@ -207,7 +197,7 @@ void Image::Draw(HDC dc, const RECT& dest) const {
         }
     }
     // Same size, or the filter failed: GDI's own stretch.
-    SelectScope sel(mem.Get(), bitmap_);
+    SelectScope sel(mem.Get(), bitmap_.Get());
     AlphaBlend(dc, dest.left, dest.top, w, h, mem.Get(), 0, 0, width_, height_, blend);
 }
 

@@ -20,7 +20,6 @@ namespace zq::ui {
 class ImageList {
 public:
     ImageList() = default;
-    ~ImageList();
     ImageList(const ImageList&) = delete;
     ImageList& operator=(const ImageList&) = delete;
 
@@ -35,7 +34,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<const Image>> images_;
-    std::vector<HBITMAP> bitmaps_;
+    std::vector<UniqueBitmap> bitmaps_;
 };
 
 class PopupMenu;

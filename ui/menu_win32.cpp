@@ -6,17 +6,11 @@ namespace zq::ui {
 // ---------------------------------------------------------------------------
 // ImageList
 
-ImageList::~ImageList() {
-    for (HBITMAP b : bitmaps_) {
-        if (b) DeleteObject(b);
-    }
-}
-
 int ImageList::Add(std::shared_ptr<const Image> image) {
     if (!image) return -1;
     // Menus draw a 32-bit premultiplied bitmap with its alpha; the list owns
     // the copy it hands out.
-    bitmaps_.push_back(image->CopyBitmap());
+    bitmaps_.emplace_back(image->CopyBitmap());
     images_.push_back(std::move(image));
     return Count() - 1;
 }
@@ -25,7 +19,7 @@ int ImageList::AddResource(int id, const char* type) { return Add(Image::FromRes
 
 HBITMAP ImageList::MenuBitmap(int index) const {
     if (index < 0 || index >= Count()) return nullptr;
-    return bitmaps_[static_cast<size_t>(index)];
+    return bitmaps_[static_cast<size_t>(index)].Get();
 }
 
 const Image* ImageList::At(int index) const {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ui/form.h"
+#include "ui/handles.h"
 #include "ui/menu.h"
 
 #include <windows.h>
@@ -88,7 +89,7 @@ private:
     UINT iconId_;
     HWND wnd_ = nullptr;
     HICON icon_ = nullptr;
-    HICON ownedIcon_ = nullptr;
+    UniqueIcon ownedIcon_;  // the icon LoadIconResource made
     bool added_ = false;
     std::string hint_;
     PopupMenu* menu_ = nullptr;

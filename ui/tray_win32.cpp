@@ -34,7 +34,6 @@ TrayIcon::~TrayIcon() {
         SetWindowLongPtrW(wnd_, GWLP_USERDATA, 0);
         DestroyWindow(wnd_);
     }
-    if (ownedIcon_) DestroyIcon(ownedIcon_);
 }
 
 void TrayIcon::SetIcon(HICON icon) {
@@ -47,8 +46,7 @@ bool TrayIcon::LoadIconResource(int id) {
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     if (!icon) return false;
     SetIcon(icon);
-    if (ownedIcon_) DestroyIcon(ownedIcon_);
-    ownedIcon_ = icon;
+    ownedIcon_.Reset(icon);
     return true;
 }
 

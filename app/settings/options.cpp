@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/config.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace zq::app {
@@ -99,13 +100,12 @@ void Flush(const std::string& ini, const char* section = nullptr) {
 }
 
 void StartUnicodeFile(const std::string& ini) {
-    HANDLE file = CreateFileW(platform::Widen(ini).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;  // there already, or not ours to make
+    win32::UniqueFileHandle file(CreateFileW(platform::Widen(ini).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;  // there already, or not ours to make
     const unsigned char mark[] = {0xFF, 0xFE};
     DWORD written = 0;
-    WriteFile(file, mark, sizeof mark, &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.Get(), mark, sizeof mark, &written, nullptr);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

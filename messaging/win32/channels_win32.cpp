@@ -58,12 +58,12 @@ std::string ExchangeFolder() { return platform::UserDataPlaces().exchange; }
 namespace {
 
 bool Elevated(HANDLE process) {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &opened)) return false;
+    const win32::UniqueKernelHandle token(opened);
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
-    const bool ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
-    CloseHandle(token);
+    const bool ok = GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof elevation, &size);
     return ok && elevation.TokenIsElevated != 0;
 }
 
@@ -74,11 +74,9 @@ bool RaisedAboveTheShell() {
     DWORD shellProcess = 0;
     if (HWND shell = GetShellWindow()) GetWindowThreadProcessId(shell, &shellProcess);
     if (shellProcess == 0) return true;
-    HANDLE shell = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcess);
+    const win32::UniqueKernelHandle shell(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcess));
     if (!shell) return true;  // a shell we may not even look at
-    const bool shellElevated = Elevated(shell);
-    CloseHandle(shell);
-    return !shellElevated;
+    return !Elevated(shell.Get());
 }
 
 WindowHandle FindMainWindow() { return FindWindowW(Widen(kMainWindowClass).c_str(), nullptr); }
@@ -169,20 +167,22 @@ bool DeleteFileRetrying(const std::string& path, uint32_t boundMs) {
 
 bool WriteMessageFile(const std::string& path, const FileMessage& message, const Waits& waits) {
     if (!DeleteFileRetrying(path, waits.deleteRetryMs)) return false;
-    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    win32::UniqueFileHandle file(
+        CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     const std::string text = FormatFileMessage(message);
     DWORD written = 0;
-    BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    return CloseHandle(file) && ok && written == text.size();
+    const BOOL ok = WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    // The reader takes the file once it can open it: closed means complete.
+    return CloseHandle(file.Release()) && ok && written == text.size();
 }
 
 TakeResult TakeMessageFile(const std::string& path, FileMessage& message, const std::function<void()>& opened) {
     if (!FileExistsAt(path)) return TakeResult::Missing;
     // Opening for writing succeeds only once its writer has closed it.
-    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return TakeResult::Busy;
+    win32::UniqueFileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return TakeResult::Busy;
     if (opened) opened();
     std::string text;
     LARGE_INTEGER size{};
@@ -190,16 +190,16 @@ TakeResult TakeMessageFile(const std::string& path, FileMessage& message, const 
     // one could name other paths than its writer meant.
     constexpr LONGLONG kMaxMessage = 1 << 20;
     bool tooLarge = false;
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0) {
         tooLarge = size.QuadPart > kMaxMessage;
         if (!tooLarge) {
             text.resize(static_cast<size_t>(size.QuadPart));
             DWORD read = 0;
-            if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) read = 0;
+            if (!ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) read = 0;
             text.resize(read);
         }
     }
-    CloseHandle(file);
+    file.Reset();  // closed before it is deleted
     DeleteFileW(Widen(path).c_str());
     if (tooLarge) return TakeResult::Malformed;
     auto parsed = ParseFileMessage(text);

@@ -216,16 +216,14 @@ FileReader::~FileReader() {
 
 bool FileReader::Open(const std::string& path, uint64_t& size) {
     if (handle_) return false;
-    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    win32::UniqueFileHandle h(CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!h) return false;
     LARGE_INTEGER length;
-    if (!GetFileSizeEx(h, &length) || length.QuadPart < 0 || GetFileType(h) != FILE_TYPE_DISK) {
-        CloseHandle(h);
-        return false;
-    }
+    if (!GetFileSizeEx(h.Get(), &length) || length.QuadPart < 0 || GetFileType(h.Get()) != FILE_TYPE_DISK) return false;
     size = static_cast<uint64_t>(length.QuadPart);
-    handle_ = h;
+    handle_ = h.Release();
     return true;
 }
 

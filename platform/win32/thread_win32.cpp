@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/thread.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace zq::platform {
@@ -59,14 +60,9 @@ void BeginBackgroundMode() { SetThreadPriority(GetCurrentThread(), THREAD_MODE_B
 // ---------------------------------------------------------------------------
 
 struct DriveWatch::State {
-    HANDLE dir = INVALID_HANDLE_VALUE;
-    HANDLE ioDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ~State() {
-        if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
-        if (ioDone) CloseHandle(ioDone);
-        if (stop) CloseHandle(stop);
-    }
+    win32::UniqueFileHandle dir;
+    win32::UniqueKernelHandle ioDone{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    win32::UniqueKernelHandle stop{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
 DriveWatch::DriveWatch() : state_(std::make_unique<State>()) {}
@@ -74,10 +70,10 @@ DriveWatch::~DriveWatch() = default;
 
 bool DriveWatch::Open(char letter, std::string& error) {
     const wchar_t root[] = {static_cast<wchar_t>(static_cast<unsigned char>(letter)), L':', L'\\', 0};
-    state_->dir = CreateFileW(root, FILE_LIST_DIRECTORY | GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-    if (state_->dir == INVALID_HANDLE_VALUE) {
+    state_->dir.Reset(CreateFileW(root, FILE_LIST_DIRECTORY | GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
+    if (!state_->dir) {
         error = SystemErrorText(GetLastError());
         return false;
     }
@@ -86,29 +82,29 @@ bool DriveWatch::Open(char letter, std::string& error) {
 
 DriveWatch::Result DriveWatch::Wait(void* buffer, uint32_t size, uint32_t& bytes) {
     bytes = 0;
-    if (state_->dir == INVALID_HANDLE_VALUE || !state_->ioDone || !state_->stop) return Result::Failed;
-    if (WaitForSingleObject(state_->stop, 0) == WAIT_OBJECT_0) return Result::Stopped;
+    if (!state_->dir || !state_->ioDone || !state_->stop) return Result::Failed;
+    if (WaitForSingleObject(state_->stop.Get(), 0) == WAIT_OBJECT_0) return Result::Stopped;
     OVERLAPPED ov{};
-    ov.hEvent = state_->ioDone;
-    ResetEvent(state_->ioDone);
+    ov.hEvent = state_->ioDone.Get();
+    ResetEvent(state_->ioDone.Get());
     const DWORD filter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE |
                          FILE_NOTIFY_CHANGE_LAST_ACCESS;
     DWORD got = 0;
-    if (!ReadDirectoryChangesW(state_->dir, buffer, size, TRUE, filter, &got, &ov, nullptr)) return Result::Failed;
+    if (!ReadDirectoryChangesW(state_->dir.Get(), buffer, size, TRUE, filter, &got, &ov, nullptr)) return Result::Failed;
     if (Listening) {
         // The system records changes from the first read on.
         auto told = std::move(Listening);
         Listening = nullptr;
         told();
     }
-    HANDLE waits[] = {state_->ioDone, state_->stop};
+    HANDLE waits[] = {state_->ioDone.Get(), state_->stop.Get()};
     DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (which != WAIT_OBJECT_0) {
-        CancelIo(state_->dir);
-        GetOverlappedResult(state_->dir, &ov, &got, TRUE);  // the buffer is ours again
+        CancelIo(state_->dir.Get());
+        GetOverlappedResult(state_->dir.Get(), &ov, &got, TRUE);  // the buffer is ours again
         return which == WAIT_OBJECT_0 + 1 ? Result::Stopped : Result::Failed;
     }
-    if (!GetOverlappedResult(state_->dir, &ov, &got, FALSE)) {
+    if (!GetOverlappedResult(state_->dir.Get(), &ov, &got, FALSE)) {
         // An overflow ends the wait with this code and nothing in the buffer.
         return GetLastError() == ERROR_NOTIFY_ENUM_DIR ? Result::Changes : Result::Failed;
     }
@@ -117,7 +113,7 @@ DriveWatch::Result DriveWatch::Wait(void* buffer, uint32_t size, uint32_t& bytes
 }
 
 void DriveWatch::Stop() {
-    if (state_->stop) SetEvent(state_->stop);
+    if (state_->stop) SetEvent(state_->stop.Get());
 }
 
 }  // namespace zq::platform

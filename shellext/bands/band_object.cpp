@@ -85,7 +85,7 @@ public:
             DropSite();
             if (!site) return S_OK;
             site->AddRef();
-            site_ = site;
+            site_ = win32::ComPtr<IUnknown>(site);
             HWND parent = nullptr;
             win32::ComPtr<IOleWindow> window;
             if (FAILED(site->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(window.Put()))) ||
@@ -193,12 +193,12 @@ private:
         browser_.Reset();
         bandSite_.Reset();
         inputSite_.Reset();
-        if (site_) std::exchange(site_, nullptr)->Release();
+        site_.Reset();
     }
 
     const BandDesign& design_;
     const CLSID clsid_;
-    IUnknown* site_ = nullptr;
+    win32::ComPtr<IUnknown> site_;
     win32::ComPtr<IInputObjectSite> inputSite_;
     win32::ComPtr<IBandSite> bandSite_;
     win32::ComPtr<IWebBrowser2> browser_;

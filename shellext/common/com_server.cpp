@@ -1,11 +1,13 @@
 #include "shellext/common/com_server.h"
 
 #include "platform/win32/handles.h"
+#include "shellext/common/debug_log.h"
 #include "ui/module.h"
 
 #include <olectl.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace zq::shellext {
 
@@ -132,6 +134,11 @@ LONG RemoveRegistry(const ServedClass& served) {
     return first;
 }
 
+void LogFailuresToDebugLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { platform::SetFailureLog([](std::string_view line) { DebugLog(line); }); });
+}
+
 }  // namespace zq::shellext
 
 using zq::shellext::Guarded;
@@ -141,6 +148,7 @@ using zq::shellext::Guarded;
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
+    zq::shellext::LogFailuresToDebugLog();
     HRESULT hr = Guarded(
         [&]() -> HRESULT {
             if (riid != IID_IClassFactory) return CLASS_E_CLASSNOTAVAILABLE;

@@ -8,6 +8,7 @@
 // DllUnregisterServer, all implemented here.
 #pragma once
 
+#include "platform/failure_log.h"
 #include "shellext/common/module_count.h"
 
 #include <windows.h>
@@ -55,17 +56,25 @@ LONG WriteRegistry(const ServedClass& served, const std::wstring& modulePath);
 LONG RemoveRegistry(const ServedClass& served);
 
 // Runs a COM method's body so that no exception leaves it: out of memory
-// becomes E_OUTOFMEMORY, anything else `onError`.
+// becomes E_OUTOFMEMORY, anything else `onError`. Either is logged (see
+// LogFailuresToDebugLog).
 template <typename Body>
 HRESULT Guarded(Body&& body, HRESULT onError = E_UNEXPECTED) noexcept {
     try {
         return body();
     } catch (const std::bad_alloc&) {
+        platform::LogSwallowedFailure("a call from the shell");
         return E_OUTOFMEMORY;
     } catch (...) {
+        platform::LogSwallowedFailure("a call from the shell");
         return onError;
     }
 }
+
+// Sends the failures caught in this module to DebugLog (a sink only where a
+// test host set one). Cheap and idempotent: called on the way in from COM,
+// not from DllMain.
+void LogFailuresToDebugLog();
 
 // Reference counting shared by our COM objects: counts itself in the
 // module while it lives.

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/win32/file_append.h"
+
 namespace zq::shellext {
 
 void DebugLog(std::string_view key) {
@@ -15,14 +17,9 @@ void DebugLog(std::string_view key) {
     if (n == 0 || n >= MAX_PATH) return;
     static std::mutex lock;
     std::lock_guard<std::mutex> hold(lock);
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
     std::string line(key);
     line += "\r\n";
-    DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(file);
+    win32::AppendToFile(path, line);
 }
 
 }  // namespace zq::shellext

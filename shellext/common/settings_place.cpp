@@ -6,6 +6,7 @@
 
 #include "platform/data_places.h"
 #include "platform/platform.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace zq::shellext {
@@ -33,14 +34,15 @@ bool FileExists(const std::wstring& path) {
 
 bool ReplaceSettingsFile(const std::wstring& path, const std::string& bytes) {
     const std::wstring temp = path + L".tmp";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    win32::UniqueFileHandle file(
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     DWORD written = 0;
     bool ok = bytes.empty() ||
-              (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              (WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                written == bytes.size());
-    ok = FlushFileBuffers(file) && ok;
-    CloseHandle(file);
+    ok = FlushFileBuffers(file.Get()) && ok;
+    ok = CloseHandle(file.Release()) && ok;
     if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!ok) DeleteFileW(temp.c_str());
     return ok;
@@ -48,18 +50,17 @@ bool ReplaceSettingsFile(const std::wstring& path, const std::string& bytes) {
 
 std::string ReadSettingsFile(const std::wstring& path, bool& found) {
     found = false;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
+    win32::UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return {};
     found = true;
     std::string bytes;
     char buf[16384];
     DWORD got = 0;
     // Settings are small; a huge file is read only as far as a sane bound.
-    while (bytes.size() < (16u << 20) && ReadFile(file, buf, sizeof buf, &got, nullptr) && got > 0) {
+    while (bytes.size() < (16u << 20) && ReadFile(file.Get(), buf, sizeof buf, &got, nullptr) && got > 0) {
         bytes.append(buf, got);
     }
-    CloseHandle(file);
     return bytes;
 }
 

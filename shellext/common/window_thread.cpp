@@ -1,5 +1,7 @@
 #include "shellext/common/window_thread.h"
 
+#include "platform/failure_log.h"
+#include "platform/win32/handles.h"
 #include "shellext/common/module_count.h"
 #include "ui/application.h"
 
@@ -24,6 +26,7 @@ DWORD WINAPI WindowThread(void* param) {
         }
     } catch (...) {
         // Nothing leaves a thread of ours into the shell's process.
+        platform::LogSwallowedFailure("a window thread");
     }
     start.reset();
     ModuleRelease();
@@ -47,14 +50,14 @@ bool StartWindowThread(std::function<std::unique_ptr<ui::Form>()> open) {
     }
     auto start = std::make_unique<Start>(Start{std::move(open), module});
     ModuleAddRef();
-    HANDLE thread = CreateThread(nullptr, 0, WindowThread, start.get(), 0, nullptr);
+    // The thread runs on its own; its handle is not needed.
+    const win32::UniqueKernelHandle thread(CreateThread(nullptr, 0, WindowThread, start.get(), 0, nullptr));
     if (!thread) {
         ModuleRelease();
         if (module) FreeLibrary(module);
         return false;
     }
     start.release();
-    CloseHandle(thread);
     return true;
 }
 

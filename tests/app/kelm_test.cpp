@@ -288,6 +288,37 @@ TEST_F(KelmTest, MenuHasItsCommandsInOrderWithImagesAndSeparators) {
     }
 }
 
+// The maker's pages open only once a real address is set: at the example
+// addresses the items are greyed and choosing them opens nothing.
+TEST_F(KelmTest, WebPageItemsLeadOnlyToRealAddresses) {
+    struct Case {
+        const char* web;  // the [Web] section's lines
+        bool supportReal;
+        bool homeReal;
+    };
+    const Case cases[] = {
+        {"", false, false},
+        {"SupportPage=https://help.zq.test/\r\n", true, false},
+        {"SupportPage=https://help.zq.test/\r\nHomePage=https://zq.test/\r\n", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.web);
+        WriteOptionsText(std::string("[Web]\r\n") + c.web);
+        app::Program& p = StartInTray();
+        EXPECT_EQ(p.Kelm.MainMenu.Find("Support")->Enabled(), c.supportReal);
+        EXPECT_EQ(p.Kelm.MainMenu.Find("Visit Our Website")->Enabled(), c.homeReal);
+        shell.Clear();
+        p.Kelm.Support1Click();
+        p.Kelm.Visitourwebsite1Click();
+        std::vector<std::string> opened;
+        for (const auto& call : shell.Calls()) opened.push_back(call.target);
+        std::vector<std::string> expected;
+        if (c.supportReal) expected.push_back("https://help.zq.test/");
+        if (c.homeReal) expected.push_back("https://zq.test/");
+        EXPECT_EQ(opened, expected);
+    }
+}
+
 TEST_F(KelmTest, ShowResultsHidesAndShowsTheWindowAndKeepsItsCaption) {
     app::Program& p = StartProgram();
     ASSERT_TRUE(p.Kelm.IsVisible());
@@ -301,7 +332,7 @@ TEST_F(KelmTest, ShowResultsHidesAndShowsTheWindowAndKeepsItsCaption) {
 }
 
 TEST_F(KelmTest, HelpWebAndAboutCommandsOpenTheirTargets) {
-    WriteOptionsText("[Web]\r\nSupportPage=http://support.test/\r\n");
+    WriteOptionsText("[Web]\r\nSupportPage=http://support.test/\r\nHomePage=http://home.test/\r\n");
     app::Program& p = StartInTray();
     p.Kelm.Advancedhelp1Click();
     p.Kelm.Support1Click();
@@ -311,7 +342,7 @@ TEST_F(KelmTest, HelpWebAndAboutCommandsOpenTheirTargets) {
     EXPECT_EQ(shell.Calls()[0].detail, "");
     EXPECT_EQ(shell.Calls()[1].target, "http://support.test/");
     EXPECT_EQ(shell.Calls()[1].detail, "open");
-    EXPECT_EQ(shell.Calls()[2].target, app::kDefaultHomePage);
+    EXPECT_EQ(shell.Calls()[2].target, "http://home.test/");
     p.Kelm.About1Click();
     EXPECT_TRUE(p.About.IsVisible());
     p.About.SupportLink.Click();

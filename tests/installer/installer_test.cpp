@@ -200,7 +200,9 @@ protected:
     }
     void ExpectUninstalled() {
         for (const char* f : kProgramFiles) {
-            if (std::string(f) != "Uninstall.exe") EXPECT_FALSE(Exists(File(f))) << f;
+            if (std::string(f) != "Uninstall.exe") {
+                EXPECT_FALSE(Exists(File(f))) << f;
+            }
         }
         EXPECT_FALSE(Value(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill", "Path"));
         for (const CLSID* clsid : {&shellext::kToolBandClsid, &shellext::kDeskBandClsid, &shellext::kContextMenuClsid}) {

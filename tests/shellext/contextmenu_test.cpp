@@ -268,7 +268,13 @@ TEST_F(KeywordsMenuTest, Screenshot) {
     };
     size_t menusShown = 0;
     std::thread keys([&] {
-        if (!test::WaitForWindow("#32768")) return;
+        // The menu window exists a moment before it is shown.
+        if (!test::WaitUntil([&] { return !openMenus().empty(); }, kMenuBound)) {
+            for (HWND m = FindWindowA("#32768", nullptr); m; m = FindWindowExA(nullptr, m, "#32768", nullptr)) {
+                PostMessageA(m, WM_CANCELMODE, 0, 0);
+            }
+            return;
+        }
         // Down marks "Keywords"; each Right opens the submenu of the marked item.
         PostMessageA(openMenus().front(), WM_KEYDOWN, VK_DOWN, 0);
         test::WaitUntil([&] { return (GetMenuState(popup, 0, MF_BYPOSITION) & MF_HILITE) != 0; }, kMenuBound);

@@ -5,12 +5,18 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <functional>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/failure_log.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
+#include "shellext/common/com_server.h"
 #include "shellext/common/guids.h"
 #include "tests/shellext/registration.h"
 
@@ -64,6 +70,33 @@ std::wstring MenuHandlerKey(const wchar_t* type) {
 const std::wstring kApproved = L"Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
 const std::wstring kToolbars = L"Software\\Microsoft\\Internet Explorer\\Toolbar";
 const std::wstring kDeskBandCategory = L"\\Implemented Categories\\{00021492-0000-0000-C000-000000000046}";
+
+// Nothing thrown inside a COM method reaches the shell: it becomes a result
+// code, and leaves a line in the failure log.
+TEST(ShellExtensionServer, AThrowingMethodAnswersACodeAndIsLogged) {
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> body;
+        HRESULT expected;
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {"answers", [] { return S_FALSE; }, S_FALSE, {}},
+        {"throws", []() -> HRESULT { throw std::runtime_error("menu gone"); }, E_FAIL,
+         {"failure dropped: a call from the shell: menu gone"}},
+        {"runs out of memory", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY,
+         {"failure dropped: a call from the shell: std::bad_alloc"}},
+        {"throws a non-exception", []() -> HRESULT { throw 7; }, E_FAIL, {"failure dropped: a call from the shell"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines;
+        platform::SetFailureLog([&](std::string_view line) { lines.emplace_back(line); });
+        EXPECT_EQ(shellext::Guarded(c.body, E_FAIL), c.expected);
+        platform::SetFailureLog(nullptr);
+        EXPECT_EQ(lines, c.logged);
+    }
+}
 
 TEST(ShellExtensionServer, RegsvrWritesEveryEntryAndRemovesThemAgain) {
     for (const Server& s : kServers) {
