@@ -76,9 +76,18 @@ echo "== query benchmarks, every core ($reps repetitions)"
 wine_out=$build/bench/wine_results.txt
 : > "$wine_out"
 if [ "$wine" = 1 ]; then
+  # The synthetic index, saved where the Wine prefix sees it as drive C:.
+  source "$root/build/windows/wine-state/env"
+  index_name="zq-bench-$seed-$items.dat"
+  if [ ! -f "$WINEPREFIX/drive_c/$index_name" ]; then
+    "$build/bench/zq_bench_treegen" --seed "$seed" --items "$items" --db "$WINEPREFIX/drive_c/$index_name" >/dev/null
+  fi
   echo "== results window under Wine ($reps runs)"
   for _ in $(seq "$reps"); do
-    "$root/scripts/wine-run.sh" "$root/build/windows/bench/windows/zq_bench_results_window.exe" | tee -a "$wine_out"
+    "$root/scripts/wine-run.sh" "$root/build/windows/bench/windows/zq_bench_results_window.exe" |
+      grep -v '^keystroke' | tee -a "$wine_out"
+    "$root/scripts/wine-run.sh" "$root/build/windows/bench/windows/zq_bench_results_window.exe" \
+      --index "C:\\$index_name" mountain | grep '^keystroke' | tee -a "$wine_out"
   done
 fi
 
@@ -167,6 +176,19 @@ if (v := wine_median("search end to screen:")) is not None:
     row("Wine: 500,000 results on screen after Search", "264-287 ms", v, "ms", "<= 100 ms", v <= 100)
 if (v := wine_median("Go, painted (run 2):")) is not None:
     row("Wine: Go for 500,000 files, to the painted list", "830-890 ms", v, "ms", "<= 200 ms", v <= 200)
+# "mountain" typed into the own search box over the synthetic index, a key
+# at a time: from the second key on, each key's median time to the painted list.
+steps = {}
+for n, typed, v in re.findall(r"keystroke (\d+) \((\S+)\):\s*([0-9.]+) ms", wine):
+    steps.setdefault((int(n), typed), []).append(float(v))
+if steps:
+    first = min(steps)
+    v = statistics.median(steps[first])
+    row(f'Wine: "{first[1]}" typed, keystroke to painted list', "", v, "ms", "(info)", None)
+    later = {k: statistics.median(vs) for k, vs in steps.items() if k[0] >= 2}
+    if later:
+        worst = max(later, key=later.get)
+        row(f'Wine: "{worst[1]}", the slowest key from the second on', "", later[worst], "ms", "<= 30 ms", later[worst] <= 30)
 
 if (r := find(med, "AddedOneFolder")):
     row("100,000 added notifications, one folder", "", ms(r), "ms", "<= 1000 ms", ms(r) <= 1000)

@@ -1,8 +1,12 @@
 // How long a query that matches half a million files takes to reach the
 // screen in the results window: the search, FillList into the list, and the
-// list's first paint, each timed on its own, then Go as a whole.
+// list's first paint, each timed on its own, then Go as a whole. Then a word
+// typed into the program's own search box, a key at a time: each key's time
+// from the keystroke to the painted list.
 //
-//   zq_bench_results_window [FILES]     (default 500000)
+//   zq_bench_results_window [FILES]            (default 500000)
+//   zq_bench_results_window --index FILE WORD  the saved index FILE instead
+//                                              (zq_bench_treegen --db), WORD typed
 #include <windows.h>
 
 #include <chrono>
@@ -11,6 +15,8 @@
 #include <string>
 
 #include "app/program.h"
+#include "platform/win32/wide.h"
+#include "shellext/bands/band_form.h"
 #include "ui/application.h"
 
 namespace {
@@ -43,10 +49,51 @@ void BuildTree(zq::TCore& core, int files) {
     }
 }
 
+// Runs what is waiting in the queue (a typed query put off behind a newer
+// key runs from there), without waiting for more.
+void RunPendingMessages() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+
+// Types `word` into the own search box a key at a time, as a user does.
+void TypeIntoTheSearchBox(zq::app::TKelm& kelm, const std::string& word) {
+    kelm.ShowSearchBox();
+    zq::shellext::TBandForm* box = kelm.OwnSearchBox.Form();
+    HWND edit = box ? FindWindowExW(box->QueryBox().Handle(), nullptr, L"Edit", nullptr) : nullptr;
+    if (!edit) {
+        std::printf("no search box to type into\n");
+        return;
+    }
+    RunPendingMessages();
+    SendMessageW(edit, EM_SETSEL, 0, -1);  // the first key replaces what is there
+    const std::wstring keys = zq::platform::Widen(word);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto t0 = Clock::now();
+        SendMessageW(edit, WM_CHAR, keys[i], 0);
+        RunPendingMessages();
+        UpdateWindow(kelm.ResultList.Handle());
+        const auto t1 = Clock::now();
+        std::printf("keystroke %zu (%s):%*s %8.1f ms, %d results\n", i + 1, zq::platform::Narrow(keys.substr(0, i + 1)).c_str(),
+                    static_cast<int>(keys.size() - i), "", Ms(t0, t1), kelm.ResultList.Count());
+    }
+    kelm.OwnSearchBox.Hide();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int files = argc > 1 ? std::atoi(argv[1]) : 500000;
+    std::string index, word = "file0001";
+    int files = 500000;
+    if (argc > 3 && std::string(argv[1]) == "--index") {
+        index = argv[2];
+        word = argv[3];
+    } else if (argc > 1) {
+        files = std::atoi(argv[1]);
+    }
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     std::string folder = std::string(temp) + "zq_bench_results\\";
@@ -64,7 +111,13 @@ int main(int argc, char** argv) {
     auto program = std::make_unique<zq::app::Program>(std::move(env));
     zq::app::TKelm& kelm = program->Kelm;
     if (!kelm.Create()) return 1;
-    BuildTree(*kelm.Core, files);
+    if (index.empty()) {
+        BuildTree(*kelm.Core, files);
+    } else if (!CopyFileW(zq::platform::Widen(index).c_str(), zq::platform::Widen(folder + "db.dat").c_str(), FALSE) ||
+               !kelm.Core->LoadDB()) {
+        std::printf("cannot load the index %s\n", index.c_str());
+        return 1;
+    }
     kelm.ShowInactive();
     zq::ui::PumpMessagesFor(300);
 
@@ -96,6 +149,7 @@ int main(int argc, char** argv) {
         auto g1 = Clock::now();
         std::printf("Go, painted (run %d):  %8.1f ms\n", run + 1, Ms(g0, g1));
     }
+    TypeIntoTheSearchBox(kelm, word);
     kelm.Hide();
     program.reset();
     return 0;
