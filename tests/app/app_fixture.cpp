@@ -6,6 +6,8 @@
 
 #include "engine/core.h"
 #include "platform/platform.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/wide.h"
 #include "tests/support/process_run_win32.h"
 #include "tests/support/test_util.h"
 
@@ -64,11 +66,7 @@ ScratchKey::ScratchKey(const std::string& name)
 ScratchKey::~ScratchKey() { RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str()); }
 
 void CreateKeyPath(const std::string& path) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-        ERROR_SUCCESS) {
-        RegCloseKey(key);
-    }
+    win32::CreateRegistryKey(HKEY_CURRENT_USER, platform::Widen(path).c_str(), KEY_ALL_ACCESS);
 }
 
 void SetText(const std::string& path, const char* name, const std::string& value) {

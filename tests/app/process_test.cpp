@@ -9,6 +9,8 @@
 
 #include "app/settings/options.h"
 #include "engine/core.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/wide.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/program_process.h"
 #include "tests/support/test_drive.h"
@@ -27,9 +29,7 @@ protected:
         dataScope.emplace(data);
         exe = folder + "Zephyrquill.exe";
         copied = CopyFileA(BuiltProgram().c_str(), exe.c_str(), FALSE) != 0;
-        HKEY key = nullptr;
-        RegCreateKeyExA(HKEY_CURRENT_USER, kRunKeyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-        if (key) RegCloseKey(key);
+        win32::CreateRegistryKey(HKEY_CURRENT_USER, platform::Widen(kRunKeyPath).c_str(), KEY_ALL_ACCESS);
         RegDeleteKeyValueA(HKEY_CURRENT_USER, kRunKeyPath.c_str(), "Zephyrquill");
     }
     ~ProgramProcess() override { RegDeleteKeyValueA(HKEY_CURRENT_USER, kRunKeyPath.c_str(), "Zephyrquill"); }

@@ -16,6 +16,8 @@
 
 #include "engine/core.h"
 #include "messaging/channels.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/wide.h"
 #include "tests/app/program_process.h"
 #include "tests/support/test_drive.h"
 #include "tests/support/test_util.h"
@@ -112,13 +114,12 @@ protected:
     virtual void AddKeywords(TCore&) {}
 
     static void SetPath(const std::string& value) {
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill", 0, nullptr, 0, KEY_WRITE, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>(value.size() + 1));
-        RegCloseKey(key);
+        const win32::UniqueRegistryKey key =
+            win32::CreateRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Zephyrquill", KEY_WRITE);
+        ASSERT_TRUE(key);
+        const std::wstring wide = platform::Widen(value);
+        RegSetValueExW(key.Get(), L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                       static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
     }
 
     // In the program folder, in the data folder, in this session's exchange

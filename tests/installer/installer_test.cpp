@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/win32/handles.h"
+#include "platform/win32/wide.h"
 #include "shellext/common/guids.h"
 #include "tests/app/program_fixture.h"
 #include "ui/screenshot.h"
@@ -30,14 +32,16 @@ std::wstring ClsidText(const CLSID& clsid) {
 
 // A string value, nullopt when the key or the value is missing.
 std::optional<std::string> Value(HKEY root, const std::string& key, const char* name) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return std::nullopt;
-    char data[1024] = {};
-    DWORD size = sizeof data - 1;
-    LONG rc = RegQueryValueExA(opened, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(opened);
+    const win32::UniqueRegistryKey opened =
+        win32::OpenRegistryKey(root, platform::Widen(key).c_str(), KEY_QUERY_VALUE);
+    if (!opened) return std::nullopt;
+    wchar_t data[1024] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    const std::wstring wideName = name ? platform::Widen(name) : std::wstring();
+    LONG rc = RegQueryValueExW(opened.Get(), name ? wideName.c_str() : nullptr, nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(data), &size);
     if (rc != ERROR_SUCCESS) return std::nullopt;
-    return std::string(data);
+    return platform::Narrow(data);
 }
 
 std::string ServerKey(const CLSID& clsid) {
@@ -153,9 +157,9 @@ protected:
     }
     void TearDown() override {
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
-        if (HKEY run; RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &run) == ERROR_SUCCESS) {
-            RegDeleteValueA(run, "Zephyrquill");
-            RegCloseKey(run);
+        if (const win32::UniqueRegistryKey run =
+                win32::OpenRegistryKey(HKEY_CURRENT_USER, platform::Widen(kRunKey).c_str(), KEY_SET_VALUE)) {
+            RegDeleteValueW(run.Get(), L"Zephyrquill");
         }
     }
     std::optional<DWORD> Run(const std::string& program, const std::string& args) {

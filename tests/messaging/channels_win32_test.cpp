@@ -9,6 +9,7 @@
 
 #include "messaging/channels.h"
 #include "platform/data_places.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 #include "tests/support/test_util.h"
 
@@ -65,14 +66,12 @@ protected:
         SetEnvironmentVariableA(platform::kDataFolderVariable, nullptr);
     }
     static void SetPath(const std::string& value) {
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill", 0, nullptr, 0, KEY_WRITE, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
+        const win32::UniqueRegistryKey key =
+            win32::CreateRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Zephyrquill", KEY_WRITE);
+        ASSERT_TRUE(key);
         const std::wstring wide = platform::Widen(value);
-        RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+        RegSetValueExW(key.Get(), L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
                        static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
     }
     // The request and reply files of this session.
     static std::string File(const char* name) { return ExchangeFolder() + name; }

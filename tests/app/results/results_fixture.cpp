@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "platform/win32/handles.h"
+#include "platform/win32/wide.h"
+
 namespace zq::test {
 namespace {
 
@@ -29,14 +32,9 @@ struct FixtureFile {
 
 RegisteredExtension::RegisteredExtension(std::string extension)
     : key_(std::move(extension)) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key_.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        RegCloseKey(key);
-        return;  // there already: left as found
-    }
-    made_ = RegCreateKeyExA(HKEY_CLASSES_ROOT, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
-            ERROR_SUCCESS;
-    if (made_) RegCloseKey(key);
+    const std::wstring name = platform::Widen(key_);
+    if (win32::OpenRegistryKey(HKEY_CLASSES_ROOT, name.c_str(), KEY_READ)) return;  // there already: left as found
+    made_ = static_cast<bool>(win32::CreateRegistryKey(HKEY_CLASSES_ROOT, name.c_str(), KEY_WRITE));
 }
 
 RegisteredExtension::~RegisteredExtension() {
