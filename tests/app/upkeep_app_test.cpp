@@ -249,7 +249,7 @@ TEST_F(ReindexAppTest, AQueryFromAnotherProcessIsAnsweredFromTheLoadedIndexWhile
     app::Program& p = StartInTray();
 
     // The scan waits at its first folder until it may go on (or, should the
-    // test never say so, for a minute). Shared with the thread, which may
+    // answer keep the test from saying so, for a minute). Shared with the thread, which may
     // outlive this body when an assertion ends it early.
     struct Hold {
         std::mutex lock;
@@ -276,6 +276,7 @@ TEST_F(ReindexAppTest, AQueryFromAnotherProcessIsAnsweredFromTheLoadedIndexWhile
         hold->waiting = true;
         hold->changed.wait_for(held, std::chrono::minutes(1), [&] { return hold->goOn; });
         hold->waiting = false;
+        hold->goOn = true;  // held once: the rest of the scan runs freely
     };
     auto listCount = [&] { return SendMessageW(p.Kelm.ResultList.Handle(), LB_GETCOUNT, 0, 0); };
     // zqsend sends the query as the desk band does (WM_COPYDATA through
