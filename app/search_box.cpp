@@ -3,14 +3,79 @@
 #include "shellext/bands/band_design.h"
 #include "shellext/bands/band_form.h"
 #include "platform/win32/wide.h"
+#include "resources/resource_ids.h"
+#include "ui/handles.h"
+#include "ui/module.h"
 #include "ui/monitors.h"
+#include "ui/painted_control.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
 namespace zq::app {
 
+// The program's icon at the size its bounds have on the box's display. The
+// icon holds pictures of 16, 24, 32 and 48 pixels, so at 100, 150 and 200 %
+// the logo is drawn from one of its own size, never stretched into a blur.
+class ProgramLogo : public ui::PaintedControl {
+public:
+    ProgramLogo(ui::Container& parent, ui::Bounds bounds) : PaintedControl(parent, bounds) { Realize(); }
+
+protected:
+    void CreateWindows() override {
+        hwnd_ = CreateChild("STATIC", "", SS_OWNERDRAW, 0, FormBounds(), id_);
+        if (hwnd_) Subclass(hwnd_);
+    }
+    void Paint(HDC dc) override {
+        RECT r{};
+        GetClientRect(hwnd_, &r);
+        FillRect(dc, &r, OwnerForm().BackgroundBrush());
+        const int size = std::min(r.right, r.bottom);
+        if (size <= 0) return;
+        if (size != iconSize_) {
+            // Loaded anew for each size: a shared icon would keep the first size asked for.
+            icon_.Reset(static_cast<HICON>(
+                LoadImageW(ui::Instance(), MAKEINTRESOURCEW(ZQ_IDI_PROGRAM), IMAGE_ICON, size, size, 0)));
+            iconSize_ = size;
+        }
+        if (icon_) {
+            DrawIconEx(dc, (r.right - size) / 2, (r.bottom - size) / 2, icon_.Get(), size, size, 0, nullptr,
+                       DI_NORMAL);
+        }
+    }
+
+private:
+    ui::UniqueIcon icon_;
+    int iconSize_ = 0;
+};
+
 namespace {
+
+// Where the logo stands in the box as designed (96 dpi): a 16-pixel icon at
+// the left end, centred in the box's height.
+constexpr ui::Bounds kLogoBounds{12, 12, 16, 16};
+
+// The band's initial text without the spaces it leaves for the band's logo:
+// the own box shows it grey while it is empty.
+std::wstring InitialTextCue() {
+    std::wstring text = platform::Widen(shellext::kInitialText);
+    text.erase(0, text.find_first_not_of(L' '));
+    return text;
+}
+
+// The box's face: the window colour inside a thin line of the system's
+// shadow colour, as the taskbar's search box and the system's flyouts have.
+void PaintFace(const ui::Form& box, HDC dc) {
+    RECT r{};
+    GetClientRect(box.Handle(), &r);
+    FillRect(dc, &r, box.BackgroundBrush());
+    HBRUSH line = GetSysColorBrush(COLOR_BTNSHADOW);
+    for (int i = std::max(1, box.Scale(1)); i > 0; --i) {
+        FrameRect(dc, &r, line);
+        InflateRect(&r, -1, -1);
+    }
+}
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -107,8 +172,25 @@ void SearchBox::Show() {
         host.asYouType = static_cast<bool>(typed_);
         host.typed = typed_;
         host.down = down_;
+        host.cue = InitialTextCue();
         form_ = std::make_unique<shellext::TBandForm>(shellext::SearchBoxDesign(), nullptr, host);
+        form_->SetColor(GetSysColor(COLOR_WINDOW));
+        // Empty from the start, the cue in its place: the initial text's
+        // leading spaces make room for the band's logo, and here the frame
+        // has the logo.
+        ui::ComboBox& query = form_->QueryBox();
+        query.SetWideText(L"");
+        query.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+        query.SetFont(ui::DefaultFont().Size(10));
+        logo_ = std::make_unique<ProgramLogo>(*form_, kLogoBounds);
+        form_->AddMessageHook([box = form_.get()](UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+            if (msg != WM_ERASEBKGND) return false;
+            PaintFace(*box, reinterpret_cast<HDC>(wp));
+            result = 1;
+            return true;
+        });
         if (!form_->Create()) {
+            logo_.reset();
             form_.reset();
             return;
         }
@@ -140,6 +222,8 @@ void SearchBox::Hide() {
 }
 
 bool SearchBox::IsVisible() const { return form_ && form_->IsVisible(); }
+
+HWND SearchBox::LogoHandle() const { return logo_ ? logo_->Handle() : nullptr; }
 
 bool SearchBox::RegisterHotkey(HWND owner, const Hotkey& hotkey) {
     return ::RegisterHotKey(owner, kHotkeyId, hotkey.modifiers | MOD_NOREPEAT, hotkey.key) != FALSE;

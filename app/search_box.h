@@ -19,6 +19,8 @@ class TBandForm;
 
 namespace zq::app {
 
+class ProgramLogo;
+
 struct Hotkey {
     UINT modifiers;  // MOD_CONTROL | MOD_ALT | MOD_SHIFT | MOD_WIN
     UINT key;        // a virtual key
@@ -51,6 +53,8 @@ public:
     void Hide();
     bool IsVisible() const;
     shellext::TBandForm* Form() { return form_.get(); }
+    // The program's logo at the box's left end (null before the first show).
+    HWND LogoHandle() const;
 
     // The global hotkey, on `owner`'s WM_HOTKEY with id kHotkeyId. False
     // when another program holds it.
@@ -63,6 +67,7 @@ private:
     Typed typed_;
     Down down_;
     std::unique_ptr<shellext::TBandForm> form_;
+    std::unique_ptr<ProgramLogo> logo_;  // on form_, so it goes first
 };
 
 }  // namespace zq::app

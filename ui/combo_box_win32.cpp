@@ -29,8 +29,17 @@ void ComboBox::ApplyBounds() {
 }
 
 void ComboBox::FillDesignedHeight() {
-    // The selection field fills the control's height.
-    SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), bounds_.height - Scale(6));
+    // The selection field fills the control's height. The edges round it are
+    // the system's, which need not grow with the display's dpi (Wine keeps
+    // them at 96 dpi's): measured once the field is set, and the field made
+    // up for them, so that the box is as high as its bounds at any dpi.
+    const WPARAM field = static_cast<WPARAM>(-1);
+    const int height = bounds_.height - Scale(6);
+    SendMessageW(hwnd_, CB_SETITEMHEIGHT, field, height);
+    RECT r{};
+    if (!GetWindowRect(hwnd_, &r)) return;
+    const int missing = bounds_.height - (r.bottom - r.top);
+    if (missing != 0 && height + missing > 0) SendMessageW(hwnd_, CB_SETITEMHEIGHT, field, height + missing);
 }
 
 void ComboBox::CreateWindows() {

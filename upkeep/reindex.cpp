@@ -8,7 +8,11 @@
 namespace zq {
 
 TReindexingThread::TReindexingThread(TCore& core, UpkeepHost* host)
-    : Core(core), Area(core.Area), IndexAll(core.IndexAll), host_(host) {
+    : Core(core),
+      Area(core.Area),
+      IndexAll(core.IndexAll),
+      host_(host),
+      beforeListing_(UpkeepOf(core).BeforeReindexListing) {
     Start(/*belowNormal=*/true);
 }
 
@@ -19,6 +23,7 @@ bool TReindexingThread::AreaAllows(std::string_view path) const { return AreaAll
 void TReindexingThread::ReindexFolder(const std::string& folder, NodeId parent) {
     if (Terminated()) return;
     try {
+        if (beforeListing_) beforeListing_(folder);
         platform::ListFolder(folder, [&](const platform::DirEntry& entry) {
             if (entry.attributes & platform::kAttrSystem) return true;
             std::string path = folder + entry.name;

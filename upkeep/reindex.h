@@ -3,6 +3,7 @@
 // swaps each finished drive in and saves.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,7 @@ protected:
 
 private:
     UpkeepHost* host_;
+    std::function<void(const std::string& folder)> beforeListing_;  // Upkeep::BeforeReindexListing
     IndexTree tree_;  // the drive being built; never the live tree
     DriveSwap* swap_ = nullptr;
 };

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/core.h"
 #include "upkeep/catchup.h"
@@ -35,6 +37,10 @@ public:
     std::unique_ptr<TReindexingThread> ReindexThread;
     std::unique_ptr<TCatchUpThread> CatchUpThread;
     UpkeepHost* Host = nullptr;  // told when a background reindex ends
+    // Set: called on the background reindex's thread before each folder it
+    // lists, with the folder; a reindex started afterwards takes it along.
+    // Tests hold a scan in its middle here. Unset in the program.
+    std::function<void(const std::string& folder)> BeforeReindexListing;
 
     // By drive letter: what the watcher changed during a catch-up.
     std::array<ChangeJournal, 26> Journals;

@@ -47,6 +47,21 @@ const BandDesign& SearchBoxDesign() {
         BandDesign box = DeskBandDesign();
         box.formClass = "TZqSearchBox";
         box.hasReceiver = false;  // the program itself is no desk band to show or hide
+        // A box of its own, framed like the taskbar's search box of today's
+        // Windows: 32 pixels high inside a 48-pixel taskbar there. Standing
+        // alone above the taskbar, ours keeps a 4-pixel margin round a field
+        // of that size, so 40 pixels designed. The height is not taken from
+        // the taskbar: it may hide itself, stand at another edge or be of
+        // any height, and a fixed design scaled by the box's dpi looks the
+        // same on every display. The program's logo has the left end (the
+        // box adds it), the query box with its history the middle, the
+        // samples and filter buttons the right end; all centred in height.
+        box.formWidth = 390;
+        box.formHeight = 40;
+        box.queryBox = {36, 8, 290, 24};
+        box.logo = {0, 0, 0, 0};  // the band's logo over its initial text: the frame shows ours
+        box.samplesButton = {330, 9, 12, 22};
+        box.filtersButton = {343, 9, 39, 22};
         return box;
     }();
     return design;

@@ -8,6 +8,9 @@
 
 namespace zq::shellext {
 
+// The strip's height as designed.
+inline constexpr int kBandHeight = 22;
+
 struct BandDesign {
     const char* formClass;        // window class of the band form
     ui::Bounds queryBox;
@@ -15,6 +18,7 @@ struct BandDesign {
     ui::Bounds samplesButton;
     ui::Bounds filtersButton;
     int formWidth;
+    int formHeight = kBandHeight;
     const wchar_t* historyName;
     bool ignoresEmptyQuery;       // the tool band sends nothing for an empty box
     bool sendsFolder;             // the tool band searches below its Explorer window's folder

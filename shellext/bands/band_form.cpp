@@ -68,7 +68,7 @@ TBandForm::TBandForm(const BandDesign& design, HWND parent, BandHost host)
     : Form({.className = design.formClass,
             .caption = "",
             .clientWidth = design.formWidth,
-            .clientHeight = kBandHeight,
+            .clientHeight = design.formHeight,
             .border = ui::BorderStyle::None,
             .position = ui::FormPosition::Designed,  // the owner places it
             .color = GetSysColor(COLOR_BTNFACE),

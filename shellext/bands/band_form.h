@@ -27,9 +27,6 @@ namespace zq::shellext {
 
 class TForm2;
 
-// The strip's height as designed.
-inline constexpr int kBandHeight = 22;
-
 inline constexpr char kInitialText[] = "         Enter your query here and press Enter...";
 
 // A file URL's path with its percent escapes decoded ("C:/My%20Docs" gives

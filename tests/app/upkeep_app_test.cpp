@@ -8,11 +8,15 @@
 #include <dbt.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/settings/options.h"
 #include "platform/thread.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/process_run_win32.h"
 #include "tests/support/test_util.h"
 #include "upkeep/upkeep.h"
 
@@ -234,6 +238,69 @@ TEST_F(ReindexAppTest, ExitDuringAReindexWaitsForItAndKeepsLastReindex) {
     p.Kelm.CloseWisket();
     EXPECT_EQ(p.Kelm.Core, nullptr);
     EXPECT_NEAR(StoredLastReindex(), before, 1e-6);
+}
+
+// A query another process sends while the background reindex scans is
+// answered at once from the index as it was loaded. The scan is held in its
+// first folder until the answer came; let go, it brings in what it found.
+TEST_F(ReindexAppTest, AQueryFromAnotherProcessIsAnsweredFromTheLoadedIndexWhileTheScanRuns) {
+    WriteDriveIndex(LastReindexAgo(8) + "IndexRemovables=0\r\n[Troubleshooting]\r\nDisableCatchUp=1\r\n");
+    drive.MakeFile("Docs\\Deep\\report-draft.txt");  // below the top, made before the start: only a scan sees it
+    app::Program& p = StartInTray();
+
+    // The scan waits at its first folder until it may go on (or, should the
+    // answer keep the test from saying so, for a minute). Shared with the thread, which may
+    // outlive this body when an assertion ends it early.
+    struct Hold {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool waiting = false;
+        bool goOn = false;
+        bool Waiting() {
+            std::lock_guard held(lock);
+            return waiting;
+        }
+        void LetGo() {
+            std::lock_guard held(lock);
+            goOn = true;
+            changed.notify_all();
+        }
+    };
+    auto hold = std::make_shared<Hold>();
+    struct LetGoAtTheEnd {
+        std::shared_ptr<Hold> hold;
+        ~LetGoAtTheEnd() { hold->LetGo(); }
+    } letGo{hold};
+    UpkeepOf(*p.Kelm.Core).BeforeReindexListing = [hold](const std::string&) {
+        std::unique_lock held(hold->lock);
+        hold->waiting = true;
+        hold->changed.wait_for(held, std::chrono::minutes(1), [&] { return hold->goOn; });
+        hold->waiting = false;
+        hold->goOn = true;  // held once: the rest of the scan runs freely
+    };
+    auto listCount = [&] { return SendMessageW(p.Kelm.ResultList.Handle(), LB_GETCOUNT, 0, 0); };
+    // zqsend sends the query as the desk band does (WM_COPYDATA through
+    // SendMessage) and ends once it has its answer; this thread, the
+    // program's, runs its messages meanwhile.
+    auto send = [&](const std::string& query) {
+        return RunProgram(HostProgramPath(ZQ_ZQSEND_UNIX), "query " + query + " --at 300,900", File("zqsend.out"),
+                          WhileRunning::RunMessages);
+    };
+
+    p.Kelm.ReindexCheckTimerTimer();
+    ASSERT_TRUE(test::WaitUntil([&] { return hold->Waiting(); }));
+    const ProcessRun during = send("report");
+    EXPECT_EQ(during.exitCode, 0u) << during.out;
+    EXPECT_TRUE(hold->Waiting()) << "the answer waited for the scan";
+    EXPECT_TRUE(IsWindowVisible(p.Kelm.Handle()));
+    EXPECT_EQ(listCount(), 1);  // T:\Docs\report.txt: the draft is not in the loaded index
+    EXPECT_EQ(Find(p, "T:\\Docs\\Deep\\report-draft.txt"), kNoNode);
+
+    hold->LetGo();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return p.Kelm.ReindexCheckTimer.Enabled(); }, std::chrono::seconds(20)));
+    const ProcessRun after = send("report");
+    EXPECT_EQ(after.exitCode, 0u) << after.out;
+    EXPECT_EQ(listCount(), 2);
 }
 
 class CatchUpAppTest : public ReindexAppTest {

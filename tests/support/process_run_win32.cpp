@@ -8,7 +8,30 @@ namespace zq::test {
 // The output goes to a file, not a pipe: a helper process Wine starts on the
 // side may inherit a pipe's write end and keep it open, so its end would
 // never be seen.
-ProcessRun RunProgram(const std::string& exe, const std::string& args, std::string outFile) {
+namespace {
+
+// True once `process` ended within `ms`; this thread's messages run
+// meanwhile, sent ones (answered) and posted ones alike.
+bool WaitRunningMessages(HANDLE process, DWORD ms) {
+    const ULONGLONG deadline = GetTickCount64() + ms;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, static_cast<DWORD>(deadline - now),
+                                                     QS_ALLINPUT);
+        if (woke == WAIT_OBJECT_0) return true;
+        if (woke != WAIT_OBJECT_0 + 1) return false;
+    }
+}
+
+}  // namespace
+
+ProcessRun RunProgram(const std::string& exe, const std::string& args, std::string outFile, WhileRunning wait) {
     ProcessRun run;
     if (outFile.empty()) outFile = exe + ".out";
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
@@ -25,7 +48,9 @@ ProcessRun RunProgram(const std::string& exe, const std::string& args, std::stri
     std::wstring command = platform::Widen("\"" + exe + "\" " + args);
     if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
                        &pi)) {
-        if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &run.exitCode);
+        const bool ended = wait == WhileRunning::RunMessages ? WaitRunningMessages(pi.hProcess, 60000)
+                                                             : WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
+        if (ended) GetExitCodeProcess(pi.hProcess, &run.exitCode);
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
     }

@@ -17,6 +17,7 @@
 #include "tests/app/results/results_fixture.h"
 #include "tests/support/dpi_run.h"
 #include "ui/application.h"
+#include "ui/handles.h"
 #include "ui/screenshot.h"
 
 namespace zq::test {
@@ -36,6 +37,35 @@ int Width(HWND w) {
     RECT r{};
     GetWindowRect(w, &r);
     return r.right - r.left;
+}
+
+int Height(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r.bottom - r.top;
+}
+
+// The character height of the font a window draws its text in.
+int TextHeight(HWND w) {
+    LOGFONTW font{};
+    const auto handle = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+    if (!handle || !GetObjectW(handle, sizeof font, &font)) return 0;
+    return std::abs(font.lfHeight);
+}
+
+// Pixels of the program's blue on the screen where `logo` is.
+int LogoBluePixels(HWND logo) {
+    RECT r{};
+    GetWindowRect(logo, &r);
+    ui::WindowDc screen(nullptr);
+    int blue = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF c = GetPixel(screen.Get(), x, y);
+            if (GetBValue(c) > 120 && GetBValue(c) > GetRValue(c) + 60) ++blue;
+        }
+    }
+    return blue;
 }
 
 class ResultsAtDpi : public ResultsTest {};
@@ -76,20 +106,34 @@ TEST_F(ResultsAtDpi, Measure) {
     EXPECT_TRUE(Scaled(k.Width() - piece.left, upRight.design.width, dpi, 1));
     EXPECT_TRUE(Scaled(piece.height, upRight.design.height, dpi, 1));
 
-    // The program's own search box (the hotkey's box).
+    // The program's own search box (the hotkey's box), framed as the
+    // system's own: at least as high as the taskbar's search box of Windows
+    // 11 with a margin round it (40 pixels at 96 dpi), its query box and that
+    // box's text of the box's dpi, the program's logo drawn at its left end
+    // and the band's initial text as the empty box's cue.
     k.ShowSearchBox();
     shellext::TBandForm* box = k.OwnSearchBox.Form();
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->IsVisible());
-    EXPECT_TRUE(Scaled(box->ClientWidth(), shellext::SearchBoxDesign().formWidth, dpi, 1));
-    EXPECT_TRUE(Scaled(box->ClientHeight(), shellext::kBandHeight, dpi, 1));
-    EXPECT_TRUE(Scaled(Width(box->QueryBox().Handle()), shellext::SearchBoxDesign().queryBox.width, dpi, 1));
+    const shellext::BandDesign& design = shellext::SearchBoxDesign();
+    EXPECT_TRUE(Scaled(box->ClientWidth(), design.formWidth, dpi, 1));
+    EXPECT_TRUE(Scaled(box->ClientHeight(), design.formHeight, dpi, 1));
+    EXPECT_GE(box->ClientHeight(), MulDiv(40, dpi, 96));
+    EXPECT_TRUE(Scaled(Width(box->QueryBox().Handle()), design.queryBox.width, dpi, 1));
+    EXPECT_TRUE(Scaled(Height(box->QueryBox().Handle()), design.queryBox.height, dpi, 2));
+    EXPECT_TRUE(Scaled(TextHeight(box->QueryBox().EditHandle()), 13, dpi, 1));  // 10 points at 96 dpi
     EXPECT_TRUE(Scaled(box->Constraints().minHeight, shellext::kBandHeight, dpi, 1));
+    EXPECT_EQ(box->QueryBox().Cue(), L"Enter your query here and press Enter...");
+    EXPECT_EQ(box->QueryBox().WideText(), L"");
+    ui::PumpMessagesFor(300);
+    const HWND logo = k.OwnSearchBox.LogoHandle();
+    ASSERT_NE(logo, nullptr);
+    EXPECT_TRUE(Scaled(Width(logo), 16, dpi, 0));
+    EXPECT_GE(LogoBluePixels(logo), Width(logo) * Width(logo) / 3);
 
+    const std::string at = std::to_string(dpi);
+    EXPECT_TRUE(ui::SaveWindowImage(box->Handle(), ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, "dpi-" + at + "-box")));
     if (dpi != 96) {
-        const std::string at = std::to_string(dpi);
-        ui::PumpMessagesFor(300);
-        EXPECT_TRUE(ui::SaveWindowImage(box->Handle(), ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, "dpi-" + at + "-box")));
         box->Hide();
         k.Show();
         k.Go("re", {}, "");
