@@ -97,6 +97,9 @@ public:
 protected:
     void CreateWindows() override;
     void Paint(HDC dc) override;
+    // Its title as name and its advice as description.
+    std::optional<std::string> AccName(int child) override;
+    std::optional<std::string> AccDescription(int child) override;
 };
 
 class TKelm : public ui::Form {

@@ -639,12 +639,20 @@ LRESULT CALLBACK Form::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK Form::ChildProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    auto* control = reinterpret_cast<Control*>(ref);
     if (msg == WM_NCDESTROY) {
         RemoveWindowSubclass(wnd, ChildProc, 1);
         RemovePropW(wnd, kControlProp);
+        // The control hears of its window's end (what it handed out about
+        // the window must let go of it), but cannot keep the window.
+        try {
+            LRESULT ignored = 0;
+            if (control) control->OnChildMessage(wnd, msg, wp, lp, ignored);
+        } catch (...) {
+            platform::LogSwallowedFailure("control's window end");
+        }
         return DefSubclassProc(wnd, msg, wp, lp);
     }
-    auto* control = reinterpret_cast<Control*>(ref);
     try {
         LRESULT result = 0;
         if (control && control->OnChildMessage(wnd, msg, wp, lp, result)) return result;

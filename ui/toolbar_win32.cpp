@@ -250,4 +250,70 @@ bool ToolBar::OnPaintedMessage(HWND child, UINT msg, WPARAM, LPARAM lp, LRESULT&
     }
 }
 
+// ---------------------------------------------------------------------------
+// Accessibility
+
+std::optional<std::string> ToolBar::AccName(int child) {
+    if (child == 0) return PaintedControl::AccName(child);
+    const Item& item = At(child - 1);
+    if (item.separator) return std::nullopt;
+    return item.caption.empty() ? item.hint : item.caption;
+}
+
+std::optional<std::string> ToolBar::AccDescription(int child) {
+    if (child == 0) return std::nullopt;
+    const Item& item = At(child - 1);
+    if (item.separator || item.hint.empty()) return std::nullopt;
+    return item.hint;
+}
+
+std::optional<long> ToolBar::AccRole(int child) {
+    if (child == 0) return ROLE_SYSTEM_TOOLBAR;
+    return At(child - 1).separator ? ROLE_SYSTEM_SEPARATOR : ROLE_SYSTEM_PUSHBUTTON;
+}
+
+std::optional<long> ToolBar::AccState(int child) {
+    if (child == 0) return std::nullopt;
+    const int index = child - 1;
+    const Item& item = At(index);
+    long state = 0;
+    if (!IsShowing() || !hwnd_ || !IsWindowVisible(hwnd_)) state |= STATE_SYSTEM_INVISIBLE;
+    if (item.separator) return state;
+    if (item.checked) state |= STATE_SYSTEM_CHECKED;
+    if (!item.enabled || !enabled_) state |= STATE_SYSTEM_UNAVAILABLE;
+    if (index == hot_) state |= STATE_SYSTEM_HOTTRACKED;
+    if (index == pressed_) state |= STATE_SYSTEM_PRESSED;
+    return state;
+}
+
+std::optional<RECT> ToolBar::AccLocation(int child) {
+    if (child == 0 || !hwnd_) return std::nullopt;
+    RECT r = ItemRect(child - 1);
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::optional<int> ToolBar::AccChildAt(POINT screen) {
+    if (!hwnd_) return std::nullopt;
+    POINT p = screen;
+    ScreenToClient(hwnd_, &p);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    if (!PtInRect(&client, p)) return std::nullopt;
+    return ItemAt(p) + 1;
+}
+
+std::optional<std::string> ToolBar::AccDefaultAction(int child) {
+    if (child == 0 || At(child - 1).separator) return std::nullopt;
+    return std::string("Press");
+}
+
+bool ToolBar::AccDoDefaultAction(int child) {
+    if (child == 0) return false;
+    const Item& item = At(child - 1);
+    if (item.separator || !item.enabled || !enabled_) return false;
+    Click(child - 1);
+    return true;
+}
+
 }  // namespace zq::ui

@@ -50,6 +50,14 @@ void NothingFoundPanel::Paint(HDC dc) {
     DrawTextW(dc, platform::Widen(kNothingFoundText).c_str(), -1, &box, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT | DT_TOP);
 }
 
+std::optional<std::string> NothingFoundPanel::AccName(int child) {
+    return child == 0 ? std::optional<std::string>(kNothingFoundTitle) : std::nullopt;
+}
+
+std::optional<std::string> NothingFoundPanel::AccDescription(int child) {
+    return child == 0 ? std::optional<std::string>(kNothingFoundText) : std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // The results area
 
