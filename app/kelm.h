@@ -432,6 +432,7 @@ private:
     void BuildResultsArea();
     void ViewAction(int mode);
     void PaintFrame(HDC dc);
+    void PaintPlainFrame(HDC dc, int width, int height);
     // Pin and taskbar pictures for the current settings; false (after the
     // error was shown when `report`) when a file failed to load.
     bool LoadPinPictures(bool report);

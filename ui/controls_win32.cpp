@@ -1,6 +1,7 @@
 #include "ui/controls.h"
 
 #include "ui/application.h"
+#include "ui/contrast.h"
 #include "ui/handles.h"
 #include "ui/internal.h"
 
@@ -78,7 +79,7 @@ void Label::Paint(HDC dc) {
     RECT r = ClientRect(hwnd_);
     FillRect(dc, &r, OwnerForm().BackgroundBrush());
     SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, enabled_ ? CurrentColor() : GetSysColor(COLOR_GRAYTEXT));
+    ::SetTextColor(dc, enabled_ ? Themed(CurrentColor(), COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
     SelectScope font(dc, FontHandle());
     UINT flags = wrap_ && !pathEllipsis_ ? DT_WORDBREAK : DT_SINGLELINE;
     if (!showPrefix_) flags |= DT_NOPREFIX;

@@ -1,7 +1,9 @@
 #include "ui/form.h"
 
+
 #include "platform/failure_log.h"
 #include "ui/application.h"
+#include "ui/contrast.h"
 #include "ui/controls.h"
 #include "ui/internal.h"
 #include "ui/monitors.h"
@@ -411,6 +413,10 @@ void Form::SetCaption(const std::string& caption) {
     if (hwnd_) SetWindowTextW(hwnd_, platform::Widen(caption).c_str());
 }
 
+COLORREF Form::Color() const { return Themed(options_.color, COLOR_WINDOW); }
+
+HBRUSH Form::BackgroundBrush() const { return HighContrast() ? GetSysColorBrush(COLOR_WINDOW) : brush_; }
+
 void Form::SetColor(COLORREF color) {
     options_.color = color;
     if (brush_) DeleteObject(brush_);
@@ -675,9 +681,15 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(hwnd_, &r);
-        FillRect(reinterpret_cast<HDC>(wp), &r, brush_);
+        FillRect(reinterpret_cast<HDC>(wp), &r, BackgroundBrush());
         return 1;
     }
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+        // High contrast may have been switched, or its colours changed.
+        RefreshHighContrast();
+        RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         HWND child = reinterpret_cast<HWND>(lp);

@@ -1,6 +1,7 @@
 #include "ui/toolbar.h"
 
 #include "ui/application.h"
+#include "ui/contrast.h"
 #include "ui/handles.h"
 #include "ui/internal.h"
 
@@ -158,14 +159,14 @@ void ToolBar::SetHot(int index) {
 void ToolBar::Paint(HDC dc) {
     RECT client{};
     GetClientRect(hwnd_, &client);
-    UniqueBrush back(CreateSolidBrush(background_));
+    UniqueBrush back(CreateSolidBrush(Themed(background_, COLOR_WINDOW)));
     FillRect(dc, &client, back.Get());
-    UniqueBrush light(CreateSolidBrush(highlight_));
-    UniqueBrush frame(CreateSolidBrush(Darker(highlight_)));
+    UniqueBrush light(CreateSolidBrush(Themed(highlight_, COLOR_HIGHLIGHT)));
+    UniqueBrush frame(CreateSolidBrush(Themed(Darker(highlight_), COLOR_WINDOWTEXT)));
     // A checked item is filled a shade lighter than the one under the pointer.
     const COLORREF checkedColor = RGB((GetRValue(highlight_) + 255) / 2, (GetGValue(highlight_) + 255) / 2,
                                       (GetBValue(highlight_) + 255) / 2);
-    UniqueBrush checkedBrush(CreateSolidBrush(checkedColor));
+    UniqueBrush checkedBrush(CreateSolidBrush(Themed(checkedColor, COLOR_HIGHLIGHT)));
     SelectScope font(dc, FontHandle());
     SetBkMode(dc, TRANSPARENT);
     const Dpi dpi = FormDpi();
@@ -204,7 +205,8 @@ void ToolBar::Paint(HDC dc) {
             }
         }
         if (!item.caption.empty()) {
-            SetTextColor(dc, active ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
+            const int onFill = hot || item.checked ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
+            SetTextColor(dc, active ? Themed(RGB(0, 0, 0), onFill) : GetSysColor(COLOR_GRAYTEXT));
             RECT text{img.right + dpi.Scale(kCaptionGap), r.top + shift, r.right, r.bottom + shift};
             const std::wstring caption = platform::Widen(item.caption);
             DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,

@@ -13,6 +13,7 @@
 
 #include "platform/failure_log.h"
 #include "platform/win32/wide.h"
+#include "ui/contrast.h"
 #include "ui/font.h"
 #include "ui/handles.h"
 
@@ -145,7 +146,13 @@ void Text(HDC dc, int x, int y, const std::string& s) {
 
 void DrawResultItem(HDC dc, const RECT& rect, TResult& result, bool hover, const ResultDrawing& drawing) {
     try {
-        const COLORREF back = result.Missing ? kMissingColor : hover ? kHoverColor : RGB(255, 255, 255);
+        // In high contrast the hover row is the system's highlight and a
+        // missing result keeps the window colour with grey text.
+        const COLORREF back = result.Missing ? ui::Themed(kMissingColor, COLOR_WINDOW)
+                              : hover        ? ui::Themed(kHoverColor, COLOR_HIGHLIGHT)
+                                             : ui::Themed(RGB(255, 255, 255), COLOR_WINDOW);
+        const int textIndex = result.Missing ? COLOR_GRAYTEXT : hover ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
+        const COLORREF textColor = ui::Themed(RGB(0, 0, 0), textIndex);
         ui::UniqueBrush brush(CreateSolidBrush(back));
         FillRect(dc, &rect, brush.Get());
 
@@ -165,7 +172,7 @@ void DrawResultItem(HDC dc, const RECT& rect, TResult& result, bool hover, const
         }
 
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(0, 0, 0));
+        SetTextColor(dc, textColor);
         ui::SelectScope font(dc, drawing.regular);
         // Measured in the font selected at the time.
         auto measure = [&](const std::string& s) { return DcTextWidth(dc, s); };
@@ -191,7 +198,7 @@ void DrawResultItem(HDC dc, const RECT& rect, TResult& result, bool hover, const
         const int keywordLeft = dpi.Scale(60) + DcTextWidth(dc, name);
         const int keywordWidth = W - dpi.Scale(6) - keywordLeft;
         if (!result.MatchedKeyword.empty() && keywordWidth > DcTextWidth(dc, "...")) {
-            SetTextColor(dc, kKeywordColor);
+            SetTextColor(dc, ui::Themed(kKeywordColor, textIndex));
             Text(dc, L + keywordLeft, Y(4), ui::EndWithEllipsis(result.MatchedKeyword, keywordWidth, measure));
         }
     } catch (...) {

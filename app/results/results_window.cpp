@@ -12,6 +12,7 @@
 #include "platform/win32/wide.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"
+#include "ui/contrast.h"
 #include "ui/dialogs.h"
 #include "ui/handles.h"
 #include "ui/monitors.h"
@@ -34,18 +35,19 @@ void NothingFoundPanel::CreateWindows() {
 void NothingFoundPanel::Paint(HDC dc) {
     RECT r{};
     GetClientRect(hwnd_, &r);
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ui::UniqueBrush back(CreateSolidBrush(ui::Themed(RGB(255, 255, 255), COLOR_WINDOW)));
+    FillRect(dc, &r, back.Get());
     SetBkMode(dc, TRANSPARENT);
     const ui::FontSpec verdana = ui::FontSpec{}.Face("Verdana").Bold();
     const ui::Dpi dpi = OwnerForm().GetDpi();
     {
         ui::SelectScope font(dc, ui::GetFont(verdana.Size(10), dpi));
-        SetTextColor(dc, RGB(255, 0, 0));
+        SetTextColor(dc, ui::Themed(RGB(255, 0, 0), COLOR_WINDOWTEXT));
         const std::wstring title = platform::Widen(kNothingFoundTitle);
         TextOutW(dc, dpi.Scale(16), dpi.Scale(40), title.c_str(), static_cast<int>(title.size()));
     }
     ui::SelectScope font(dc, ui::GetFont(verdana.Size(8), dpi));
-    SetTextColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, ui::Themed(RGB(0, 0, 0), COLOR_WINDOWTEXT));
     RECT box{dpi.Scale(16), dpi.Scale(64), dpi.Scale(16 + 257), dpi.Scale(64 + 73)};
     DrawTextW(dc, platform::Widen(kNothingFoundText).c_str(), -1, &box, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT | DT_TOP);
 }
