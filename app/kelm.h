@@ -226,6 +226,10 @@ public:
     void ViewerTimerTimer();
     void ListBoxContextPopup(POINT client);
     void ListBoxDblClick(POINT client);
+    // Opens list item `index` as a double-click on it does (Enter on the
+    // focused item, a screen reader's default action); nothing for a
+    // missing result.
+    void OpenListItem(int index);
     // Ctrl+C and Ctrl+X; true when the key was used.
     bool ListBoxKeyDown(UINT vk);
     void ListBoxStartDrag(POINT client);

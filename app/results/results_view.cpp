@@ -246,6 +246,17 @@ bool ResultListBox::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, L
     }
 }
 
+std::optional<std::string> ResultListBox::AccDefaultAction(int child) {
+    if (child == 0 || !onOpen) return std::nullopt;
+    return std::string("Open");
+}
+
+bool ResultListBox::AccDoDefaultAction(int child) {
+    if (child == 0 || !onOpen) return false;
+    onOpen(child - 1);
+    return true;
+}
+
 void ResultListBox::AnnounceFocus() {
     if (!hwnd_ || GetFocus() != hwnd_ || shown_ == 0) return;
     const int caret = ItemIndex();

@@ -97,6 +97,8 @@ public:
     std::function<bool(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)> onMessage;
     // Draws item `index` (the list keeps no items of its own).
     std::function<void(int index, HDC dc, const RECT& rect, UINT state)> onDrawItem;
+    // Opens item `index`: what a screen reader's default action on an item does.
+    std::function<void(int index)> onOpen;
 
 protected:
     void CreateWindows() override;
@@ -117,6 +119,8 @@ private:
     std::optional<std::vector<int>> AccSelection() override;
     std::optional<int> AccChildAt(POINT screen) override;
     bool AccSelect(int child, long flags) override;
+    std::optional<std::string> AccDefaultAction(int child) override;
+    bool AccDoDefaultAction(int child) override;
     // Item i's rectangle in client pixels, worked out from the fixed height.
     RECT ItemRect(int index) const;
     // Tells clients when the item with the focus rectangle has changed.

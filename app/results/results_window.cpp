@@ -105,6 +105,7 @@ void TKelm::BuildResultsArea() {
     ResultList.onDrawItem = [this](int index, HDC dc, const RECT& rect, UINT state) {
         ListBoxDrawItem(index, dc, rect, state);
     };
+    ResultList.onOpen = [this](int index) { OpenListItem(index); };
     ResultTreeView.SetAnchors(ui::kAnchorLeft | ui::kAnchorTop | ui::kAnchorRight | ui::kAnchorBottom);
     ResultTreeView.Hide();
     ResultTreeView.onMessage = [this](UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -198,6 +199,12 @@ bool TKelm::OnKeyDown(UINT vk, bool alt) {
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     if (vk == VK_ESCAPE && !ctrl && !alt) {
         CloseImageClick();
+        return true;
+    }
+    // Enter opens the focused result, as a double-click opens the one under
+    // the pointer: the keyboard's way to what the list is for.
+    if (vk == VK_RETURN && !ctrl && !alt && !shift && ResultList.Focused()) {
+        OpenListItem(ResultList.ItemIndex());
         return true;
     }
     if (!ctrl || alt || shift) return false;

@@ -287,6 +287,47 @@ TEST_F(ResultsAccessibility, PaintedControlsHaveNamesRolesAndActions) {
     EXPECT_EQ(bar->accDoDefaultAction(ChildId(5)), DISP_E_MEMBERNOTFOUND);  // the separator
 }
 
+// The keyboard and a screen reader open results too: Enter on the focused
+// item, the default action of an item; a missing result stays shut.
+TEST_F(ResultsAccessibility, EnterAndTheDefaultActionOpenTheResult) {
+    app::TKelm& k = ShowFourStates();  // item 1 focused, item 3 missing
+    AccessibleRef list = ClientObject(k.ResultList.Handle());
+    ASSERT_TRUE(list);
+    BSTR action = nullptr;
+    ASSERT_EQ(list->get_accDefaultAction(ChildId(2), &action), S_OK);
+    EXPECT_EQ(TakeText(action), "Open");
+    const auto pressEnter = [&] {
+        MSG msg{k.ResultList.Handle(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+        EXPECT_TRUE(k.PreTranslate(msg));
+    };
+    struct Case {
+        const char* way;
+        int index;
+        bool opens;
+    } const cases[] = {
+        {"enter", 1, true},
+        {"enter", 3, false},
+        {"default action", 2, true},
+        {"default action", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.way << " on " << c.index);
+        shell.Clear();
+        if (std::string(c.way) == "enter") {
+            k.ResultList.SetItemIndex(c.index);
+            pressEnter();
+        } else {
+            ASSERT_EQ(list->accDoDefaultAction(ChildId(c.index + 1)), S_OK);
+        }
+        if (!c.opens) {
+            EXPECT_TRUE(shell.Calls().empty());
+            continue;
+        }
+        ASSERT_EQ(shell.Calls().size(), 1u);
+        EXPECT_EQ(shell.Calls()[0].target, k.ResultList.ResultAt(c.index)->Path);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // High contrast
 
