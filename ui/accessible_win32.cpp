@@ -29,15 +29,20 @@ void SetChild(VARIANT* out, int child) {
     out->lVal = child;
 }
 
-// A list of child ids for accSelection when more than one part is selected.
-class ChildEnum final : public IEnumVARIANT {
+// IUnknown for an object of one interface: counted references (the object
+// starts with one) and QueryInterface for that interface and `Bases`.
+template <typename Interface, typename... Bases>
+class Counted : public Interface {
 public:
-    explicit ChildEnum(std::vector<int> children, size_t next = 0) : children_(std::move(children)), next_(next) {}
+    Counted() = default;
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+    virtual ~Counted() = default;
 
     STDMETHODIMP QueryInterface(REFIID riid, void** out) noexcept override {
         if (!out) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumVARIANT) {
-            *out = static_cast<IEnumVARIANT*>(this);
+        if (riid == IID_IUnknown || riid == __uuidof(Interface) || ((riid == __uuidof(Bases)) || ...)) {
+            *out = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -50,6 +55,16 @@ public:
         if (left == 0) delete this;
         return static_cast<ULONG>(left);
     }
+
+private:
+    LONG refs_ = 1;
+};
+
+// A list of child ids for accSelection when more than one part is selected.
+class ChildEnum final : public Counted<IEnumVARIANT> {
+public:
+    explicit ChildEnum(std::vector<int> children, size_t next = 0) : children_(std::move(children)), next_(next) {}
+
     STDMETHODIMP Next(ULONG count, VARIANT* out, ULONG* fetched) noexcept override {
         if (!out) return E_POINTER;
         ULONG n = 0;
@@ -75,45 +90,24 @@ public:
     }
 
 private:
-    LONG refs_ = 1;
     std::vector<int> children_;
     size_t next_;
 };
 
 // The object: questions about child 0 go to the model first and then to the
 // window's standard object; questions about the parts go to the model alone.
-class AccessibleObject final : public IAccessible {
+class AccessibleObject final : public Counted<IAccessible, IDispatch> {
 public:
     AccessibleObject(HWND wnd, AccessibleModel& model) : model_(&model) {
         CreateStdAccessibleObject(wnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&standard_));
     }
+    ~AccessibleObject() override { Disconnect(); }
 
     // The window is going: from now on nothing is asked of the model.
     void Disconnect() noexcept {
         model_ = nullptr;
         if (standard_) standard_->Release();
         standard_ = nullptr;
-    }
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** out) noexcept override {
-        if (!out) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible) {
-            *out = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() noexcept override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    STDMETHODIMP_(ULONG) Release() noexcept override {
-        const LONG left = InterlockedDecrement(&refs_);
-        if (left == 0) {
-            Disconnect();
-            delete this;
-        }
-        return static_cast<ULONG>(left);
     }
 
     // IDispatch: clients use the IAccessible methods directly.
@@ -343,7 +337,6 @@ private:
         });
     }
 
-    LONG refs_ = 1;
     AccessibleModel* model_;  // the weak link: cleared when the window goes
     IAccessible* standard_ = nullptr;
 };
