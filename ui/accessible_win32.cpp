@@ -99,7 +99,7 @@ private:
 class AccessibleObject final : public Counted<IAccessible, IDispatch> {
 public:
     AccessibleObject(HWND wnd, AccessibleModel& model) : model_(&model) {
-        CreateStdAccessibleObject(wnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&standard_));
+        CreateStdAccessibleObject(wnd, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard_));
     }
     ~AccessibleObject() override { Disconnect(); }
 
@@ -356,7 +356,7 @@ bool AccessibleLink::OnMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT
         if (!object_) return false;
         wnd_ = wnd;
     }
-    result = LresultFromObject(IID_IAccessible, wp, object_);
+    result = LresultFromObject(__uuidof(IAccessible), wp, object_);
     // A failure leaves the question to the standard object.
     return result >= 0;
 }

@@ -47,7 +47,7 @@ private:
 
 inline AccessibleRef ClientObject(HWND wnd) {
     IAccessible* object = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(wnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+    if (FAILED(AccessibleObjectFromWindow(wnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
                                           reinterpret_cast<void**>(&object)))) {
         return AccessibleRef();
     }
