@@ -1,6 +1,9 @@
 #include "ui/accessible.h"
 
 #include <new>
+#include <utility>
+
+#include "ui/accessible_events.h"
 
 #include "platform/failure_log.h"
 #include "platform/win32/wide.h"
@@ -369,8 +372,18 @@ void AccessibleLink::Disconnect() {
     wnd_ = nullptr;
 }
 
+namespace {
+
+AccessibleEventWatch gEventWatch;  // user-interface thread only
+
+}  // namespace
+
 void NotifyAccessible(DWORD event, HWND wnd, int child) {
-    if (wnd) NotifyWinEvent(event, wnd, OBJID_CLIENT, child);
+    if (!wnd) return;
+    NotifyWinEvent(event, wnd, OBJID_CLIENT, child);
+    if (gEventWatch) gEventWatch(event, wnd, child);
 }
+
+void WatchAccessibleEvents(AccessibleEventWatch watch) { gEventWatch = std::move(watch); }
 
 }  // namespace zq::ui

@@ -18,6 +18,7 @@
 #include "tests/app/accessible_reader.h"
 #include "tests/app/results/results_fixture.h"
 #include "tests/support/test_util.h"
+#include "ui/accessible_events.h"
 #include "ui/contrast.h"
 #include "ui/handles.h"
 
@@ -166,7 +167,10 @@ TEST_F(ResultsAccessibility, FocusSelectionHitTestAndNavigation) {
         }
     }
 
-    // The point in the middle of the second item hits it.
+    // The point in the middle of the second item hits it (selecting the
+    // fourth scrolled the list: back to the top).
+    SendMessageW(l.Handle(), LB_SETTOPINDEX, 0, 0);
+    ASSERT_EQ(l.TopIndex(), 0);
     const AccessibleItem second = ReadChild(list, 2);
     ASSERT_EQ(list->accHitTest((second.location.left + second.location.right) / 2,
                                (second.location.top + second.location.bottom) / 2, &v),
@@ -198,35 +202,42 @@ TEST_F(ResultsAccessibility, AClientKeepingTheObjectAfterTheListWindowIsGoneIsTo
     EXPECT_EQ(list->get_accFocus(&v), CO_E_OBJNOTCONNECTED);
 }
 
-// Win events of the list window, as a screen reader's hook hears them.
-std::vector<std::pair<DWORD, LONG>> gEvents;
-HWND gWatched = nullptr;
-
-void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND wnd, LONG object, LONG child, DWORD, DWORD) {
-    if (wnd == gWatched && object == OBJID_CLIENT) gEvents.emplace_back(event, child);
-}
-
-bool Heard(DWORD event, LONG child) {
-    return std::find(gEvents.begin(), gEvents.end(), std::make_pair(event, child)) != gEvents.end();
-}
-
+// Wine's SetWinEventHook refuses hooks (ERROR_HOOK_NEEDS_HMOD, in or out of
+// context), so the events are watched where they are sent.
 TEST_F(ResultsAccessibility, MovesOfTheFocusAndNewFillsAreAnnounced) {
     app::TKelm& k = ShowResults("report");
-    gWatched = k.ResultList.Handle();
-    gEvents.clear();
-    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_REORDER, nullptr, OnWinEvent,
-                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
-    ASSERT_NE(hook, nullptr);
+    const HWND listWnd = k.ResultList.Handle();
+    std::vector<std::pair<DWORD, int>> heard;
+    ui::WatchAccessibleEvents([&](DWORD event, HWND wnd, int child) {
+        if (wnd == listWnd) heard.emplace_back(event, child);
+    });
+    struct Unwatch {
+        ~Unwatch() { ui::WatchAccessibleEvents(nullptr); }
+    } unwatch;
+    using Heard = std::vector<std::pair<DWORD, int>>;
+
     k.ResultList.SetFocus();
     k.ResultList.SetItemIndex(0);
-    SendMessageW(k.ResultList.Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    heard.clear();
+    SendMessageW(listWnd, WM_KEYDOWN, VK_DOWN, 0);
     ASSERT_EQ(k.ResultList.ItemIndex(), 1);
-    EXPECT_TRUE(WaitUntil([] { return Heard(EVENT_OBJECT_FOCUS, 2); }));
-    EXPECT_TRUE(WaitUntil([] { return Heard(EVENT_OBJECT_SELECTION, 2); }));
+    EXPECT_EQ(heard, (Heard{{EVENT_OBJECT_FOCUS, 2}, {EVENT_OBJECT_SELECTION, 2}}));
+
+    // A key that moves nothing says nothing.
+    heard.clear();
+    SendMessageW(listWnd, WM_KEYDOWN, VK_SHIFT, 0);
+    EXPECT_EQ(heard, Heard{});
+
+    // Away and back: the focused item is news again.
+    SetFocus(k.Handle());
+    heard.clear();
+    k.ResultList.SetFocus();
+    EXPECT_EQ(heard, (Heard{{EVENT_OBJECT_FOCUS, 2}, {EVENT_OBJECT_SELECTION, 2}}));
+
+    heard.clear();
     k.Go("summary", {}, "");
-    EXPECT_TRUE(WaitUntil([] { return Heard(EVENT_OBJECT_REORDER, CHILDID_SELF); }));
-    UnhookWinEvent(hook);
-    gWatched = nullptr;
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), std::make_pair(static_cast<DWORD>(EVENT_OBJECT_REORDER), 0));
 }
 
 // The painted controls of the window: what each is called and what it is.
