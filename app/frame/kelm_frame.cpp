@@ -73,7 +73,8 @@ void TKelm::PaintPlainFrame(HDC dc, int w, int h) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     ui::SelectScope font(dc, ui::GetFont(ui::FontSpec{}.Bold(), GetDpi()));
-    RECT title{Scale(28), 0, w - Scale(80), Scale(21) - line};
+    // Between the menu button and the switches on the right.
+    RECT title{MenuButton.GetBounds().Right() + Scale(4), 0, BoxButton.GetBounds().left - Scale(4), Scale(21) - line};
     DrawTextW(dc, platform::Widen(Caption()).c_str(), -1, &title, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
