@@ -207,6 +207,13 @@ bool TKelm::OnKeyDown(UINT vk, bool alt) {
         OpenListItem(ResultList.ItemIndex());
         return true;
     }
+    // F10 opens the main menu, as it opens a window's menu bar elsewhere:
+    // the title bar's menu button has no key of its own. (F10 comes as a
+    // system key without Alt held.)
+    if (vk == VK_F10 && !ctrl && !shift && (GetKeyState(VK_MENU) & 0x8000) == 0) {
+        MenuButtonClick();
+        return true;
+    }
     if (!ctrl || alt || shift) return false;
     switch (vk) {
     case 'S': ToolBar1.Click(kView1); return true;

@@ -21,6 +21,7 @@
 #include "ui/accessible_events.h"
 #include "ui/contrast.h"
 #include "ui/handles.h"
+#include "ui/timer.h"
 
 namespace zq::test {
 namespace {
@@ -337,6 +338,28 @@ TEST_F(ResultsAccessibility, EnterAndTheDefaultActionOpenTheResult) {
         ASSERT_EQ(shell.Calls().size(), 1u);
         EXPECT_EQ(shell.Calls()[0].target, k.ResultList.ResultAt(c.index)->Path);
     }
+}
+
+// F10 opens the main menu from the keyboard, below its button.
+TEST_F(ResultsAccessibility, F10OpensTheMainMenu) {
+    app::TKelm& k = ShowResults("report");
+    k.ResultList.SetFocus();
+    bool opened = false;
+    int looks = 0;
+    ui::Timer look(50);
+    look.onTimer = [&] {
+        const HWND menu = FindWindowA("#32768", nullptr);
+        opened = menu && IsWindowVisible(menu);
+        // A generous bound: a menu that never opens must not hang the test.
+        if (opened || ++looks > 600) {
+            look.Stop();
+            EndMenu();
+        }
+    };
+    look.Start();
+    MSG msg{k.ResultList.Handle(), WM_SYSKEYDOWN, VK_F10, 0, 0, {}};
+    EXPECT_TRUE(k.PreTranslate(msg));
+    EXPECT_TRUE(opened);
 }
 
 // ---------------------------------------------------------------------------
