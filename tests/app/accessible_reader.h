@@ -96,6 +96,12 @@ inline AccessibleItem ReadChild(const AccessibleRef& object, long child) {
     return item;
 }
 
+// The object of a window itself (role 0 when the window has none).
+inline AccessibleItem ReadWindow(HWND wnd) {
+    const AccessibleRef object = ClientObject(wnd);
+    return object ? ReadChild(object, 0) : AccessibleItem{};
+}
+
 // Children 1..count.
 inline std::vector<AccessibleItem> ReadChildren(const AccessibleRef& object) {
     std::vector<AccessibleItem> items;

@@ -257,9 +257,7 @@ TEST_F(ViewerTest, ButtonsAndTextsHaveAccessibleNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AccessibleRef object = ClientObject(c.wnd);
-        ASSERT_TRUE(object);
-        const AccessibleItem self = ReadChild(object, 0);
+        const AccessibleItem self = ReadWindow(c.wnd);
         EXPECT_EQ(self.role, c.role);
         EXPECT_EQ(self.name, c.name);
     }
