@@ -97,6 +97,9 @@ public:
 protected:
     void CreateWindows() override;
     void Paint(HDC dc) override;
+    // Its title as name and its advice as description.
+    std::optional<std::string> AccName(int child) override;
+    std::optional<std::string> AccDescription(int child) override;
 };
 
 class TKelm : public ui::Form {
@@ -223,6 +226,10 @@ public:
     void ViewerTimerTimer();
     void ListBoxContextPopup(POINT client);
     void ListBoxDblClick(POINT client);
+    // Opens list item `index` as a double-click on it does (Enter on the
+    // focused item, a screen reader's default action); nothing for a
+    // missing result.
+    void OpenListItem(int index);
     // Ctrl+C and Ctrl+X; true when the key was used.
     bool ListBoxKeyDown(UINT vk);
     void ListBoxStartDrag(POINT client);
@@ -429,6 +436,7 @@ private:
     void BuildResultsArea();
     void ViewAction(int mode);
     void PaintFrame(HDC dc);
+    void PaintPlainFrame(HDC dc, int width, int height);
     // Pin and taskbar pictures for the current settings; false (after the
     // error was shown when `report`) when a file failed to load.
     bool LoadPinPictures(bool report);

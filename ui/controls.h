@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ public:
 protected:
     bool Interactive() const override { return true; }
     bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    std::optional<long> AccRole(int child) override;
+    std::optional<std::string> AccDefaultAction(int child) override;
+    bool AccDoDefaultAction(int child) override;
 
 private:
     COLORREF hover_ = kHoverColor;
@@ -265,6 +269,10 @@ protected:
     bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
     virtual const Image* CurrentImage() const { return image_.get(); }
     void Paint(HDC dc) override;
+    // A picture with onClick is a push button to screen readers.
+    std::optional<long> AccRole(int child) override;
+    std::optional<std::string> AccDefaultAction(int child) override;
+    bool AccDoDefaultAction(int child) override;
     // The brush behind the picture (owned by the form or by the picture).
     HBRUSH BackBrush() const;
 
@@ -293,6 +301,8 @@ protected:
     void CreateWindows() override;
     bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
     const Image* CurrentImage() const override;
+    // Named by its hint: the picture alone says nothing to a screen reader.
+    std::optional<std::string> AccName(int child) override;
 
 private:
     void EnsureTooltip();

@@ -1,6 +1,7 @@
 #include "ui/controls.h"
 
 #include "ui/application.h"
+#include "ui/contrast.h"
 #include "ui/handles.h"
 #include "ui/internal.h"
 
@@ -78,7 +79,7 @@ void Label::Paint(HDC dc) {
     RECT r = ClientRect(hwnd_);
     FillRect(dc, &r, OwnerForm().BackgroundBrush());
     SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, enabled_ ? CurrentColor() : GetSysColor(COLOR_GRAYTEXT));
+    ::SetTextColor(dc, enabled_ ? Themed(CurrentColor(), COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
     SelectScope font(dc, FontHandle());
     UINT flags = wrap_ && !pathEllipsis_ ? DT_WORDBREAK : DT_SINGLELINE;
     if (!showPrefix_) flags |= DT_NOPREFIX;
@@ -687,6 +688,49 @@ void PageGroup::ShowPage(int index) {
         if (i != index_) pages_[static_cast<size_t>(i)]->SetVisible(false);
     }
     if (index_ >= 0) pages_[static_cast<size_t>(index_)]->SetVisible(true);
+}
+
+// ---------------------------------------------------------------------------
+// What screen readers are told of the clickable painted controls
+
+namespace {
+
+constexpr char kPressAction[] = "Press";
+
+}  // namespace
+
+std::optional<long> LinkLabel::AccRole(int child) {
+    return child == 0 ? std::optional<long>(ROLE_SYSTEM_LINK) : std::nullopt;
+}
+
+std::optional<std::string> LinkLabel::AccDefaultAction(int child) {
+    return child == 0 ? std::optional<std::string>("Jump") : std::nullopt;
+}
+
+bool LinkLabel::AccDoDefaultAction(int child) {
+    if (child != 0 || !enabled_) return false;
+    Click();
+    return true;
+}
+
+std::optional<long> Picture::AccRole(int child) {
+    if (child != 0) return std::nullopt;
+    return onClick ? ROLE_SYSTEM_PUSHBUTTON : ROLE_SYSTEM_GRAPHIC;
+}
+
+std::optional<std::string> Picture::AccDefaultAction(int child) {
+    return child == 0 && onClick ? std::optional<std::string>(kPressAction) : std::nullopt;
+}
+
+bool Picture::AccDoDefaultAction(int child) {
+    if (child != 0 || !onClick || !enabled_) return false;
+    Click();
+    return true;
+}
+
+std::optional<std::string> ImageButton::AccName(int child) {
+    if (child == 0 && Text().empty() && !hint_.empty()) return hint_;
+    return Picture::AccName(child);
 }
 
 }  // namespace zq::ui

@@ -17,6 +17,7 @@ public:
 
 protected:
     void Paint(HDC dc) override;
+    std::optional<std::string> AccName(int child) override;  // the caption, else the hint
 
 private:
     bool arrow_;

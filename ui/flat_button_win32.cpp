@@ -55,4 +55,9 @@ void FlatButton::Paint(HDC dc) {
     }
 }
 
+std::optional<std::string> FlatButton::AccName(int child) {
+    if (child == 0 && !caption_.empty()) return caption_;
+    return ImageButton::AccName(child);
+}
+
 }  // namespace zq::ui

@@ -269,10 +269,11 @@ public:
     const FormOptions& Options() const { return options_; }
     const std::string& Caption() const { return options_.caption; }
     void SetCaption(const std::string& caption);
-    COLORREF Color() const { return options_.color; }
+    // The designed colour, or the system's window colour in high contrast.
+    COLORREF Color() const;
     void SetColor(COLORREF color);
-    // The brush of Color() (owned by the form).
-    HBRUSH BackgroundBrush() const { return brush_.Get(); }
+    // The brush of Color() (owned by the form or the system).
+    HBRUSH BackgroundBrush() const;
 
     // Position and size of the whole window (screen pixels) and of the
     // client area.

@@ -1,7 +1,9 @@
 #include "ui/form.h"
 
+
 #include "platform/failure_log.h"
 #include "ui/application.h"
+#include "ui/contrast.h"
 #include "ui/controls.h"
 #include "ui/internal.h"
 #include "ui/monitors.h"
@@ -410,6 +412,10 @@ void Form::SetCaption(const std::string& caption) {
     if (hwnd_) SetWindowTextW(hwnd_, platform::Widen(caption).c_str());
 }
 
+COLORREF Form::Color() const { return Themed(options_.color, COLOR_WINDOW); }
+
+HBRUSH Form::BackgroundBrush() const { return HighContrast() ? GetSysColorBrush(COLOR_WINDOW) : brush_.Get(); }
+
 void Form::SetColor(COLORREF color) {
     options_.color = color;
     brush_.Reset(CreateSolidBrush(color));
@@ -637,12 +643,20 @@ LRESULT CALLBACK Form::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK Form::ChildProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    auto* control = reinterpret_cast<Control*>(ref);
     if (msg == WM_NCDESTROY) {
         RemoveWindowSubclass(wnd, ChildProc, 1);
         RemovePropW(wnd, kControlProp);
+        // The control hears of its window's end (what it handed out about
+        // the window must let go of it), but cannot keep the window.
+        try {
+            LRESULT ignored = 0;
+            if (control) control->OnChildMessage(wnd, msg, wp, lp, ignored);
+        } catch (...) {
+            platform::LogSwallowedFailure("control's window end");
+        }
         return DefSubclassProc(wnd, msg, wp, lp);
     }
-    auto* control = reinterpret_cast<Control*>(ref);
     try {
         LRESULT result = 0;
         if (control && control->OnChildMessage(wnd, msg, wp, lp, result)) return result;
@@ -665,9 +679,15 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(hwnd_, &r);
-        FillRect(reinterpret_cast<HDC>(wp), &r, brush_.Get());
+        FillRect(reinterpret_cast<HDC>(wp), &r, BackgroundBrush());
         return 1;
     }
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+        // High contrast may have been switched, or its colours changed.
+        RefreshHighContrast();
+        RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         HWND child = reinterpret_cast<HWND>(lp);

@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
+#include "ui/accessible.h"
 #include "ui/form.h"
 
 namespace zq::ui {
@@ -10,17 +14,25 @@ namespace zq::ui {
 // A control that draws its window itself. WM_PAINT, WM_PRINTCLIENT (what
 // screenshots and fades ask for) and WM_ERASEBKGND take one path: Paint,
 // which covers the whole client area, background included.
-class PaintedControl : public Control {
+// What it paints is told to screen readers through its accessible object:
+// by default static text named by its text; buttons, pictures and bars
+// answer more (their AccessibleModel overrides).
+class PaintedControl : public Control, protected AccessibleModel {
 public:
     using Control::Control;
 
 protected:
     virtual void Paint(HDC dc) = 0;
+    std::optional<std::string> AccName(int child) override;
+    std::optional<long> AccRole(int child) override;
     // The window's other messages; true when handled.
     virtual bool OnPaintedMessage(HWND /*child*/, UINT /*msg*/, WPARAM, LPARAM, LRESULT& /*result*/) {
         return false;
     }
     bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) final;
+
+private:
+    AccessibleLink access_{*this};
 };
 
 // Whether the pointer is over a window: set by its first mouse move, which

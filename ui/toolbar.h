@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,18 @@ public:
 protected:
     void CreateWindows() override;
     bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    // Screen readers see a tool bar whose part i+1 is item i: a push button
+    // named by its caption or hint (checked, unavailable, hot as drawn), or
+    // a separator.
+    int AccChildCount() override { return Count(); }
+    std::optional<std::string> AccName(int child) override;
+    std::optional<std::string> AccDescription(int child) override;
+    std::optional<long> AccRole(int child) override;
+    std::optional<long> AccState(int child) override;
+    std::optional<RECT> AccLocation(int child) override;
+    std::optional<int> AccChildAt(POINT screen) override;
+    std::optional<std::string> AccDefaultAction(int child) override;
+    bool AccDoDefaultAction(int child) override;
 
 private:
     void Layout();

@@ -1,6 +1,7 @@
 #include "ui/toolbar.h"
 
 #include "ui/application.h"
+#include "ui/contrast.h"
 #include "ui/handles.h"
 #include "ui/internal.h"
 
@@ -158,14 +159,14 @@ void ToolBar::SetHot(int index) {
 void ToolBar::Paint(HDC dc) {
     RECT client{};
     GetClientRect(hwnd_, &client);
-    UniqueBrush back(CreateSolidBrush(background_));
+    UniqueBrush back(CreateSolidBrush(Themed(background_, COLOR_WINDOW)));
     FillRect(dc, &client, back.Get());
-    UniqueBrush light(CreateSolidBrush(highlight_));
-    UniqueBrush frame(CreateSolidBrush(Darker(highlight_)));
+    UniqueBrush light(CreateSolidBrush(Themed(highlight_, COLOR_HIGHLIGHT)));
+    UniqueBrush frame(CreateSolidBrush(Themed(Darker(highlight_), COLOR_WINDOWTEXT)));
     // A checked item is filled a shade lighter than the one under the pointer.
     const COLORREF checkedColor = RGB((GetRValue(highlight_) + 255) / 2, (GetGValue(highlight_) + 255) / 2,
                                       (GetBValue(highlight_) + 255) / 2);
-    UniqueBrush checkedBrush(CreateSolidBrush(checkedColor));
+    UniqueBrush checkedBrush(CreateSolidBrush(Themed(checkedColor, COLOR_HIGHLIGHT)));
     SelectScope font(dc, FontHandle());
     SetBkMode(dc, TRANSPARENT);
     const Dpi dpi = FormDpi();
@@ -204,7 +205,8 @@ void ToolBar::Paint(HDC dc) {
             }
         }
         if (!item.caption.empty()) {
-            SetTextColor(dc, active ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
+            const int onFill = hot || item.checked ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
+            SetTextColor(dc, active ? Themed(RGB(0, 0, 0), onFill) : GetSysColor(COLOR_GRAYTEXT));
             RECT text{img.right + dpi.Scale(kCaptionGap), r.top + shift, r.right, r.bottom + shift};
             const std::wstring caption = platform::Widen(item.caption);
             DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
@@ -248,6 +250,72 @@ bool ToolBar::OnPaintedMessage(HWND child, UINT msg, WPARAM, LPARAM lp, LRESULT&
     default:
         return false;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Accessibility
+
+std::optional<std::string> ToolBar::AccName(int child) {
+    if (child == 0) return PaintedControl::AccName(child);
+    const Item& item = At(child - 1);
+    if (item.separator) return std::nullopt;
+    return item.caption.empty() ? item.hint : item.caption;
+}
+
+std::optional<std::string> ToolBar::AccDescription(int child) {
+    if (child == 0) return std::nullopt;
+    const Item& item = At(child - 1);
+    if (item.separator || item.hint.empty()) return std::nullopt;
+    return item.hint;
+}
+
+std::optional<long> ToolBar::AccRole(int child) {
+    if (child == 0) return ROLE_SYSTEM_TOOLBAR;
+    return At(child - 1).separator ? ROLE_SYSTEM_SEPARATOR : ROLE_SYSTEM_PUSHBUTTON;
+}
+
+std::optional<long> ToolBar::AccState(int child) {
+    if (child == 0) return std::nullopt;
+    const int index = child - 1;
+    const Item& item = At(index);
+    long state = 0;
+    if (!IsShowing() || !hwnd_ || !IsWindowVisible(hwnd_)) state |= STATE_SYSTEM_INVISIBLE;
+    if (item.separator) return state;
+    if (item.checked) state |= STATE_SYSTEM_CHECKED;
+    if (!item.enabled || !enabled_) state |= STATE_SYSTEM_UNAVAILABLE;
+    if (index == hot_) state |= STATE_SYSTEM_HOTTRACKED;
+    if (index == pressed_) state |= STATE_SYSTEM_PRESSED;
+    return state;
+}
+
+std::optional<RECT> ToolBar::AccLocation(int child) {
+    if (child == 0 || !hwnd_) return std::nullopt;
+    RECT r = ItemRect(child - 1);
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::optional<int> ToolBar::AccChildAt(POINT screen) {
+    if (!hwnd_) return std::nullopt;
+    POINT p = screen;
+    ScreenToClient(hwnd_, &p);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    if (!PtInRect(&client, p)) return std::nullopt;
+    return ItemAt(p) + 1;
+}
+
+std::optional<std::string> ToolBar::AccDefaultAction(int child) {
+    if (child == 0 || At(child - 1).separator) return std::nullopt;
+    return std::string("Press");
+}
+
+bool ToolBar::AccDoDefaultAction(int child) {
+    if (child == 0) return false;
+    const Item& item = At(child - 1);
+    if (item.separator || !item.enabled || !enabled_) return false;
+    Click(child - 1);
+    return true;
 }
 
 }  // namespace zq::ui

@@ -7,8 +7,12 @@
 
 #include "app/kelm.h"
 #include "app/program.h"
+#include "platform/win32/wide.h"
 #include "ui/application.h"
+#include "ui/contrast.h"
 #include "ui/dialogs.h"
+#include "ui/font.h"
+#include "ui/handles.h"
 #include "ui/monitors.h"
 
 namespace zq::app {
@@ -39,6 +43,10 @@ bool TitleButton::OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, L
 
 void TKelm::PaintFrame(HDC dc) {
     const int w = ClientWidth(), h = ClientHeight();
+    if (ui::HighContrast()) {
+        PaintPlainFrame(dc, w, h);
+        return;
+    }
     for (int i : kFrameStacking) {
         const auto& picture = framePictures_[static_cast<size_t>(i)];
         if (!picture) continue;
@@ -49,6 +57,25 @@ void TKelm::PaintFrame(HDC dc) {
         const int dh = piece.stretched ? b.height : Scale(picture->Height());
         picture->Draw(dc, RECT{b.left, b.top, b.left + dw, b.top + dh});
     }
+}
+
+void TKelm::PaintPlainFrame(HDC dc, int w, int h) {
+    // The pictures' colours are fixed: in high contrast the frame is the
+    // system's window colour, outlined and with the caption in its text colour.
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+    const int line = std::max(1, Scale(1));
+    HBRUSH text = GetSysColorBrush(COLOR_WINDOWTEXT);
+    for (const RECT& edge : {RECT{0, 0, w, line}, RECT{0, h - line, w, h}, RECT{0, 0, line, h}, RECT{w - line, 0, w, h},
+                             RECT{0, Scale(21) - line, w, Scale(21)}}) {
+        FillRect(dc, &edge, text);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    ui::SelectScope font(dc, ui::GetFont(ui::FontSpec{}.Bold(), GetDpi()));
+    // Between the menu button and the switches on the right.
+    RECT title{MenuButton.GetBounds().Right() + Scale(4), 0, BoxButton.GetBounds().left - Scale(4), Scale(21) - line};
+    DrawTextW(dc, platform::Widen(Caption()).c_str(), -1, &title, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 bool TKelm::IsOverControl(POINT screen, const std::string& name) {

@@ -228,15 +228,19 @@ void TKelm::DragSelectedResults() {
 // Opening a result and the shell's menu
 
 void TKelm::ListBoxDblClick(POINT p) {
+    if (ResultList.ItemAt(p) < 0) return;
+    OpenListItem(HoverIndex);
+}
+
+void TKelm::OpenListItem(int index) {
     try {
-        if (ResultList.ItemAt(p) < 0) return;
-        TResult* hover = ResultList.ResultAt(HoverIndex);
-        if (!hover || hover->Missing) return;
+        TResult* result = ResultList.ResultAt(index);
+        if (!result || result->Missing) return;
         // Files found far down the list weigh more in the extension history.
-        OpenResultPath(*Core, Handle(), hover->Path, HoverIndex > 10 ? 6 : 1);
+        OpenResultPath(*Core, Handle(), result->Path, index > 10 ? 6 : 1);
         ResultUsed();
     } catch (...) {
-        platform::LogSwallowedFailure("ListBoxDblClick");
+        platform::LogSwallowedFailure("opening a result");
     }
 }
 

@@ -3,14 +3,17 @@
 
 #include "app/results/results_view.h"
 
+#include <commctrl.h>
 #include <oleauto.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/failure_log.h"
 #include "platform/win32/wide.h"
+#include "ui/contrast.h"
 #include "ui/font.h"
 #include "ui/handles.h"
 
@@ -143,7 +146,13 @@ void Text(HDC dc, int x, int y, const std::string& s) {
 
 void DrawResultItem(HDC dc, const RECT& rect, TResult& result, bool hover, const ResultDrawing& drawing) {
     try {
-        const COLORREF back = result.Missing ? kMissingColor : hover ? kHoverColor : RGB(255, 255, 255);
+        // In high contrast the hover row is the system's highlight and a
+        // missing result keeps the window colour with grey text.
+        const COLORREF back = result.Missing ? ui::Themed(kMissingColor, COLOR_WINDOW)
+                              : hover        ? ui::Themed(kHoverColor, COLOR_HIGHLIGHT)
+                                             : ui::Themed(RGB(255, 255, 255), COLOR_WINDOW);
+        const int textIndex = result.Missing ? COLOR_GRAYTEXT : hover ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
+        const COLORREF textColor = ui::Themed(RGB(0, 0, 0), textIndex);
         ui::UniqueBrush brush(CreateSolidBrush(back));
         FillRect(dc, &rect, brush.Get());
 
@@ -163,7 +172,7 @@ void DrawResultItem(HDC dc, const RECT& rect, TResult& result, bool hover, const
         }
 
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(0, 0, 0));
+        SetTextColor(dc, textColor);
         ui::SelectScope font(dc, drawing.regular);
         // Measured in the font selected at the time.
         auto measure = [&](const std::string& s) { return DcTextWidth(dc, s); };
@@ -189,7 +198,7 @@ void DrawResultItem(HDC dc, const RECT& rect, TResult& result, bool hover, const
         const int keywordLeft = dpi.Scale(60) + DcTextWidth(dc, name);
         const int keywordWidth = W - dpi.Scale(6) - keywordLeft;
         if (!result.MatchedKeyword.empty() && keywordWidth > DcTextWidth(dc, "...")) {
-            SetTextColor(dc, kKeywordColor);
+            SetTextColor(dc, ui::Themed(kKeywordColor, textIndex));
             Text(dc, L + keywordLeft, Y(4), ui::EndWithEllipsis(result.MatchedKeyword, keywordWidth, measure));
         }
     } catch (...) {
@@ -214,7 +223,149 @@ void ResultListBox::CreateWindows() {
 }
 
 bool ResultListBox::OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-    return child == hwnd_ && onMessage && onMessage(msg, wp, lp, result);
+    if (child != hwnd_) return false;
+    if (access_.OnMessage(child, msg, wp, lp, result)) return true;
+    if (onMessage && onMessage(msg, wp, lp, result)) return true;
+    switch (msg) {
+    case WM_KEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_SETFOCUS:
+        // The list box moves its focus rectangle itself: let it, then see
+        // whether the item changed.
+        result = DefSubclassProc(child, msg, wp, lp);
+        AnnounceFocus();
+        return true;
+    case WM_KILLFOCUS:
+        announced_ = -1;  // coming back is news again
+        return false;
+    default:
+        return false;
+    }
+}
+
+std::optional<std::string> ResultListBox::AccDefaultAction(int child) {
+    if (child == 0 || !onOpen) return std::nullopt;
+    return std::string("Open");
+}
+
+bool ResultListBox::AccDoDefaultAction(int child) {
+    if (child == 0 || !onOpen) return false;
+    onOpen(child - 1);
+    return true;
+}
+
+void ResultListBox::AnnounceFocus() {
+    if (!hwnd_ || GetFocus() != hwnd_ || shown_ == 0) return;
+    const int caret = ItemIndex();
+    if (caret < 0 || caret >= shown_ || caret == announced_) return;
+    announced_ = caret;
+    ui::NotifyAccessible(EVENT_OBJECT_FOCUS, hwnd_, caret + 1);
+    if (SendMessageW(hwnd_, LB_GETSEL, static_cast<WPARAM>(caret), 0) > 0) {
+        ui::NotifyAccessible(EVENT_OBJECT_SELECTION, hwnd_, caret + 1);
+    }
+}
+
+RECT ResultListBox::ItemRect(int index) const {
+    RECT client{};
+    if (hwnd_) GetClientRect(hwnd_, &client);
+    // 64-bit: half a million items of 57 pixels overflow an int.
+    const int64_t top = static_cast<int64_t>(index - TopIndex()) * itemHeight_;
+    const auto clamp = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+    return RECT{client.left, clamp(top), client.right, clamp(top + itemHeight_)};
+}
+
+std::optional<std::string> ResultListBox::AccName(int child) {
+    if (child == 0) return std::nullopt;
+    TResult* r = ResultAt(child - 1);
+    return r ? std::optional(r->Name) : std::nullopt;
+}
+
+std::optional<std::string> ResultListBox::AccDescription(int child) {
+    if (child == 0) return std::nullopt;
+    TResult* r = ResultAt(child - 1);
+    return r ? std::optional(r->Path) : std::nullopt;
+}
+
+std::optional<std::string> ResultListBox::AccValue(int child) {
+    if (child == 0) return std::nullopt;
+    TResult* r = ResultAt(child - 1);
+    if (!r) return std::nullopt;
+    // What the three-line layout shows below the path, and the keyword that
+    // the layouts show beside the name.
+    std::string value = "Size: " + FormatFileSize(r->Size);
+    if (const std::string created = FormatDateAndTime(r->CreatedTime); !created.empty()) {
+        value += ", Created: " + created;
+    }
+    if (!r->MatchedKeyword.empty()) value += ", Keyword: " + r->MatchedKeyword;
+    return value;
+}
+
+std::optional<long> ResultListBox::AccRole(int child) { return child == 0 ? ROLE_SYSTEM_LIST : ROLE_SYSTEM_LISTITEM; }
+
+std::optional<long> ResultListBox::AccState(int child) {
+    if (child == 0) return std::nullopt;
+    const int index = child - 1;
+    long state = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_MULTISELECTABLE | STATE_SYSTEM_EXTSELECTABLE |
+                 STATE_SYSTEM_FOCUSABLE;
+    if (hwnd_ && SendMessageW(hwnd_, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0) state |= STATE_SYSTEM_SELECTED;
+    if (Focused() && ItemIndex() == index) state |= STATE_SYSTEM_FOCUSED;
+    const RECT r = ItemRect(index);
+    if (!hwnd_ || !IsWindowVisible(hwnd_) || r.bottom <= 0 || r.top >= ClientHeight()) {
+        state |= STATE_SYSTEM_OFFSCREEN | STATE_SYSTEM_INVISIBLE;
+    }
+    if (const TResult* result = ResultAt(index); result && result->Missing) state |= STATE_SYSTEM_UNAVAILABLE;
+    return state;
+}
+
+std::optional<RECT> ResultListBox::AccLocation(int child) {
+    if (child == 0 || !hwnd_) return std::nullopt;
+    RECT r = ItemRect(child - 1);
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::optional<int> ResultListBox::AccFocus() {
+    if (!Focused()) return -1;
+    const int caret = ItemIndex();
+    return caret >= 0 && caret < shown_ ? caret + 1 : 0;
+}
+
+std::optional<std::vector<int>> ResultListBox::AccSelection() {
+    std::vector<int> children = SelectedIndices();
+    for (int& c : children) ++c;
+    return children;
+}
+
+std::optional<int> ResultListBox::AccChildAt(POINT screen) {
+    if (!hwnd_) return std::nullopt;
+    POINT p = screen;
+    ScreenToClient(hwnd_, &p);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    if (!PtInRect(&client, p)) return std::nullopt;  // the scroll bar, or outside
+    return ItemAt(p) + 1;                             // 0 below the last item
+}
+
+bool ResultListBox::AccSelect(int child, long flags) {
+    if (!hwnd_ || child < 1 || child > shown_) return false;
+    const WPARAM index = static_cast<WPARAM>(child - 1);
+    if (flags & SELFLAG_TAKEFOCUS) {
+        ::SetFocus(hwnd_);
+        SetItemIndex(child - 1);
+    }
+    if (flags & SELFLAG_TAKESELECTION) {
+        SendMessageW(hwnd_, LB_SETSEL, FALSE, -1);
+        SendMessageW(hwnd_, LB_SETSEL, TRUE, static_cast<LPARAM>(index));
+    } else if (flags & SELFLAG_ADDSELECTION) {
+        SendMessageW(hwnd_, LB_SETSEL, TRUE, static_cast<LPARAM>(index));
+    } else if (flags & SELFLAG_REMOVESELECTION) {
+        SendMessageW(hwnd_, LB_SETSEL, FALSE, static_cast<LPARAM>(index));
+    }
+    AnnounceFocus();
+    return true;
 }
 
 void ResultListBox::Clear() {
@@ -247,7 +398,11 @@ void ResultListBox::AddResults(ResultSet& results) {
 
 void ResultListBox::EndUpdate() {
     shown_ = added_;
-    if (hwnd_) SendMessageW(hwnd_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
+    announced_ = -1;
+    if (!hwnd_) return;
+    SendMessageW(hwnd_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
+    // Clients holding the list's object read its items anew.
+    ui::NotifyAccessible(EVENT_OBJECT_REORDER, hwnd_);
 }
 
 TResult* ResultListBox::ResultAt(int index) const {
@@ -280,7 +435,9 @@ bool ResultListBox::OnMeasureItem(MEASUREITEMSTRUCT& item) {
 }
 
 void ResultListBox::SetItemIndex(int index) {
-    if (hwnd_) SendMessageW(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+    if (!hwnd_) return;
+    SendMessageW(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+    AnnounceFocus();
 }
 
 int ResultListBox::ItemAt(POINT client) const {

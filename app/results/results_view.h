@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/results/results_texts.h"
 #include "engine/result.h"
+#include "ui/accessible.h"
 #include "ui/form.h"
 
 namespace zq::app {
@@ -58,7 +60,10 @@ int IconWidth(platform::IconHandle icon);
 
 // The list box. Items come from `source` (the engine's Results), which must
 // stay put while the list shows them: the list is emptied before a search.
-class ResultListBox : public ui::Control, public ResultList {
+// Screen readers find the results through its accessible object (item i+1
+// is result i: its name, its path as description, size and date as value)
+// and hear of each move of the focus and of each new fill.
+class ResultListBox : public ui::Control, public ResultList, private ui::AccessibleModel {
 public:
     ResultListBox(ui::Container& parent, ui::Bounds bounds);
 
@@ -92,6 +97,8 @@ public:
     std::function<bool(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)> onMessage;
     // Draws item `index` (the list keeps no items of its own).
     std::function<void(int index, HDC dc, const RECT& rect, UINT state)> onDrawItem;
+    // Opens item `index`: what a screen reader's default action on an item does.
+    std::function<void(int index)> onOpen;
 
 protected:
     void CreateWindows() override;
@@ -100,6 +107,27 @@ protected:
     bool OnMeasureItem(MEASUREITEMSTRUCT& item) override;
 
 private:
+    // AccessibleModel: child i+1 is item i.
+    int AccChildCount() override { return shown_; }
+    std::optional<std::string> AccName(int child) override;
+    std::optional<std::string> AccDescription(int child) override;
+    std::optional<std::string> AccValue(int child) override;
+    std::optional<long> AccRole(int child) override;
+    std::optional<long> AccState(int child) override;
+    std::optional<RECT> AccLocation(int child) override;
+    std::optional<int> AccFocus() override;
+    std::optional<std::vector<int>> AccSelection() override;
+    std::optional<int> AccChildAt(POINT screen) override;
+    bool AccSelect(int child, long flags) override;
+    std::optional<std::string> AccDefaultAction(int child) override;
+    bool AccDoDefaultAction(int child) override;
+    // Item i's rectangle in client pixels, worked out from the fixed height.
+    RECT ItemRect(int index) const;
+    // Tells clients when the item with the focus rectangle has changed.
+    void AnnounceFocus();
+
+    ui::AccessibleLink access_{*this};
+    int announced_ = -1;  // the focused item clients last heard of
     ResultSet* source_ = nullptr;
     std::vector<TResult*> reordered_;  // used only when FillList's order is not Results'
     bool inOrder_ = true;

@@ -12,6 +12,7 @@
 #include "platform/win32/wide.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"
+#include "ui/contrast.h"
 #include "ui/dialogs.h"
 #include "ui/handles.h"
 #include "ui/monitors.h"
@@ -34,20 +35,29 @@ void NothingFoundPanel::CreateWindows() {
 void NothingFoundPanel::Paint(HDC dc) {
     RECT r{};
     GetClientRect(hwnd_, &r);
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ui::UniqueBrush back(CreateSolidBrush(ui::Themed(RGB(255, 255, 255), COLOR_WINDOW)));
+    FillRect(dc, &r, back.Get());
     SetBkMode(dc, TRANSPARENT);
     const ui::FontSpec verdana = ui::FontSpec{}.Face("Verdana").Bold();
     const ui::Dpi dpi = OwnerForm().GetDpi();
     {
         ui::SelectScope font(dc, ui::GetFont(verdana.Size(10), dpi));
-        SetTextColor(dc, RGB(255, 0, 0));
+        SetTextColor(dc, ui::Themed(RGB(255, 0, 0), COLOR_WINDOWTEXT));
         const std::wstring title = platform::Widen(kNothingFoundTitle);
         TextOutW(dc, dpi.Scale(16), dpi.Scale(40), title.c_str(), static_cast<int>(title.size()));
     }
     ui::SelectScope font(dc, ui::GetFont(verdana.Size(8), dpi));
-    SetTextColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, ui::Themed(RGB(0, 0, 0), COLOR_WINDOWTEXT));
     RECT box{dpi.Scale(16), dpi.Scale(64), dpi.Scale(16 + 257), dpi.Scale(64 + 73)};
     DrawTextW(dc, platform::Widen(kNothingFoundText).c_str(), -1, &box, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT | DT_TOP);
+}
+
+std::optional<std::string> NothingFoundPanel::AccName(int child) {
+    return child == 0 ? std::optional<std::string>(kNothingFoundTitle) : std::nullopt;
+}
+
+std::optional<std::string> NothingFoundPanel::AccDescription(int child) {
+    return child == 0 ? std::optional<std::string>(kNothingFoundText) : std::nullopt;
 }
 
 // ---------------------------------------------------------------------------
@@ -95,6 +105,7 @@ void TKelm::BuildResultsArea() {
     ResultList.onDrawItem = [this](int index, HDC dc, const RECT& rect, UINT state) {
         ListBoxDrawItem(index, dc, rect, state);
     };
+    ResultList.onOpen = [this](int index) { OpenListItem(index); };
     ResultTreeView.SetAnchors(ui::kAnchorLeft | ui::kAnchorTop | ui::kAnchorRight | ui::kAnchorBottom);
     ResultTreeView.Hide();
     ResultTreeView.onMessage = [this](UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -188,6 +199,19 @@ bool TKelm::OnKeyDown(UINT vk, bool alt) {
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     if (vk == VK_ESCAPE && !ctrl && !alt) {
         CloseImageClick();
+        return true;
+    }
+    // Enter opens the focused result, as a double-click opens the one under
+    // the pointer: the keyboard's way to what the list is for.
+    if (vk == VK_RETURN && !ctrl && !alt && !shift && ResultList.Focused()) {
+        OpenListItem(ResultList.ItemIndex());
+        return true;
+    }
+    // F10 opens the main menu, as it opens a window's menu bar elsewhere:
+    // the title bar's menu button has no key of its own. (F10 comes as a
+    // system key without Alt held.)
+    if (vk == VK_F10 && !ctrl && !shift && (GetKeyState(VK_MENU) & 0x8000) == 0) {
+        MenuButtonClick();
         return true;
     }
     if (!ctrl || alt || shift) return false;

@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "tests/app/results/results_fixture.h"
 #include "ui/application.h"
+#include "ui/contrast.h"
 #include "ui/screenshot.h"
 
 namespace zq::test {
@@ -107,6 +109,30 @@ TEST_F(ResultsScreenshots, NamesInAnyScript) {
     Shoot(k, "results-any-script");
     k.Go("报告", {}, "");
     EXPECT_EQ(k.ResultList.Count(), 2);
+    k.View1ActionExecute();
+    k.Hide();
+}
+
+// The window with high contrast switched on through the seam: frame, tool
+// bar, list (the hover row, a selected row, a missing result) in the
+// system's colours.
+TEST_F(ResultsScreenshots, HighContrast) {
+    CopyButtonPictures(folder);
+    app::TKelm& k = StartWithDrive().Kelm;
+    struct Forced {
+        Forced() { ui::ForceHighContrast(true); }
+        ~Forced() { ui::ForceHighContrast(std::nullopt); }
+    } forced;
+    k.Show();
+    k.View3ActionExecute();
+    k.Go("re", {}, "");
+    ASSERT_GE(k.ResultList.Count(), 3);
+    k.ResultList.ResultAt(2)->Missing = true;
+    SendMessageW(k.ResultList.Handle(), LB_SETSEL, TRUE, 1);
+    RedrawWindow(k.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    Shoot(k, "results-high-contrast");
+    k.Go("zzqqxx", {}, "");
+    Shoot(k, "results-high-contrast-nothing-found");
     k.View1ActionExecute();
     k.Hide();
 }

@@ -17,6 +17,7 @@
 #include "app/transfer/clipboard_files.h"
 #include "app/viewer/viewer.h"
 #include "platform/platform.h"
+#include "tests/app/accessible_reader.h"
 #include "tests/app/results/results_fixture.h"
 #include "tests/app/transfer/clipboard_reader.h"
 #include "tests/support/test_util.h"
@@ -231,6 +232,40 @@ TEST(Viewer, AttributeNamesInTheirOrderAndTheTypeFallback) {
         {"T:\\a\\x.tar.gz", "GZ File"},     {"T:\\a\\.profile", "PROFILE File"}, {"T:\\a\\folder\\", "File"},
     };
     for (const Type& t : types) EXPECT_EQ(app::FallbackTypeName(t.path), t.text) << t.path;
+}
+
+// A screen reader finds the popup's buttons by caption or hint and its
+// texts by what they show; pressing a button through its object runs it.
+TEST_F(ViewerTest, ButtonsAndTextsHaveAccessibleNames) {
+    ShowResults("report");
+    Open("report small.txt");
+    app::TViewer& v = Viewer();
+    struct Case {
+        HWND wnd;
+        long role;
+        std::string name;
+    } const cases[] = {
+        {v.SpeedButton1.Handle(), ROLE_SYSTEM_PUSHBUTTON, "Cut"},
+        {v.SpeedButton4.Handle(), ROLE_SYSTEM_PUSHBUTTON, "Open parent folder"},
+        {v.SpeedButton6.Handle(), ROLE_SYSTEM_PUSHBUTTON, "Copy file name to clipboard"},
+        {v.SpeedButton7.Handle(), ROLE_SYSTEM_PUSHBUTTON, "Copy file path to clipboard"},
+        {v.PinOut.Handle(), ROLE_SYSTEM_PUSHBUTTON, "Keep this window on screen"},
+        {v.HideLabel.Handle(), ROLE_SYSTEM_LINK, "Don't show this window"},
+        {v.FolderLabel.Handle(), ROLE_SYSTEM_STATICTEXT, "Parent folder operations:"},
+        {v.SizeCaption.Handle(), ROLE_SYSTEM_STATICTEXT, "Size:"},
+        {v.SizeValue.Handle(), ROLE_SYSTEM_STATICTEXT, v.SizeValue.Text()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AccessibleItem self = ReadWindow(c.wnd);
+        EXPECT_EQ(self.role, c.role);
+        EXPECT_EQ(self.name, c.name);
+    }
+    EXPECT_FALSE(v.SizeValue.Text().empty());
+    AccessibleRef copyName = ClientObject(v.SpeedButton6.Handle());
+    ASSERT_TRUE(copyName);
+    ASSERT_EQ(copyName->accDoDefaultAction(ChildId(0)), S_OK);
+    EXPECT_EQ(ClipboardBytes(CF_TEXT).value_or("none").c_str(), std::string("report small.txt"));
 }
 
 TEST_F(ViewerTest, AnItemGoneFromDiskOpensNoPopup) {
