@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/handles.h"
+
 namespace zq::ui {
 
 // Answers for one window's accessible object. Child 0 is the window itself,
@@ -62,11 +64,11 @@ public:
     bool OnMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
     void Disconnect();
     // Whether a client has asked for the object since the last Disconnect.
-    bool Handed() const { return object_ != nullptr; }
+    bool Handed() const { return static_cast<bool>(object_); }
 
 private:
     AccessibleModel& model_;
-    IAccessible* object_ = nullptr;
+    ComPtr<IAccessible> object_;
     HWND wnd_ = nullptr;
 };
 

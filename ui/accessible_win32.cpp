@@ -102,15 +102,14 @@ private:
 class AccessibleObject final : public Counted<IAccessible, IDispatch> {
 public:
     AccessibleObject(HWND wnd, AccessibleModel& model) : model_(&model) {
-        CreateStdAccessibleObject(wnd, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard_));
+        CreateStdAccessibleObject(wnd, OBJID_CLIENT, __uuidof(IAccessible), standard_.PutVoid());
     }
     ~AccessibleObject() override { Disconnect(); }
 
     // The window is going: from now on nothing is asked of the model.
     void Disconnect() noexcept {
         model_ = nullptr;
-        if (standard_) standard_->Release();
-        standard_ = nullptr;
+        standard_.Reset();
     }
 
     // IDispatch: clients use the IAccessible methods directly.
@@ -317,7 +316,7 @@ private:
                     return *out ? S_OK : E_OUTOFMEMORY;
                 }
             }
-            if (id == CHILDID_SELF && standard_) return (standard_->*fallback)(child, out);
+            if (id == CHILDID_SELF && standard_) return (standard_.Get()->*fallback)(child, out);
             return S_FALSE;
         });
     }
@@ -335,13 +334,13 @@ private:
                 out->lVal = *n;
                 return S_OK;
             }
-            if (id == CHILDID_SELF && standard_) return (standard_->*fallback)(child, out);
+            if (id == CHILDID_SELF && standard_) return (standard_.Get()->*fallback)(child, out);
             return S_FALSE;
         });
     }
 
     AccessibleModel* model_;  // the weak link: cleared when the window goes
-    IAccessible* standard_ = nullptr;
+    ComPtr<IAccessible> standard_;
 };
 
 }  // namespace
@@ -355,20 +354,19 @@ bool AccessibleLink::OnMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT
     if (msg != WM_GETOBJECT || static_cast<LONG>(static_cast<DWORD>(lp)) != OBJID_CLIENT) return false;
     if (!object_ || wnd_ != wnd) {
         Disconnect();
-        object_ = new (std::nothrow) AccessibleObject(wnd, model_);
+        object_ = ComPtr<IAccessible>(new (std::nothrow) AccessibleObject(wnd, model_));
         if (!object_) return false;
         wnd_ = wnd;
     }
-    result = LresultFromObject(__uuidof(IAccessible), wp, object_);
+    result = LresultFromObject(__uuidof(IAccessible), wp, object_.Get());
     // A failure leaves the question to the standard object.
     return result >= 0;
 }
 
 void AccessibleLink::Disconnect() {
     if (!object_) return;
-    static_cast<AccessibleObject*>(object_)->Disconnect();
-    object_->Release();
-    object_ = nullptr;
+    static_cast<AccessibleObject*>(object_.Get())->Disconnect();
+    object_.Reset();
     wnd_ = nullptr;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/win32/wide.h"
 #include "tests/app/program_process.h"
 #include "tests/support/test_drive.h"
+#include "tests/support/installed_path_win32.h"
 #include "tests/support/test_util.h"
 
 namespace zq::test {
@@ -113,14 +114,7 @@ protected:
     // Keywords of the test's index, before it is saved.
     virtual void AddKeywords(TCore&) {}
 
-    static void SetPath(const std::string& value) {
-        const win32::UniqueRegistryKey key =
-            win32::CreateRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Zephyrquill", KEY_WRITE);
-        ASSERT_TRUE(key);
-        const std::wstring wide = platform::Widen(value);
-        RegSetValueExW(key.Get(), L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
-                       static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
-    }
+    static void SetPath(const std::string& value) { ASSERT_TRUE(SetInstalledProgramPath(value)); }
 
     // In the program folder, in the data folder, in this session's exchange
     // folder.

@@ -11,6 +11,7 @@
 #include "platform/data_places.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
+#include "tests/support/installed_path_win32.h"
 #include "tests/support/test_util.h"
 
 namespace zq::messaging {
@@ -65,14 +66,7 @@ protected:
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zephyrquill");
         SetEnvironmentVariableA(platform::kDataFolderVariable, nullptr);
     }
-    static void SetPath(const std::string& value) {
-        const win32::UniqueRegistryKey key =
-            win32::CreateRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Zephyrquill", KEY_WRITE);
-        ASSERT_TRUE(key);
-        const std::wstring wide = platform::Widen(value);
-        RegSetValueExW(key.Get(), L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
-                       static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
-    }
+    static void SetPath(const std::string& value) { ASSERT_TRUE(test::SetInstalledProgramPath(value)); }
     // The request and reply files of this session.
     static std::string File(const char* name) { return ExchangeFolder() + name; }
 
