@@ -77,4 +77,11 @@ private:
 // _REORDER, _NAMECHANGE...
 void NotifyAccessible(DWORD event, HWND wnd, int child = 0);
 
+// For models whose parts are rectangles of their window's client area (list
+// items, tool bar buttons): a part's rectangle on the screen, and a point of
+// the screen in client coordinates, nullopt outside the client area (over a
+// scroll bar, or beside the window).
+RECT PartOnScreen(HWND wnd, RECT client);
+std::optional<POINT> PointInClient(HWND wnd, POINT screen);
+
 }  // namespace zq::ui

@@ -382,6 +382,19 @@ void NotifyAccessible(DWORD event, HWND wnd, int child) {
     if (gEventWatch) gEventWatch(event, wnd, child);
 }
 
+RECT PartOnScreen(HWND wnd, RECT client) {
+    MapWindowPoints(wnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return client;
+}
+
+std::optional<POINT> PointInClient(HWND wnd, POINT screen) {
+    ScreenToClient(wnd, &screen);
+    RECT area{};
+    GetClientRect(wnd, &area);
+    if (!PtInRect(&area, screen)) return std::nullopt;
+    return screen;
+}
+
 void WatchAccessibleEvents(AccessibleEventWatch watch) { gEventWatch = std::move(watch); }
 
 }  // namespace zq::ui

@@ -290,19 +290,14 @@ std::optional<long> ToolBar::AccState(int child) {
 
 std::optional<RECT> ToolBar::AccLocation(int child) {
     if (child == 0 || !hwnd_) return std::nullopt;
-    RECT r = ItemRect(child - 1);
-    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return r;
+    return PartOnScreen(hwnd_, ItemRect(child - 1));
 }
 
 std::optional<int> ToolBar::AccChildAt(POINT screen) {
     if (!hwnd_) return std::nullopt;
-    POINT p = screen;
-    ScreenToClient(hwnd_, &p);
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    if (!PtInRect(&client, p)) return std::nullopt;
-    return ItemAt(p) + 1;
+    const std::optional<POINT> p = PointInClient(hwnd_, screen);
+    if (!p) return std::nullopt;
+    return ItemAt(*p) + 1;
 }
 
 std::optional<std::string> ToolBar::AccDefaultAction(int child) {

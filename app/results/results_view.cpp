@@ -322,9 +322,7 @@ std::optional<long> ResultListBox::AccState(int child) {
 
 std::optional<RECT> ResultListBox::AccLocation(int child) {
     if (child == 0 || !hwnd_) return std::nullopt;
-    RECT r = ItemRect(child - 1);
-    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return r;
+    return ui::PartOnScreen(hwnd_, ItemRect(child - 1));
 }
 
 std::optional<int> ResultListBox::AccFocus() {
@@ -341,12 +339,9 @@ std::optional<std::vector<int>> ResultListBox::AccSelection() {
 
 std::optional<int> ResultListBox::AccChildAt(POINT screen) {
     if (!hwnd_) return std::nullopt;
-    POINT p = screen;
-    ScreenToClient(hwnd_, &p);
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    if (!PtInRect(&client, p)) return std::nullopt;  // the scroll bar, or outside
-    return ItemAt(p) + 1;                             // 0 below the last item
+    const std::optional<POINT> p = ui::PointInClient(hwnd_, screen);
+    if (!p) return std::nullopt;
+    return ItemAt(*p) + 1;  // 0 below the last item
 }
 
 bool ResultListBox::AccSelect(int child, long flags) {
