@@ -364,11 +364,14 @@ bool ResultListBox::AccSelect(int child, long flags) {
 }
 
 void ResultListBox::Clear() {
+    // The window keeps its rows until EndUpdate, drawn empty should it paint
+    // before then: each change of its count redraws the scroll bar, which
+    // costs more than the rest of a typed query's refresh, so a refill
+    // changes it once, not to 0 and back.
     added_ = 0;
     shown_ = 0;
     inOrder_ = true;
     reordered_.clear();
-    if (hwnd_) SendMessageW(hwnd_, LB_SETCOUNT, 0, 0);
 }
 
 void ResultListBox::AddItem(const std::string&, TResult* result) {
@@ -395,7 +398,18 @@ void ResultListBox::EndUpdate() {
     shown_ = added_;
     announced_ = -1;
     if (!hwnd_) return;
-    SendMessageW(hwnd_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
+    // A new list: nothing selected, the focus rectangle on the first item
+    // and the first item at the top, as an emptied and refilled list has.
+    if (SendMessageW(hwnd_, LB_GETCOUNT, 0, 0) != shown_) {
+        SendMessageW(hwnd_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
+    }
+    if (shown_ > 0) {
+        SendMessageW(hwnd_, LB_SETSEL, FALSE, -1);
+        SendMessageW(hwnd_, LB_SETCARETINDEX, 0, FALSE);
+        SendMessageW(hwnd_, LB_SETANCHORINDEX, 0, 0);
+        SendMessageW(hwnd_, LB_SETTOPINDEX, 0, 0);
+    }
+    InvalidateRect(hwnd_, nullptr, TRUE);
     // Clients holding the list's object read its items anew.
     ui::NotifyAccessible(EVENT_OBJECT_REORDER, hwnd_);
 }
@@ -409,6 +423,7 @@ TResult* ResultListBox::ResultAt(int index) const {
 }
 
 void ResultListBox::SetItemHeight(int height) {
+    if (height == itemHeight_ && hwnd_) return;
     itemHeight_ = height;
     if (hwnd_) SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, height);
 }

@@ -68,7 +68,8 @@ public:
     ResultListBox(ui::Container& parent, ui::Bounds bounds);
 
     void SetSource(ResultSet* source) { source_ = source; }
-    // Empties the list (and forgets what FillList handed over so far).
+    // Empties the list (and forgets what FillList handed over so far); the
+    // window shows the change at EndUpdate.
     void Clear();
     // ResultList: FillList hands the results over in order. Only counted,
     // unless they come in another order than Results holds them.
@@ -76,7 +77,8 @@ public:
     // The whole list in Results' order: counted, each result made whole
     // only when it is drawn or asked for.
     void AddResults(ResultSet& results) override;
-    // Shows what was added since Clear.
+    // Shows what was added since Clear, as a new list: nothing selected,
+    // the first item focused and at the top.
     void EndUpdate();
 
     int Count() const { return shown_; }

@@ -205,6 +205,38 @@ TEST_F(ListPointerTest, TheShellMenuOpensForASingleSelectionOnlyAtTheItemClicked
     EXPECT_TRUE(filesMenuShown);
 }
 
+// A refill keeps the list window's rows until the new count is in: the
+// user's selection, focus and scrolling from the last query must not carry
+// over, whether the new query finds as many results or fewer.
+TEST_F(ListPointerTest, EachQueryShowsANewListFromItsTop) {
+    for (int i = 1; i <= 12; ++i) drive.MakeFile("Many\\entry" + std::to_string(100 + i) + ".txt", 1);
+    app::TKelm& k = StartWithDrive().Kelm;
+    k.Core->AddNode(drive.Root() + "Many\\");
+    for (int i = 1; i <= 12; ++i) k.Core->AddNode(drive.Root() + "Many\\entry" + std::to_string(100 + i) + ".txt");
+    const HWND list = k.ResultList.Handle();
+    struct Case {
+        const char* query;
+        int count;
+    } const cases[] = {{"entry1", 12}, {"entry10", 9}, {"entry11", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        k.Go("entry1", {}, "");
+        ASSERT_EQ(k.ResultList.Count(), 12);
+        k.ResultList.SetBounds({6, 55, 351, 3 * k.ResultList.ItemHeight()});
+        Select(k, {5, 9});
+        k.ResultList.SetItemIndex(9);
+        SendMessageW(list, LB_SETTOPINDEX, 8, 0);
+        ASSERT_GT(k.ResultList.TopIndex(), 0);
+
+        k.Go(c.query, {}, "");
+        EXPECT_EQ(k.ResultList.Count(), c.count);
+        EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), c.count);
+        EXPECT_TRUE(k.ResultList.SelectedIndices().empty());
+        EXPECT_EQ(k.ResultList.ItemIndex(), 0);
+        EXPECT_EQ(k.ResultList.TopIndex(), 0);
+    }
+}
+
 TEST_F(ListPointerTest, APressOnASelectedItemKeepsTheSelectionUntilReleasedWithoutADrag) {
     app::TKelm& k = Start("report");
     Select(k, {0, 2});
