@@ -6,14 +6,14 @@
 namespace zq::platform {
 
 bool FileWriter::Open(const std::string& path) {
-    if (handle_) return false;
+    if (file_) return false;
     target_.clear();
     temporary_.clear();
     return OpenFile(path);
 }
 
 bool FileWriter::OpenReplacing(const std::string& path) {
-    if (handle_) return false;
+    if (file_) return false;
     target_ = path;
     temporary_ = path + kTemporarySuffix;
     if (OpenFile(temporary_)) return true;

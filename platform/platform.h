@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zq::platform {
 
@@ -88,14 +89,38 @@ bool WriteWholeFile(const std::string& path, std::string_view data);
 bool DeleteFileAt(const std::string& path);                         // true if gone afterwards
 bool RenameFile(const std::string& from, const std::string& to);    // fails if `to` exists
 
+// An open file of the system, closed when it goes. Each platform keeps its
+// own kind of handle in it (a descriptor, a HANDLE); -1 stands for none on
+// both.
+class SystemFile {
+public:
+    SystemFile() = default;
+    explicit SystemFile(intptr_t value) : value_(value) {}
+    ~SystemFile() { Close(); }
+    SystemFile(SystemFile&& other) noexcept : value_(std::exchange(other.value_, kNone)) {}
+    SystemFile& operator=(SystemFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            value_ = std::exchange(other.value_, kNone);
+        }
+        return *this;
+    }
+
+    explicit operator bool() const { return value_ != kNone; }
+    intptr_t Get() const { return value_; }
+    // False when the system reports a failure on closing (data written may
+    // be lost); true when there was nothing to close.
+    bool Close();
+
+private:
+    static constexpr intptr_t kNone = -1;
+    intptr_t value_ = kNone;
+};
+
 // A file read from the start piece by piece. Every call reports failure
 // instead of throwing.
 class FileReader {
 public:
-    FileReader() = default;
-    ~FileReader();
-    FileReader(const FileReader&) = delete;
-    FileReader& operator=(const FileReader&) = delete;
 
     // Opens a regular file for reading; `size` gets its length.
     bool Open(const std::string& path, uint64_t& size);
@@ -103,7 +128,7 @@ public:
     int64_t Read(void* data, size_t size);
 
 private:
-    void* handle_ = nullptr;
+    SystemFile file_;
 };
 
 // Files that must never be seen half written (the engine's own data) are
@@ -135,12 +160,12 @@ public:
     // Flushes (to the disk, and renames into place, for OpenReplacing);
     // false if anything written was lost.
     bool Close();
-    bool IsOpen() const { return handle_ != nullptr; }
+    bool IsOpen() const { return static_cast<bool>(file_); }
 
 private:
     bool Flush();
     bool OpenFile(const std::string& path);
-    void* handle_ = nullptr;
+    SystemFile file_;
     std::string buffer_;
     std::string target_;     // OpenReplacing: the file to replace
     std::string temporary_;  // and the one written meanwhile

@@ -114,74 +114,76 @@ bool FileExists(const std::string& path) {
     return stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& data) {
-    int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+bool SystemFile::Close() {
+    if (value_ == kNone) return true;
+    return close(static_cast<int>(std::exchange(value_, kNone))) == 0;
+}
+
+namespace {
+
+int Fd(const SystemFile& file) { return static_cast<int>(file.Get()); }
+
+// A regular file opened for reading, with its length; none when it cannot be
+// opened or is not a regular file.
+SystemFile OpenRegular(const std::string& path, uint64_t& size) {
+    SystemFile file(open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!file || fstat(Fd(file), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    size = static_cast<uint64_t>(st.st_size);
+    return file;
+}
+
+// Reads exactly `size` bytes; false on a failure or an early end.
+bool ReadFully(const SystemFile& file, char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = read(Fd(file), data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& data) {
+    uint64_t size = 0;
+    SystemFile file = OpenRegular(path, size);
+    bool ok = static_cast<bool>(file);
     if (ok) {
         try {
-            data.resize(static_cast<size_t>(st.st_size));
+            data.resize(static_cast<size_t>(size));
         } catch (...) {
             ok = false;
         }
     }
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        ssize_t n = read(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    close(fd);
+    ok = ok && ReadFully(file, data.data(), data.size());
     if (!ok) data.clear();
     return ok;
 }
 
 bool ReadWholeFileRaw(const std::string& path, std::unique_ptr<char[]>& data, size_t& size) {
-    int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        size = static_cast<size_t>(st.st_size);
-        data = std::make_unique_for_overwrite<char[]>(size ? size : 1);
-    }
-    size_t done = 0;
-    while (ok && done < size) {
-        ssize_t n = read(fd, data.get() + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    close(fd);
-    if (!ok) data.reset();
-    return ok;
-}
-
-FileReader::~FileReader() {
-    if (handle_) close(static_cast<int>(reinterpret_cast<intptr_t>(handle_)) - 1);
+    uint64_t length = 0;
+    SystemFile file = OpenRegular(path, length);
+    if (!file) return false;
+    size = static_cast<size_t>(length);
+    data = std::make_unique_for_overwrite<char[]>(size ? size : 1);
+    if (ReadFully(file, data.get(), size)) return true;
+    data.reset();
+    return false;
 }
 
 bool FileReader::Open(const std::string& path, uint64_t& size) {
-    if (handle_) return false;
-    int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    size = static_cast<uint64_t>(st.st_size);
-    handle_ = reinterpret_cast<void*>(static_cast<intptr_t>(fd) + 1);  // fd 0 is a valid file
-    return true;
+    if (file_) return false;
+    file_ = OpenRegular(path, size);
+    return static_cast<bool>(file_);
 }
 
 int64_t FileReader::Read(void* data, size_t size) {
-    if (!handle_) return -1;
-    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(handle_)) - 1;
+    if (!file_) return -1;
     for (;;) {
-        ssize_t n = read(fd, data, size);
+        ssize_t n = read(Fd(file_), data, size);
         if (n < 0 && errno == EINTR) continue;
         return n;
     }
@@ -193,33 +195,21 @@ bool WriteWholeFile(const std::string& path, std::string_view data) {
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
-    int in = open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat st;
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(in);
-        return false;
-    }
+    uint64_t size = 0;
+    SystemFile in = OpenRegular(from, size);
+    if (!in) return false;
     FileWriter out;
-    if (!out.OpenReplacing(to)) {
-        close(in);
-        return false;
-    }
+    if (!out.OpenReplacing(to)) return false;
     // Through memory in large pieces: the writer owns the descriptor, and
     // the copy must reach the disk before it takes the target's place.
-    std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(1 << 20);
-    bool ok = true;
-    for (off_t left = st.st_size; ok && left > 0;) {
-        ssize_t n = read(in, piece.get(), static_cast<size_t>(std::min<off_t>(left, 1 << 20)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else {
-            ok = out.Write(piece.get(), static_cast<size_t>(n));
-            left -= n;
-        }
+    constexpr size_t kPiece = 1 << 20;
+    std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(kPiece);
+    for (uint64_t left = size; left > 0;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kPiece));
+        if (!ReadFully(in, piece.get(), n) || !out.Write(piece.get(), n)) return false;
+        left -= n;
     }
-    close(in);
-    return ok && out.Close();  // a writer left open removes its temporary file
+    return out.Close();  // a writer left open removes its temporary file
 }
 
 bool DeleteFileAt(const std::string& path) {
@@ -238,19 +228,17 @@ bool RenameFile(const std::string& from, const std::string& to) {
 
 namespace {
 constexpr size_t kWriterBuffer = 1 << 20;
-int Fd(void* handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)) - 1; }
 }  // namespace
 
 FileWriter::~FileWriter() {
-    if (!handle_) return;
-    close(Fd(handle_));
+    if (!file_) return;
+    file_.Close();
     if (!temporary_.empty()) unlink(NativePath(temporary_).c_str());
 }
 
 bool FileWriter::OpenFile(const std::string& path) {
-    int fd = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    handle_ = reinterpret_cast<void*>(static_cast<intptr_t>(fd) + 1);
+    file_ = SystemFile(open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!file_) return false;
     failed_ = false;
     buffer_.clear();
     buffer_.reserve(kWriterBuffer);
@@ -260,7 +248,7 @@ bool FileWriter::OpenFile(const std::string& path) {
 bool FileWriter::Flush() {
     size_t done = 0;
     while (!failed_ && done < buffer_.size()) {
-        ssize_t n = write(Fd(handle_), buffer_.data() + done, buffer_.size() - done);
+        ssize_t n = write(Fd(file_), buffer_.data() + done, buffer_.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) failed_ = true;
         else done += static_cast<size_t>(n);
@@ -270,7 +258,7 @@ bool FileWriter::Flush() {
 }
 
 bool FileWriter::Write(const void* data, size_t size) {
-    if (!handle_ || failed_) return false;
+    if (!file_ || failed_) return false;
     if (buffer_.size() + size > kWriterBuffer && !Flush()) return false;
     if (size >= kWriterBuffer) {
         buffer_.assign(static_cast<const char*>(data), size);
@@ -281,12 +269,10 @@ bool FileWriter::Write(const void* data, size_t size) {
 }
 
 bool FileWriter::Close() {
-    if (!handle_) return false;
-    const int fd = Fd(handle_);
+    if (!file_) return false;
     bool ok = Flush();
-    if (ok && !temporary_.empty() && fdatasync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    handle_ = nullptr;
+    if (ok && !temporary_.empty() && fdatasync(Fd(file_)) != 0) ok = false;
+    if (!file_.Close()) ok = false;
     if (temporary_.empty()) return ok;
     const std::string temporary = NativePath(temporary_);
     if (ok && rename(temporary.c_str(), NativePath(target_).c_str()) != 0) ok = false;

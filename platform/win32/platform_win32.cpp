@@ -155,83 +155,87 @@ bool FileExists(const std::string& path) {
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool SystemFile::Close() {
+    if (value_ == kNone) return true;
+    return CloseHandle(reinterpret_cast<HANDLE>(std::exchange(value_, kNone))) != 0;
+}
+
+namespace {
+
+HANDLE Handle(const SystemFile& file) { return reinterpret_cast<HANDLE>(file.Get()); }
+
+// CreateFileW's answer, INVALID_HANDLE_VALUE (-1) being none.
+SystemFile Owned(HANDLE h) { return SystemFile(reinterpret_cast<intptr_t>(h)); }
+
+// A file on a disk opened for reading from the start, with its length; none
+// when it cannot be opened or is a device or pipe.
+SystemFile OpenForReading(const std::string& path, uint64_t& size) {
+    SystemFile file = Owned(CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    LARGE_INTEGER length;
+    if (!file || !GetFileSizeEx(Handle(file), &length) || length.QuadPart < 0 ||
+        GetFileType(Handle(file)) != FILE_TYPE_DISK) {
+        return {};
+    }
+    size = static_cast<uint64_t>(length.QuadPart);
+    return file;
+}
+
+// Reads exactly `size` bytes; false on a failure or when the file shrank
+// under us.
+bool ReadFully(const SystemFile& file, char* data, size_t size) {
+    while (size > 0) {
+        const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        DWORD n = 0;
+        if (!ReadFile(Handle(file), data, want, &n, nullptr) || n == 0) return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ReadWholeFile(const std::string& path, std::string& data) {
     data.clear();
-    win32::UniqueFileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) return false;
-    LARGE_INTEGER size;
-    // One ReadFile moves at most a DWORD's worth; our files are far smaller.
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 || size.QuadPart > LONG_MAX) {
-        return false;
-    }
+    uint64_t size = 0;
+    const SystemFile file = OpenForReading(path, size);
+    if (!file || size > SIZE_MAX) return false;
     try {
-        data.resize(static_cast<size_t>(size.QuadPart));
+        data.resize(static_cast<size_t>(size));
     } catch (...) {
         return false;
     }
-    DWORD done = 0;
-    while (done < data.size()) {
-        DWORD n = 0;
-        if (!ReadFile(file.Get(), data.data() + done, static_cast<DWORD>(data.size()) - done, &n,
-                      nullptr) ||
-            n == 0) {
-            data.clear();  // failed, or the file shrank under us
-            return false;
-        }
-        done += n;
-    }
-    return true;
+    if (ReadFully(file, data.data(), data.size())) return true;
+    data.clear();
+    return false;
 }
 
 bool ReadWholeFileRaw(const std::string& path, std::unique_ptr<char[]>& data, size_t& size) {
     data.reset();
     size = 0;
-    win32::UniqueFileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) return false;
-    LARGE_INTEGER length;
-    if (!GetFileSizeEx(file.Get(), &length) || length.QuadPart < 0 || length.QuadPart > LONG_MAX) return false;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<size_t>(length.QuadPart) + 1]);
-    if (!buffer) return false;
-    DWORD done = 0;
-    while (done < length.QuadPart) {
-        DWORD n = 0;
-        if (!ReadFile(file.Get(), buffer.get() + done, static_cast<DWORD>(length.QuadPart) - done, &n, nullptr) ||
-            n == 0) {
-            return false;
-        }
-        done += n;
-    }
+    uint64_t length = 0;
+    const SystemFile file = OpenForReading(path, length);
+    if (!file || length >= SIZE_MAX) return false;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<size_t>(length) + 1]);
+    if (!buffer || !ReadFully(file, buffer.get(), static_cast<size_t>(length))) return false;
     data = std::move(buffer);
-    size = done;
+    size = static_cast<size_t>(length);
     return true;
-}
-
-FileReader::~FileReader() {
-    if (handle_) CloseHandle(handle_);
 }
 
 bool FileReader::Open(const std::string& path, uint64_t& size) {
-    if (handle_) return false;
-    win32::UniqueFileHandle h(CreateFileW(Widen(path).c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!h) return false;
-    LARGE_INTEGER length;
-    if (!GetFileSizeEx(h.Get(), &length) || length.QuadPart < 0 || GetFileType(h.Get()) != FILE_TYPE_DISK) return false;
-    size = static_cast<uint64_t>(length.QuadPart);
-    handle_ = h.Release();
-    return true;
+    if (file_) return false;
+    file_ = OpenForReading(path, size);
+    return static_cast<bool>(file_);
 }
 
 int64_t FileReader::Read(void* data, size_t size) {
-    if (!handle_) return -1;
+    if (!file_) return -1;
     DWORD n = 0;
     const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    if (!ReadFile(handle_, data, want, &n, nullptr)) return -1;
+    if (!ReadFile(Handle(file_), data, want, &n, nullptr)) return -1;
     return n;
 }
 
@@ -289,16 +293,15 @@ bool WriteAll(HANDLE h, const char* data, size_t size) {
 // reached Close leaves a short file rather than one that looks complete (and
 // no temporary file at all).
 FileWriter::~FileWriter() {
-    if (!handle_) return;
-    CloseHandle(static_cast<HANDLE>(handle_));
+    if (!file_) return;
+    file_.Close();
     if (!temporary_.empty()) DeleteFileW(Widen(temporary_).c_str());
 }
 
 bool FileWriter::OpenFile(const std::string& path) {
-    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    handle_ = h;
+    file_ = Owned(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_) return false;
     failed_ = false;
     buffer_.clear();
     try {
@@ -310,21 +313,16 @@ bool FileWriter::OpenFile(const std::string& path) {
 }
 
 bool FileWriter::Flush() {
-    if (!failed_ && !buffer_.empty() &&
-        !WriteAll(static_cast<HANDLE>(handle_), buffer_.data(), buffer_.size())) {
-        failed_ = true;
-    }
+    if (!failed_ && !buffer_.empty() && !WriteAll(Handle(file_), buffer_.data(), buffer_.size())) failed_ = true;
     buffer_.clear();
     return !failed_;
 }
 
 bool FileWriter::Write(const void* data, size_t size) {
-    if (!handle_ || failed_) return false;
+    if (!file_ || failed_) return false;
     if (buffer_.size() + size > buffer_.capacity() && !Flush()) return false;
     if (size >= buffer_.capacity()) {
-        if (!WriteAll(static_cast<HANDLE>(handle_), static_cast<const char*>(data), size)) {
-            failed_ = true;
-        }
+        if (!WriteAll(Handle(file_), static_cast<const char*>(data), size)) failed_ = true;
         return !failed_;
     }
     buffer_.append(static_cast<const char*>(data), size);
@@ -332,12 +330,10 @@ bool FileWriter::Write(const void* data, size_t size) {
 }
 
 bool FileWriter::Close() {
-    if (!handle_) return false;
-    const HANDLE h = static_cast<HANDLE>(handle_);
+    if (!file_) return false;
     bool ok = Flush();
-    if (ok && !temporary_.empty() && !FlushFileBuffers(h)) ok = false;
-    if (!CloseHandle(h)) ok = false;
-    handle_ = nullptr;
+    if (ok && !temporary_.empty() && !FlushFileBuffers(Handle(file_))) ok = false;
+    if (!file_.Close()) ok = false;
     if (temporary_.empty()) return ok;
     if (ok && !MoveFileExW(Widen(temporary_).c_str(), Widen(target_).c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
