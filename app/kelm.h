@@ -269,6 +269,9 @@ public:
     void FollowWithViewer();
     // The results window takes the focus (failures ignored).
     void FocusResults();
+    // F6 on the list: the popup shows the focused item (when it does not
+    // yet and popups are on) and takes the focus. False when it did not.
+    bool ViewerFromKeyboard();
     // The files menu: "Cut all selected", "Copy all selected", "Delete all
     // selected", shown at a screen point.
     ui::PopupMenu& FilesMenu();

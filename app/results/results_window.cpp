@@ -118,6 +118,11 @@ void TKelm::BuildResultsArea() {
     BoxButton.SetHint(kBoxButtonHint);
     PinButton.SetHint(kPinButtonHint);
     CloseButton.SetHint(kCloseButtonHint);
+    // The keys that do what the title buttons do (OnKeyDown).
+    MenuButton.SetShortcut("F10");
+    BoxButton.SetShortcut("Ctrl+B");
+    PinButton.SetShortcut("Ctrl+P");
+    CloseButton.SetShortcut("Esc");
     for (TitleButton* b : {&BoxButton, &PinButton, &CloseButton}) b->SetAnchors(ui::kAnchorTop | ui::kAnchorRight);
     MenuButton.LoadResources(ZQ_IDR_BUTTON_MENU, ZQ_IDR_BUTTON_MENU_OVER);
     CloseButton.LoadResources(ZQ_IDR_BUTTON_CLOSE, ZQ_IDR_BUTTON_CLOSE_OVER);
@@ -214,8 +219,15 @@ bool TKelm::OnKeyDown(UINT vk, bool alt) {
         MenuButtonClick();
         return true;
     }
+    // F6 goes over to the details popup, as it goes between the panes of a
+    // window elsewhere; the popup's buttons have no other way from the keys.
+    if (vk == VK_F6 && !ctrl && !alt && !shift && ViewerFromKeyboard()) return true;
     if (!ctrl || alt || shift) return false;
     switch (vk) {
+    // The pin and the taskbar switch of the title, whose pictures only the
+    // pointer reaches.
+    case 'P': PinButton.Click(); return true;
+    case 'B': BoxButton.Click(); return true;
     case 'S': ToolBar1.Click(kView1); return true;
     case 'M': ToolBar1.Click(kView2); return true;
     case 'L': ToolBar1.Click(kView3); return true;

@@ -4,6 +4,7 @@
 
 #include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
+#include "ui/application.h"
 
 namespace zq::test {
 namespace {
@@ -47,6 +48,19 @@ void PressWithCtrl(HWND window, UINT vk) {
     keyboard[VK_CONTROL] = 0x80;
     SetKeyboardState(keyboard);
     SendMessageA(window, WM_KEYDOWN, vk, 1);
+    keyboard[VK_CONTROL] = 0;
+    SetKeyboardState(keyboard);
+}
+
+void PressThroughLoop(UINT vk, bool ctrl) {
+    BYTE keyboard[256] = {};
+    GetKeyboardState(keyboard);
+    keyboard[VK_CONTROL] = ctrl ? 0x80 : 0;
+    SetKeyboardState(keyboard);
+    const HWND target = GetFocus();
+    PostMessageW(target, WM_KEYDOWN, vk, 1);
+    PostMessageW(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001));
+    ui::ProcessMessages();
     keyboard[VK_CONTROL] = 0;
     SetKeyboardState(keyboard);
 }

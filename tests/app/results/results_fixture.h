@@ -27,6 +27,10 @@ private:
 
 // `vk` pressed on `window` while Ctrl is held (as the thread's key state says).
 void PressWithCtrl(HWND window, UINT vk);
+// `vk` pressed on the window with the focus and carried through the
+// program's own message loop (the forms' key preview and dialog keys
+// first), with Ctrl held as the thread's key state says when `ctrl`.
+void PressThroughLoop(UINT vk, bool ctrl = false);
 
 class ResultsTest : public AppTest {
 protected:
