@@ -440,6 +440,9 @@ private:
     void ViewAction(int mode);
     void PaintFrame(HDC dc);
     void PaintPlainFrame(HDC dc, int width, int height);
+    // The frame pieces and the embedded title-button pictures, drawn
+    // nearest to the window's dpi.
+    void LoadTitlePictures();
     // Pin and taskbar pictures for the current settings; false (after the
     // error was shown when `report`) when a file failed to load.
     bool LoadPinPictures(bool report);

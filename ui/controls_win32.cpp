@@ -494,14 +494,14 @@ void Picture::CreateWindows() {
 }
 
 bool Picture::LoadResource(int id, const char* type) {
-    auto image = Image::FromResource(id, type);
+    auto image = Image::FromResource(id, FormDpi(), type);
     if (!image) return false;
     SetImage(std::move(image));
     return true;
 }
 
 bool Picture::LoadFile(const std::string& path) {
-    auto image = Image::FromFile(path);
+    auto image = Image::FromFile(path, FormDpi());
     if (!image) return false;
     SetImage(std::move(image));
     return true;
@@ -646,16 +646,16 @@ void ImageButton::SetImages(std::shared_ptr<const Image> normal, std::shared_ptr
 }
 
 bool ImageButton::LoadFiles(const std::string& normalPath, const std::string& overPath) {
-    auto normal = Image::FromFile(normalPath);
-    auto over = Image::FromFile(overPath);
+    auto normal = Image::FromFile(normalPath, FormDpi());
+    auto over = Image::FromFile(overPath, FormDpi());
     if (!normal || !over) return false;
     SetImages(std::move(normal), std::move(over));
     return true;
 }
 
 bool ImageButton::LoadResources(int normalId, int overId, const char* type) {
-    auto normal = Image::FromResource(normalId, type);
-    auto over = Image::FromResource(overId, type);
+    auto normal = Image::FromResource(normalId, FormDpi(), type);
+    auto over = Image::FromResource(overId, FormDpi(), type);
     if (!normal || !over) return false;
     SetImages(std::move(normal), std::move(over));
     return true;

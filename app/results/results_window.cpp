@@ -87,7 +87,7 @@ void TKelm::BuildResultsArea() {
             continue;
         }
         ui::ToolBar::Item item;
-        item.image = ui::Image::FromResource(t.image);
+        item.image = ui::Image::FromResource(t.image, GetDpi());
         item.caption = t.caption;
         item.hint = kToolHints[hint++];
         item.group = t.group;
@@ -124,15 +124,18 @@ void TKelm::BuildResultsArea() {
     PinButton.SetShortcut("Ctrl+P");
     CloseButton.SetShortcut("Esc");
     for (TitleButton* b : {&BoxButton, &PinButton, &CloseButton}) b->SetAnchors(ui::kAnchorTop | ui::kAnchorRight);
-    MenuButton.LoadResources(ZQ_IDR_BUTTON_MENU, ZQ_IDR_BUTTON_MENU_OVER);
-    CloseButton.LoadResources(ZQ_IDR_BUTTON_CLOSE, ZQ_IDR_BUTTON_CLOSE_OVER);
+    LoadTitlePictures();
     MenuButton.onClick = [this] { MenuButtonClick(); };
     BoxButton.onClick = [this] { BoxImageClick(); };
     PinButton.onClick = [this] { PinImageClick(); };
     CloseButton.onClick = [this] { CloseImageClick(); };
+}
 
+void TKelm::LoadTitlePictures() {
+    MenuButton.LoadResources(ZQ_IDR_BUTTON_MENU, ZQ_IDR_BUTTON_MENU_OVER);
+    CloseButton.LoadResources(ZQ_IDR_BUTTON_CLOSE, ZQ_IDR_BUTTON_CLOSE_OVER);
     for (size_t i = 0; i < framePictures_.size(); ++i) {
-        framePictures_[i] = ui::Image::FromResource(ZQ_IDR_FRAME_FIRST + static_cast<int>(i));
+        framePictures_[i] = ui::Image::FromResource(ZQ_IDR_FRAME_FIRST + static_cast<int>(i), GetDpi());
     }
 }
 
@@ -153,6 +156,10 @@ void TKelm::OnDpiChanged(ui::Dpi previous) {
     if (minHeight_ > 0) minHeight_ = GetDpi().From(previous, minHeight_);
     ResultList.SetItemHeight(GetListBoxItemHeight());
     if (NothingFound.Visible()) CentreNothingFound();
+    // The pictures drawn for the new dpi.
+    LoadTitlePictures();
+    LoadPinPictures(false);
+    LoadBoxPictures(false);
 }
 
 void TKelm::ListBoxDrawItem(int index, HDC dc, const RECT& rect, UINT state) {

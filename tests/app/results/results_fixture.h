@@ -32,6 +32,10 @@ void PressWithCtrl(HWND window, UINT vk);
 // first), with Ctrl held as the thread's key state says when `ctrl`.
 void PressThroughLoop(UINT vk, bool ctrl = false);
 
+// The pin and taskbar pictures (at every scale they are drawn at) from the
+// built program folder (`fromUnix`, a host path) into `programFolder`.
+void CopyButtonPictures(const std::string& fromUnix, const std::string& programFolder);
+
 class ResultsTest : public AppTest {
 protected:
     ResultsTest();
