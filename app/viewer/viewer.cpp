@@ -110,7 +110,9 @@ void IconBox::Paint(HDC dc) {
     RECT r{};
     GetClientRect(hwnd_, &r);
     FillRect(dc, &r, OwnerForm().BackgroundBrush());
-    if (icon_) DrawIconEx(dc, 0, 0, icon_.Get(), 32, 32, 0, nullptr, DI_NORMAL);
+    // 32 pixels as designed, at the popup's dpi.
+    const int size = Scale(32);
+    if (icon_) DrawIconEx(dc, 0, 0, icon_.Get(), size, size, 0, nullptr, DI_NORMAL);
 }
 
 InfoBox::InfoBox(ui::Container& parent, ui::Bounds bounds, bool scrollBar)
