@@ -269,6 +269,9 @@ public:
     void FollowWithViewer();
     // The results window takes the focus (failures ignored).
     void FocusResults();
+    // F6 on the list: the popup shows the focused item (when it does not
+    // yet and popups are on) and takes the focus. False when it did not.
+    bool ViewerFromKeyboard();
     // The files menu: "Cut all selected", "Copy all selected", "Delete all
     // selected", shown at a screen point.
     ui::PopupMenu& FilesMenu();
@@ -437,6 +440,9 @@ private:
     void ViewAction(int mode);
     void PaintFrame(HDC dc);
     void PaintPlainFrame(HDC dc, int width, int height);
+    // The frame pieces and the embedded title-button pictures, drawn
+    // nearest to the window's dpi.
+    void LoadTitlePictures();
     // Pin and taskbar pictures for the current settings; false (after the
     // error was shown when `report`) when a file failed to load.
     bool LoadPinPictures(bool report);

@@ -8,6 +8,10 @@
 # Flat colours and simple shapes, drawn four times larger and scaled down so
 # that every edge is smooth. Deterministic: the same script gives the same
 # files (no dates in them).
+#
+# The pictures drawn at a fixed size (title buttons, frame pieces, menu,
+# tool bar and popup pictures) come at 150 % and 200 % too, for displays of
+# more dots per inch: NAME_150.EXT and NAME_200.EXT beside NAME.EXT.
 set -euo pipefail
 
 out=${1:?usage: make-pictures.sh OUT_DIR}
@@ -45,6 +49,14 @@ glyph() {
     -draw "polygon $((big*30/100)),$((big*54/100)) $((big*50/100)),$((big*30/100)) $((big*54/100)),$((big*34/100)) $((big*34/100)),$((big*56/100))" \
     -resize "${s}x${s}" "$o"
 }
+
+# The scales drawn besides the designed one, and the suffix of each.
+scales=(100 150 200)
+suffix() { [ "$1" = 100 ] || echo "_$1"; }
+# A designed length at scale $1 percent, rounded half up.
+at() { echo $(( ($2 * $1 + 50) / 100 )); }
+# The same without rounding (a stroke width, a point size).
+real() { awk -v s="$1" -v v="$2" 'BEGIN { printf "%g", v * s / 100 }'; }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -197,24 +209,30 @@ page -fill "$blue" -draw 'circle 400,300 400,110' \
 for i in 1 2 3 4 5 6 7; do jpg "$tmp/p$i.png" -resize 200x150 "$out/tour_page$i.jpg"; done
 
 # --- Menu pictures, 16x16 with transparency (drawn at 64x64).
-png -size 64x64 xc:none -fill white -stroke "$blue" -strokewidth 5 -draw "roundrectangle 6,8 58,56 6,6" \
-  -stroke none -fill "$blue" -draw "rectangle 6,8 58,20" \
-  -fill "$sky" -draw "rectangle 14,28 50,32" -draw "rectangle 14,38 50,42" -draw "rectangle 14,48 40,50" \
-  -resize 16x16 "$out/menu_show.png"
-png -size 64x64 xc:none -fill "$amber" -draw "polygon 10,6 10,58 56,32" \
-  -resize 16x16 "$out/menu_tour.png"
-png -size 64x64 xc:none -fill "$blue" -draw "circle 32,32 32,4" \
-  -fill white -font $bold -pointsize 46 -gravity center -draw "text 0,2 '?'" \
-  -resize 16x16 "$out/menu_help.png"
-png -size 16x16 xc:none "$out/menu_blank.png"
+for sc in "${scales[@]}"; do
+  m=$(at "$sc" 16) sx=$(suffix "$sc")
+  png -size 64x64 xc:none -fill white -stroke "$blue" -strokewidth 5 -draw "roundrectangle 6,8 58,56 6,6" \
+    -stroke none -fill "$blue" -draw "rectangle 6,8 58,20" \
+    -fill "$sky" -draw "rectangle 14,28 50,32" -draw "rectangle 14,38 50,42" -draw "rectangle 14,48 40,50" \
+    -resize ${m}x${m} "$out/menu_show$sx.png"
+  png -size 64x64 xc:none -fill "$amber" -draw "polygon 10,6 10,58 56,32" \
+    -resize ${m}x${m} "$out/menu_tour$sx.png"
+  png -size 64x64 xc:none -fill "$blue" -draw "circle 32,32 32,4" \
+    -fill white -font $bold -pointsize 46 -gravity center -draw "text 0,2 '?'" \
+    -resize ${m}x${m} "$out/menu_help$sx.png"
+  png -size ${m}x${m} xc:none "$out/menu_blank$sx.png"
+done
 
 # --- Title buttons, 16x17, white glyphs on the title colour; "over" is lighter.
 title=$blue
 over=$sky
 button() {  # $1 name, $2 background, then draw arguments (at 64x68)
-  local name=$1 bg=$2
+  local name=$1 bg=$2 sc
   shift 2
-  jpg -size 64x68 xc:"$bg" -fill white -stroke white "$@" -resize 16x17\! "$out/buttons/$name.jpg"
+  for sc in "${scales[@]}"; do
+    jpg -size 64x68 xc:"$bg" -fill white -stroke white "$@" -resize "$(at "$sc" 16)x$(at "$sc" 17)"\! \
+      "$out/buttons/$name$(suffix "$sc").jpg"
+  done
 }
 pin_in=(-strokewidth 0 -draw "rectangle 22,12 42,36" -draw "rectangle 14,36 50,42" -strokewidth 5 -draw "line 32,42 32,58")
 pin_out=(-strokewidth 0 -draw "polygon 14,22 40,12 46,30 22,40" -draw "polygon 10,40 34,48 36,42 12,34" -strokewidth 5 -draw "line 20,44 8,58")
@@ -230,40 +248,61 @@ for pair in "pin_in:pin_in" "pin_out:pin_out" "taskbar_on:tb_on" "taskbar_off:tb
   unset -n glyph_args
 done
 
-# --- Results window frame: twelve pieces, drawn pixel for pixel. The title is
-# the flat title colour of the buttons above, with a navy outline; the borders
-# are 6 pixels of it, navy on both edges.
+# --- Results window frame: twelve pieces, drawn pixel for pixel (at 150 and
+# 200 % each designed pixel becomes its share of the larger grid). The title
+# is the flat title colour of the buttons above, with a navy outline; the
+# borders are 6 pixels of it, navy on both edges.
 mkdir -p "$out/frame"
-edge() {  # $1 output, $2 size WxH, then draw arguments
-  local o=$1 size=$2
-  shift 2
-  jpg -size "$size" xc:"$title" -fill "$navy" -stroke none "$@" "$out/frame/$o.jpg"
-}
-# Title pieces (21 high): navy top row and bottom row.
-edge up_left 167x21 -draw "rectangle 0,0 166,0" -draw "rectangle 0,20 166,20" -draw "rectangle 0,0 0,20" \
-  -fill none -stroke white -strokewidth 2 -draw "circle 11,9 11,4" -draw "line 15,13 19,17" \
-  -stroke none -fill white -font "$bold" -pointsize 11 -draw "text 48,15 'Zephyrquill'"
-edge up_tile 100x21 -draw "rectangle 0,0 99,0" -draw "rectangle 0,20 99,20"
-edge up_right 105x21 -draw "rectangle 0,0 104,0" -draw "rectangle 0,20 104,20" -draw "rectangle 104,0 104,20"
-# Side pieces (6 wide): navy outer and inner column.
-for p in left_up:6x36 left_tile:6x284 left_down:6x39 right_up:6x37 right_tile:6x298 right_down:6x24; do
-  name=${p%%:*} size=${p#*:} h=${size#*x}
-  edge "$name" "$size" -draw "rectangle 0,0 0,$((h-1))" -draw "rectangle 5,0 5,$((h-1))"
+for sc in "${scales[@]}"; do
+  # R X0 Y0 X1 Y1: designed pixels X0,Y0 to X1,Y1 (inclusive), filled at this
+  # scale; collected in D.
+  R() {
+    D+=(-draw "rectangle $(at "$sc" "$1"),$(at "$sc" "$2") $(( $(at "$sc" $(( $3 + 1 ))) - 1 )),$(( $(at "$sc" $(( $4 + 1 ))) - 1 ))")
+  }
+  edge() {  # $1 output, $2 designed width, $3 designed height, then draw arguments
+    local o=$1 w=$2 h=$3
+    shift 3
+    jpg -size "$(at "$sc" "$w")x$(at "$sc" "$h")" xc:"$title" -fill "$navy" -stroke none "$@" \
+      "$out/frame/$o$(suffix "$sc").jpg"
+  }
+  # Title pieces (21 high): navy top row and bottom row.
+  D=(); R 0 0 166 0; R 0 20 166 20; R 0 0 0 20
+  edge up_left 167 21 "${D[@]}" \
+    -fill none -stroke white -strokewidth "$(real "$sc" 2)" \
+    -draw "circle $(at "$sc" 11),$(at "$sc" 9) $(at "$sc" 11),$(at "$sc" 4)" \
+    -draw "line $(at "$sc" 15),$(at "$sc" 13) $(at "$sc" 19),$(at "$sc" 17)" \
+    -stroke none -fill white -font "$bold" -pointsize "$(real "$sc" 11)" \
+    -draw "text $(at "$sc" 48),$(at "$sc" 15) 'Zephyrquill'"
+  D=(); R 0 0 99 0; R 0 20 99 20
+  edge up_tile 100 21 "${D[@]}"
+  D=(); R 0 0 104 0; R 0 20 104 20; R 104 0 104 20
+  edge up_right 105 21 "${D[@]}"
+  # Side pieces (6 wide): navy outer and inner column.
+  for p in left_up:36 left_tile:284 left_down:39 right_up:37 right_tile:298 right_down:24; do
+    name=${p%%:*} h=${p#*:}
+    D=(); R 0 0 0 $((h-1)); R 5 0 5 $((h-1))
+    edge "$name" 6 "$h" "${D[@]}"
+  done
+  # Bottom pieces (6 high): navy inner and outer row; the corners close the
+  # outline and the right one carries a small sizing grip.
+  D=(); R 0 0 0 5; R 5 0 27 0; R 0 5 27 5
+  edge down_left 28 6 "${D[@]}"
+  D=(); R 0 0 316 0; R 0 5 316 5
+  edge down_tile 317 6 "${D[@]}"
+  D=(); R 0 0 20 0; R 0 5 25 5; R 25 0 25 5; R 20 0 20 5
+  grip=(); for x in 8 12 16; do D2=("${D[@]}"); D=(); R "$x" 2 $((x+1)) 3; grip+=("${D[@]}"); D=("${D2[@]}"); done
+  edge down_right 26 6 "${D[@]}" -fill "$light" "${grip[@]}"
 done
-# Bottom pieces (6 high): navy inner and outer row; the corners close the outline
-# and the right one carries a small sizing grip.
-edge down_left 28x6 -draw "rectangle 0,0 0,5" -draw "rectangle 5,0 27,0" -draw "rectangle 0,5 27,5"
-edge down_tile 317x6 -draw "rectangle 0,0 316,0" -draw "rectangle 0,5 316,5"
-edge down_right 26x6 -draw "rectangle 0,0 20,0" -draw "rectangle 0,5 25,5" -draw "rectangle 25,0 25,5" \
-  -draw "rectangle 20,0 20,5" -fill "$light" -draw "rectangle 8,2 9,3" -draw "rectangle 12,2 13,3" -draw "rectangle 16,2 17,3"
 
 # --- File details popup, 16x16 with transparency (drawn at 64x64): scissors,
 # two sheets, a bin, an open folder, a clipboard, a small sheet for the name
 # and path buttons, and the two pin states.
 viewer() {  # $1 name, then draw arguments
-  local name=$1
+  local name=$1 sc
   shift
-  png -size 64x64 xc:none "$@" -resize 16x16 "$out/viewer_$name.png"
+  for sc in "${scales[@]}"; do
+    png -size 64x64 xc:none "$@" -resize "$(at "$sc" 16)x$(at "$sc" 16)" "$out/viewer_$name$(suffix "$sc").png"
+  done
 }
 viewer cut -fill none -stroke "$navy" -strokewidth 6 -draw "circle 16,48 16,38" -draw "circle 48,48 48,38" \
   -stroke "$grey" -strokewidth 6 -draw "line 22,40 46,6" -draw "line 42,40 18,6"
@@ -285,9 +324,11 @@ viewer pin_in -fill "$amber" -stroke "$navy" -strokewidth 2 -draw "rectangle 22,
 # list layouts as they look, the tree (and its disabled grey), sorting and
 # duplicates.
 tool() {  # $1 name, then draw arguments
-  local name=$1
+  local name=$1 sc
   shift
-  png -size 96x96 xc:none -stroke none "$@" -resize 24x24 "$out/tool_$name.png"
+  for sc in "${scales[@]}"; do
+    png -size 96x96 xc:none -stroke none "$@" -resize "$(at "$sc" 24)x$(at "$sc" 24)" "$out/tool_$name$(suffix "$sc").png"
+  done
 }
 # List rows into the array ROWS: $1 top, $2 icon size, $3 number of text lines.
 ROWS=()

@@ -59,7 +59,12 @@
 #define ZQ_IDR_VIEWER_PIN_OUT 176
 #define ZQ_IDR_VIEWER_PIN_IN 177
 
+// The title-button, frame, menu, tool bar and popup pictures come drawn at
+// 150 % under their id + 1000 and at 200 % under id + 2000
+// (ui::PictureResourceId).
+
 // Files of the program folder made by the build (not resources):
 //   Help\Help.chm
 //   graphics\buttons\pin_in.jpg pin_in_over.jpg pin_out.jpg pin_out_over.jpg
 //   graphics\buttons\taskbar_on.jpg taskbar_on_over.jpg taskbar_off.jpg taskbar_off_over.jpg
+//   and each of these at 150 and 200 % beside it: pin_in_150.jpg, pin_in_200.jpg...

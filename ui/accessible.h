@@ -35,6 +35,9 @@ public:
     // In screen pixels.
     virtual std::optional<RECT> AccLocation(int /*child*/) { return std::nullopt; }
     virtual std::optional<std::string> AccDefaultAction(int /*child*/) { return std::nullopt; }
+    // The key that does the part's action from anywhere in its window
+    // ("Ctrl+P").
+    virtual std::optional<std::string> AccKeyboardShortcut(int /*child*/) { return std::nullopt; }
     // True when the action was carried out.
     virtual bool AccDoDefaultAction(int /*child*/) { return false; }
     // The part with the keyboard focus: 0 the window itself, -1 none of

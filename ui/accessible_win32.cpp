@@ -171,7 +171,7 @@ public:
         return Text(child, out, nullptr, &IAccessible::get_accHelp);
     }
     STDMETHODIMP get_accKeyboardShortcut(VARIANT child, BSTR* out) noexcept override {
-        return Text(child, out, nullptr, &IAccessible::get_accKeyboardShortcut);
+        return Text(child, out, &AccessibleModel::AccKeyboardShortcut, &IAccessible::get_accKeyboardShortcut);
     }
     STDMETHODIMP get_accRole(VARIANT child, VARIANT* out) noexcept override {
         return Number(child, out, &AccessibleModel::AccRole, &IAccessible::get_accRole);

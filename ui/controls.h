@@ -84,6 +84,7 @@ public:
 protected:
     bool Interactive() const override { return true; }
     bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnKeyPress() override;
     std::optional<long> AccRole(int child) override;
     std::optional<std::string> AccDefaultAction(int child) override;
     bool AccDoDefaultAction(int child) override;
@@ -269,6 +270,7 @@ protected:
     bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
     virtual const Image* CurrentImage() const { return image_.get(); }
     void Paint(HDC dc) override;
+    bool OnKeyPress() override;
     // A picture with onClick is a push button to screen readers.
     std::optional<long> AccRole(int child) override;
     std::optional<std::string> AccDefaultAction(int child) override;
@@ -295,6 +297,12 @@ public:
     bool LoadResources(int normalId, int overId, const char* type = RT_RCDATA);
     void SetHint(const std::string& hint);
     const std::string& Hint() const { return hint_; }
+    // The key that presses it from anywhere in its window ("Ctrl+P"): shown
+    // after the hint in the tooltip and told to screen readers.
+    void SetShortcut(const std::string& keys);
+    const std::string& Shortcut() const { return shortcut_; }
+    // The tooltip's text.
+    std::string TipText() const;
     bool Hovered() const { return pointer_.Hovered(); }
 
 protected:
@@ -303,11 +311,14 @@ protected:
     const Image* CurrentImage() const override;
     // Named by its hint: the picture alone says nothing to a screen reader.
     std::optional<std::string> AccName(int child) override;
+    std::optional<std::string> AccKeyboardShortcut(int child) override;
 
 private:
     void EnsureTooltip();
+    void UpdateTooltip();
     std::shared_ptr<const Image> over_;
     std::string hint_;
+    std::string shortcut_;
     HWND tooltip_ = nullptr;
     HoverState pointer_;
 };

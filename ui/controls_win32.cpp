@@ -87,6 +87,7 @@ void Label::Paint(HDC dc) {
     if (align_ == Align::Right) flags |= DT_RIGHT;
     const std::wstring wide = platform::Widen(DrawnText());
     DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
+    PaintFocus(dc, r);
 }
 
 bool Label::OnPaintedMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT& result) {
@@ -493,14 +494,14 @@ void Picture::CreateWindows() {
 }
 
 bool Picture::LoadResource(int id, const char* type) {
-    auto image = Image::FromResource(id, type);
+    auto image = Image::FromResource(id, FormDpi(), type);
     if (!image) return false;
     SetImage(std::move(image));
     return true;
 }
 
 bool Picture::LoadFile(const std::string& path) {
-    auto image = Image::FromFile(path);
+    auto image = Image::FromFile(path, FormDpi());
     if (!image) return false;
     SetImage(std::move(image));
     return true;
@@ -526,7 +527,10 @@ void Picture::Paint(HDC dc) {
     RECT r = ClientRect(hwnd_);
     FillRect(dc, &r, BackBrush());
     const Image* image = CurrentImage();
-    if (!image) return;
+    if (!image) {
+        PaintFocus(dc, r);
+        return;
+    }
     RECT dest = r;
     if (mode_ != PictureMode::Stretch) {
         // The picture as designed, at the display's size.
@@ -536,6 +540,13 @@ void Picture::Paint(HDC dc) {
         dest = {x, y, x + w, y + h};
     }
     image->Draw(dc, dest);
+    PaintFocus(dc, r);
+}
+
+bool Picture::OnKeyPress() {
+    if (!onClick || !enabled_) return false;
+    Click();
+    return true;
 }
 
 bool Picture::OnPaintedMessage(HWND child, UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
@@ -592,7 +603,7 @@ void ImageButton::EnsureTooltip() {
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, OwnerForm().Handle(),
                                nullptr, Instance(), nullptr);
     if (!tooltip_) return;
-    std::wstring text = platform::Widen(hint_);
+    std::wstring text = platform::Widen(TipText());
     TOOLINFOW ti{};
     ti.cbSize = TTTOOLINFOW_V2_SIZE;
     ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -604,11 +615,22 @@ void ImageButton::EnsureTooltip() {
 
 void ImageButton::SetHint(const std::string& hint) {
     hint_ = hint;
+    UpdateTooltip();
+}
+
+void ImageButton::SetShortcut(const std::string& keys) {
+    shortcut_ = keys;
+    UpdateTooltip();
+}
+
+std::string ImageButton::TipText() const { return shortcut_.empty() ? hint_ : hint_ + " (" + shortcut_ + ")"; }
+
+void ImageButton::UpdateTooltip() {
     if (!tooltip_) {
         EnsureTooltip();
         return;
     }
-    std::wstring text = platform::Widen(hint_);
+    std::wstring text = platform::Widen(TipText());
     TOOLINFOW ti{};
     ti.cbSize = TTTOOLINFOW_V2_SIZE;
     ti.hwnd = OwnerForm().Handle();
@@ -624,16 +646,16 @@ void ImageButton::SetImages(std::shared_ptr<const Image> normal, std::shared_ptr
 }
 
 bool ImageButton::LoadFiles(const std::string& normalPath, const std::string& overPath) {
-    auto normal = Image::FromFile(normalPath);
-    auto over = Image::FromFile(overPath);
+    auto normal = Image::FromFile(normalPath, FormDpi());
+    auto over = Image::FromFile(overPath, FormDpi());
     if (!normal || !over) return false;
     SetImages(std::move(normal), std::move(over));
     return true;
 }
 
 bool ImageButton::LoadResources(int normalId, int overId, const char* type) {
-    auto normal = Image::FromResource(normalId, type);
-    auto over = Image::FromResource(overId, type);
+    auto normal = Image::FromResource(normalId, FormDpi(), type);
+    auto over = Image::FromResource(overId, FormDpi(), type);
     if (!normal || !over) return false;
     SetImages(std::move(normal), std::move(over));
     return true;
@@ -731,6 +753,17 @@ bool Picture::AccDoDefaultAction(int child) {
 std::optional<std::string> ImageButton::AccName(int child) {
     if (child == 0 && Text().empty() && !hint_.empty()) return hint_;
     return Picture::AccName(child);
+}
+
+std::optional<std::string> ImageButton::AccKeyboardShortcut(int child) {
+    if (child == 0 && !shortcut_.empty()) return shortcut_;
+    return std::nullopt;
+}
+
+bool LinkLabel::OnKeyPress() {
+    if (!enabled_) return false;
+    Click();
+    return true;
 }
 
 }  // namespace zq::ui

@@ -53,6 +53,7 @@ void FlatButton::Paint(HDC dc) {
             FillRect(dc, &line, text);
         }
     }
+    PaintFocus(dc, r);
 }
 
 std::optional<std::string> FlatButton::AccName(int child) {

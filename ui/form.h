@@ -184,6 +184,10 @@ public:
     void SetFocus();
     bool Focused() const;
     void Invalidate();
+    // Tab and Shift+Tab stop on it. Push buttons, boxes and lists always
+    // do; painted controls only when asked (a form the keyboard walks).
+    void SetTabStop(bool on);
+    bool TabStop() const { return tabStop_; }
 
 protected:
     friend class Form;
@@ -239,6 +243,7 @@ protected:
     unsigned anchors_ = kAnchorLeft | kAnchorTop;
     bool visible_ = true;
     bool enabled_ = true;
+    bool tabStop_ = false;
     std::string text_;
     FontSpec font_;
     bool fontSet_ = false;

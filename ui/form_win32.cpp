@@ -173,6 +173,7 @@ HWND Control::CreateChild(const char* windowClass, const std::string& text, DWOR
     style |= WS_CHILD;
     if (IsShowing()) style |= WS_VISIBLE;
     if (!enabled_) style |= WS_DISABLED;
+    if (tabStop_) style |= WS_TABSTOP;
     HMENU menuId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
     HWND wnd = CreateWindowExW(exStyle, platform::Widen(windowClass).c_str(), platform::Widen(text).c_str(), style,
                                b.left, b.top, b.width, b.height, form.Handle(), menuId, Instance(), nullptr);
@@ -180,6 +181,13 @@ HWND Control::CreateChild(const char* windowClass, const std::string& text, DWOR
     SetPropW(wnd, kControlProp, this);
     SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
     return wnd;
+}
+
+void Control::SetTabStop(bool on) {
+    tabStop_ = on;
+    if (!hwnd_) return;
+    const LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, on ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP)));
 }
 
 void Control::Subclass(HWND child) { SetWindowSubclass(child, Form::ChildProc, 1, reinterpret_cast<DWORD_PTR>(this)); }
@@ -536,10 +544,18 @@ void Form::SetTaskbarButton(bool shown) {
     if (wanted == ex) return;
     // The shell looks at the style when a window is shown.
     bool visible = IsWindowVisible(hwnd_);
+    // A window in use (switched from its own keys, say) stays in use, its
+    // focus where it was, although the hide passed both on.
+    const bool active = visible && GetActiveWindow() == hwnd_;
+    const HWND focus = active ? GetFocus() : nullptr;
     if (visible) ShowWindow(hwnd_, SW_HIDE);
     SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, wanted);
     SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    if (visible) ShowWindow(hwnd_, SW_SHOWNA);
+    if (visible) ShowWindow(hwnd_, active ? SW_SHOW : SW_SHOWNA);
+    if (active) {
+        SetForegroundWindow(hwnd_);
+        if (focus && IsWindow(focus) && (focus == hwnd_ || IsChild(hwnd_, focus))) ::SetFocus(focus);
+    }
 }
 
 bool Form::HasTaskbarButton() const {

@@ -10,9 +10,22 @@
 #include <mutex>
 #include <string>
 
+#include "ui/dpi.h"
 #include "ui/handles.h"
 
 namespace zq::ui {
+
+// Pictures drawn at a fixed size are drawn at 150 and 200 percent too, so
+// that a display of more dots per inch gets one of its own size instead of
+// a blurred enlargement. The variant of embedded picture `id` at 150 % is
+// resource id + 1000, at 200 % id + 2000; a picture file's variant is its
+// name with "_150" or "_200" before the extension.
+inline constexpr int kPictureScales[] = {100, 150, 200};
+// The drawn scale nearest to `dpi`; the larger one halfway between, since
+// shrinking keeps a picture sharper than enlarging.
+int PictureScaleFor(Dpi dpi);
+int PictureResourceId(int id, int scale);
+std::string PictureFileName(const std::string& path, int scale);
 
 class Image {
 public:
@@ -23,10 +36,21 @@ public:
     static std::shared_ptr<Image> FromFile(const std::string& path);
     static std::shared_ptr<Image> FromResource(int id, const char* type = RT_RCDATA,
                                                HMODULE module = nullptr);
-    static std::shared_ptr<Image> FromMemory(const void* data, size_t size);
+    static std::shared_ptr<Image> FromMemory(const void* data, size_t size, int scale = 100);
+    // The variant drawn nearest to `dpi`, else the nearest there is (the
+    // designed picture last).
+    static std::shared_ptr<Image> FromResource(int id, Dpi dpi, const char* type = RT_RCDATA,
+                                               HMODULE module = nullptr);
+    static std::shared_ptr<Image> FromFile(const std::string& path, Dpi dpi);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    // The size as designed (at 96 dpi), whatever scale it was drawn at:
+    // layouts scale it to their display as any designed length.
+    int Width() const { return width_ * 100 / scale_; }
+    int Height() const { return height_ * 100 / scale_; }
+    // The pixels it holds, and the percent of the designed size they are.
+    int PixelWidth() const { return width_; }
+    int PixelHeight() const { return height_; }
+    int Scale() const { return scale_; }
     // The premultiplied 32-bit top-down DIB section (owned by the image).
     HBITMAP Bitmap() const { return bitmap_.Get(); }
     // A copy of Bitmap() for whoever must own one (menus keep theirs).
@@ -55,6 +79,7 @@ private:
     mutable SIZE scaledSize_{};
     int width_ = 0;
     int height_ = 0;
+    int scale_ = 100;
 };
 
 }  // namespace zq::ui

@@ -7,7 +7,10 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <filesystem>
 #include <mutex>
@@ -56,6 +59,41 @@ bool EncoderClsid(const wchar_t* mime, CLSID& clsid) {
 
 }  // namespace detail
 
+int PictureScaleFor(Dpi dpi) {
+    const int wanted = MulDiv(dpi.Value(), 100, kDesignDpi);
+    int best = kPictureScales[0];
+    for (int scale : kPictureScales) {
+        if (std::abs(scale - wanted) <= std::abs(best - wanted)) best = scale;
+    }
+    return best;
+}
+
+int PictureResourceId(int id, int scale) { return scale == 100 ? id : id + (scale - 100) * 20; }
+
+std::string PictureFileName(const std::string& path, int scale) {
+    if (scale == 100) return path;
+    const size_t slash = path.find_last_of("\\/");
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+    return path.substr(0, dot) + "_" + std::to_string(scale) + path.substr(dot);
+}
+
+namespace {
+
+// The drawn scales to try for `dpi`: the nearest first, then the others by
+// their distance to it (the larger first when two are as far).
+std::vector<int> ScalesToTry(Dpi dpi) {
+    const int wanted = MulDiv(dpi.Value(), 100, kDesignDpi);
+    std::vector<int> scales(std::begin(kPictureScales), std::end(kPictureScales));
+    std::stable_sort(scales.begin(), scales.end(), [wanted](int a, int b) {
+        const int da = std::abs(a - wanted), db = std::abs(b - wanted);
+        return da != db ? da < db : a > b;
+    });
+    return scales;
+}
+
+}  // namespace
+
 UniqueBitmap Image::NewDib(int w, int h, void** bits) {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
@@ -90,7 +128,27 @@ std::shared_ptr<Image> Image::FromResource(int id, const char* type, HMODULE mod
     return FromMemory(data, size);
 }
 
-std::shared_ptr<Image> Image::FromMemory(const void* data, size_t size) {
+std::shared_ptr<Image> Image::FromResource(int id, Dpi dpi, const char* type, HMODULE module) {
+    for (int scale : ScalesToTry(dpi)) {
+        if (auto image = FromResource(PictureResourceId(id, scale), type, module)) {
+            image->scale_ = scale;
+            return image;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Image> Image::FromFile(const std::string& path, Dpi dpi) {
+    for (int scale : ScalesToTry(dpi)) {
+        if (auto image = FromFile(PictureFileName(path, scale))) {
+            image->scale_ = scale;
+            return image;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Image> Image::FromMemory(const void* data, size_t size, int scale) {
     if (!data || size == 0 || !detail::EnsureGdiplus()) return nullptr;
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, size);
     if (!mem) return nullptr;
@@ -102,7 +160,9 @@ std::shared_ptr<Image> Image::FromMemory(const void* data, size_t size) {
         GlobalFree(mem);
         return nullptr;
     }
-    return FromStream(stream.Get());
+    std::shared_ptr<Image> image = FromStream(stream.Get());
+    if (image && scale > 0) image->scale_ = scale;
+    return image;
 }
 
 std::shared_ptr<Image> Image::FromStream(void* streamPtr) {

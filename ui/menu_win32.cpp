@@ -15,7 +15,8 @@ int ImageList::Add(std::shared_ptr<const Image> image) {
     return Count() - 1;
 }
 
-int ImageList::AddResource(int id, const char* type) { return Add(Image::FromResource(id, type)); }
+// Menus are drawn at the system's dpi.
+int ImageList::AddResource(int id, const char* type) { return Add(Image::FromResource(id, Dpi::OfSystem(), type)); }
 
 HBITMAP ImageList::MenuBitmap(int index) const {
     if (index < 0 || index >= Count()) return nullptr;

@@ -30,8 +30,15 @@ protected:
         return false;
     }
     bool OnChildMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) final;
+    // Space or Enter while it has the keyboard focus; true when it acted
+    // (a button pressed, a link followed).
+    virtual bool OnKeyPress() { return false; }
+    // The dotted focus rectangle just inside `r` while it has the keyboard
+    // focus: painting ends with it.
+    void PaintFocus(HDC dc, RECT r) const;
 
 private:
+    bool OnKeyboardMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
     AccessibleLink access_{*this};
 };
 

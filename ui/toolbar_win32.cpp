@@ -198,8 +198,8 @@ void ToolBar::Paint(HDC dc) {
                 UniqueMemoryDc mem(CreateCompatibleDC(dc));
                 SelectScope sel(mem.Get(), picture->Bitmap());
                 BLENDFUNCTION blend{AC_SRC_OVER, 0, 85, AC_SRC_ALPHA};
-                AlphaBlend(dc, img.left, img.top, imageSize, imageSize, mem.Get(), 0, 0, picture->Width(),
-                           picture->Height(), blend);
+                AlphaBlend(dc, img.left, img.top, imageSize, imageSize, mem.Get(), 0, 0,
+                           picture->PixelWidth(), picture->PixelHeight(), blend);
             } else {
                 picture->Draw(dc, img);
             }

@@ -87,7 +87,7 @@ void TKelm::BuildResultsArea() {
             continue;
         }
         ui::ToolBar::Item item;
-        item.image = ui::Image::FromResource(t.image);
+        item.image = ui::Image::FromResource(t.image, GetDpi());
         item.caption = t.caption;
         item.hint = kToolHints[hint++];
         item.group = t.group;
@@ -118,16 +118,24 @@ void TKelm::BuildResultsArea() {
     BoxButton.SetHint(kBoxButtonHint);
     PinButton.SetHint(kPinButtonHint);
     CloseButton.SetHint(kCloseButtonHint);
+    // The keys that do what the title buttons do (OnKeyDown).
+    MenuButton.SetShortcut("F10");
+    BoxButton.SetShortcut("Ctrl+B");
+    PinButton.SetShortcut("Ctrl+P");
+    CloseButton.SetShortcut("Esc");
     for (TitleButton* b : {&BoxButton, &PinButton, &CloseButton}) b->SetAnchors(ui::kAnchorTop | ui::kAnchorRight);
-    MenuButton.LoadResources(ZQ_IDR_BUTTON_MENU, ZQ_IDR_BUTTON_MENU_OVER);
-    CloseButton.LoadResources(ZQ_IDR_BUTTON_CLOSE, ZQ_IDR_BUTTON_CLOSE_OVER);
+    LoadTitlePictures();
     MenuButton.onClick = [this] { MenuButtonClick(); };
     BoxButton.onClick = [this] { BoxImageClick(); };
     PinButton.onClick = [this] { PinImageClick(); };
     CloseButton.onClick = [this] { CloseImageClick(); };
+}
 
+void TKelm::LoadTitlePictures() {
+    MenuButton.LoadResources(ZQ_IDR_BUTTON_MENU, ZQ_IDR_BUTTON_MENU_OVER);
+    CloseButton.LoadResources(ZQ_IDR_BUTTON_CLOSE, ZQ_IDR_BUTTON_CLOSE_OVER);
     for (size_t i = 0; i < framePictures_.size(); ++i) {
-        framePictures_[i] = ui::Image::FromResource(ZQ_IDR_FRAME_FIRST + static_cast<int>(i));
+        framePictures_[i] = ui::Image::FromResource(ZQ_IDR_FRAME_FIRST + static_cast<int>(i), GetDpi());
     }
 }
 
@@ -148,6 +156,10 @@ void TKelm::OnDpiChanged(ui::Dpi previous) {
     if (minHeight_ > 0) minHeight_ = GetDpi().From(previous, minHeight_);
     ResultList.SetItemHeight(GetListBoxItemHeight());
     if (NothingFound.Visible()) CentreNothingFound();
+    // The pictures drawn for the new dpi.
+    LoadTitlePictures();
+    LoadPinPictures(false);
+    LoadBoxPictures(false);
 }
 
 void TKelm::ListBoxDrawItem(int index, HDC dc, const RECT& rect, UINT state) {
@@ -214,8 +226,15 @@ bool TKelm::OnKeyDown(UINT vk, bool alt) {
         MenuButtonClick();
         return true;
     }
+    // F6 goes over to the details popup, as it goes between the panes of a
+    // window elsewhere; the popup's buttons have no other way from the keys.
+    if (vk == VK_F6 && !ctrl && !alt && !shift && ViewerFromKeyboard()) return true;
     if (!ctrl || alt || shift) return false;
     switch (vk) {
+    // The pin and the taskbar switch of the title, whose pictures only the
+    // pointer reaches.
+    case 'P': PinButton.Click(); return true;
+    case 'B': BoxButton.Click(); return true;
     case 'S': ToolBar1.Click(kView1); return true;
     case 'M': ToolBar1.Click(kView2); return true;
     case 'L': ToolBar1.Click(kView3); return true;

@@ -6,6 +6,7 @@
 #include "app/kelm.h"
 
 #include "app/program.h"
+#include "app/results/result_actions.h"
 #include "app/transfer/clipboard_files.h"
 #include "app/transfer/file_operations.h"
 #include "platform/failure_log.h"
@@ -63,6 +64,29 @@ void TKelm::FocusResults() {
     if (!Created() || !IsVisible()) return;
     SetForegroundWindow(Handle());
     if (ResultList.Visible()) ResultList.SetFocus();
+}
+
+bool TKelm::ViewerFromKeyboard() {
+    try {
+        if (Opts.FileDetails == 0 || !ResultList.Focused()) return false;
+        const int index = ResultList.ItemIndex();
+        TResult* result = ResultList.ResultAt(index);
+        if (!result || result->Missing) return false;
+        TViewer& viewer = program_.Viewer;
+        if (!ViewerVisible() || viewer.Shown().path != result->Path) {
+            if (!PathExists(result->Path)) return false;
+            // Beside the item, as the pointer resting on it would place it.
+            RECT item{};
+            SendMessageW(ResultList.Handle(), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+            POINT centre{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+            ClientToScreen(ResultList.Handle(), &centre);
+            if (!OpenViewer(*result, centre, false) || !ViewerVisible()) return false;
+        }
+        return viewer.TakeFocus();
+    } catch (...) {
+        platform::LogSwallowedFailure("ViewerFromKeyboard");
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "app/kelm.h"
@@ -35,6 +36,7 @@ ui::FormOptions ViewerOptions() {
     o.font = ui::FontSpec{}.Face("MS Sans Serif").Size(8);
     o.taskbarButton = false;
     o.topMost = true;
+    o.keyPreview = true;  // Esc and F6 from any of its buttons
     return o;
 }
 
@@ -108,7 +110,9 @@ void IconBox::Paint(HDC dc) {
     RECT r{};
     GetClientRect(hwnd_, &r);
     FillRect(dc, &r, OwnerForm().BackgroundBrush());
-    if (icon_) DrawIconEx(dc, 0, 0, icon_.Get(), 32, 32, 0, nullptr, DI_NORMAL);
+    // 32 pixels as designed, at the popup's dpi.
+    const int size = Scale(32);
+    if (icon_) DrawIconEx(dc, 0, 0, icon_.Get(), size, size, 0, nullptr, DI_NORMAL);
 }
 
 InfoBox::InfoBox(ui::Container& parent, ui::Bounds bounds, bool scrollBar)
@@ -168,6 +172,13 @@ TViewer::TViewer(TKelm& kelm)
     PinOut.SetHint("Keep this window on screen");
     PinIn.LoadResource(ZQ_IDR_VIEWER_PIN_IN);
     PinIn.SetHint("Stop keeping this window on screen");
+    // The keyboard's stops, in the order they are read: name, path, the
+    // file's and the folder's operations, the link, the pin.
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&SpeedButton6, &SpeedButton7, &SpeedButton1,
+                                                              &SpeedButton2, &SpeedButton3, &SpeedButton4,
+                                                              &SpeedButton5, &HideLabel, &PinOut, &PinIn}) {
+        c->SetTabStop(true);
+    }
 
     SpeedButton1.onClick = [this] { SpeedButton1Click(); };
     SpeedButton2.onClick = [this] { SpeedButton2Click(); };
@@ -313,6 +324,33 @@ void TViewer::PinInClick() {
     kelm_.Opts.Pinned = 0;
     ShowPinButtons(false);
     kelm_.FocusResults();
+}
+
+bool TViewer::TakeFocus() {
+    if (!IsVisible()) return false;
+    for (ui::Control* c : Children()) {
+        if (!c->TabStop() || !c->IsShowing() || !c->Enabled()) continue;
+        SetForegroundWindow(Handle());
+        c->SetFocus();
+        return c->Focused();
+    }
+    return false;
+}
+
+bool TViewer::HoldsFocus() const {
+    const HWND focus = GetFocus();
+    return Handle() && focus && (focus == Handle() || IsChild(Handle(), focus));
+}
+
+void TViewer::OnHide() {
+    if (HoldsFocus()) kelm_.FocusResults();
+}
+
+bool TViewer::OnKeyDown(UINT vk, bool alt) {
+    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    if (alt || ctrl || (vk != VK_ESCAPE && vk != VK_F6)) return false;
+    kelm_.FocusResults();
+    return true;
 }
 
 void TViewer::Paint(HDC dc) {

@@ -111,6 +111,16 @@ public:
     // selected item of the list, in list order.
     std::vector<std::string> ChosenPaths() const;
 
+    // --- The keyboard ------------------------------------------------------------
+    // The popup never takes the focus from the pointer; the results window
+    // hands it over (F6, as between the panes of a window): the focus goes
+    // to the first of its buttons, Tab walks them, Space or Enter presses,
+    // and Esc or F6 gives the focus back to the results. False when it
+    // could not take it (not shown).
+    bool TakeFocus();
+    // The focus is on one of the popup's controls.
+    bool HoldsFocus() const;
+
     // --- Handlers ---------------------------------------------------------------
     void FormCreate();
     void FormShow();
@@ -160,6 +170,9 @@ public:
 protected:
     void OnCreate() override { FormCreate(); }
     void OnShow() override { FormShow(); }
+    // Hidden while it holds the focus: the results take it back.
+    void OnHide() override;
+    bool OnKeyDown(UINT vk, bool alt) override;
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:

@@ -501,6 +501,41 @@ TEST_F(BandAtDpi, Measure) {
             SaveScreenshot(std::string(band.tool ? "band_tool" : "band_desk") + "_" + std::to_string(dpi) + ".png",
                            &strip);
         }
+
+        // The samples window the band opens takes the band's dpi: its size
+        // and its Close button's size and place scaled.
+        HWND samplesButton = nullptr;
+        host->Run([&] {
+            HWND filters = GetWindow(GetWindow(host->BandWindow(), GW_CHILD), GW_HWNDLAST);
+            samplesButton = GetWindow(filters, GW_HWNDPREV);
+        });
+        PostMessageA(samplesButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+        PostMessageA(samplesButton, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+        HWND samples = WaitForWindow("TSamplesForm");
+        ASSERT_NE(samples, nullptr);
+        // Its controls are made on its own thread, the window shown last.
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(samples) != FALSE; }));
+        RECT client{};
+        GetClientRect(samples, &client);
+        EXPECT_NEAR(client.right, scaled(band.tool ? 574 : 570), 2);
+        EXPECT_NEAR(client.bottom, scaled(band.tool ? 427 : 423), 2);
+        HWND close = FindWindowExA(samples, nullptr, "Button", "&Close");
+        ASSERT_NE(close, nullptr);
+        RECT button{};
+        GetWindowRect(close, &button);
+        MapWindowPoints(nullptr, samples, reinterpret_cast<POINT*>(&button), 2);
+        EXPECT_NEAR(button.right - button.left, scaled(75), 1);
+        EXPECT_NEAR(button.bottom - button.top, scaled(25), 1);
+        EXPECT_NEAR(client.right - button.left, scaled(91), 2);
+        EXPECT_NEAR(client.bottom - button.top, scaled(35), 2);
+        if (dpi != 96 && !band.tool) {
+            PumpUntil([] { return false; }, 300);
+            RECT shown{};
+            GetWindowRect(samples, &shown);
+            SaveScreenshot("band_samples_" + std::to_string(dpi) + ".png", &shown);
+        }
+        PostMessageA(close, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(samples); }));
         host.reset();
     }
 }

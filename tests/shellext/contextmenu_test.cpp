@@ -20,6 +20,8 @@
 #include "tests/shellext/menu_test_util.h"
 #include "tests/support/test_util.h"
 #include "tests/shellext/registration.h"
+#include "tests/support/dpi_run.h"
+#include "ui/dpi.h"
 
 namespace zq::test {
 namespace {
@@ -666,6 +668,60 @@ TEST_F(FavouritesDialogTest, OkWritesTheListAndCancelLeavesTheFile) {
     ASSERT_TRUE(Closed(dialog));
     EXPECT_EQ(IniValue("Count"), "0");
     EXPECT_EQ(Favourites(), "");
+}
+
+// The dialog at 96, 144 and 192 dpi, each in a process of its own started
+// at that dpi: the dialog and its controls at their scaled sizes and places.
+TEST(FavouritesDisplayScale, TheDialogScalesWithTheDpi) {
+    for (int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        EXPECT_TRUE(RunTestAtDpi("FavouritesAtDpi.Measure", dpi));
+    }
+}
+
+using FavouritesAtDpi = FavouritesDialogTest;
+
+TEST_F(FavouritesAtDpi, Measure) {
+    const int dpi = ChildDpi();
+    if (dpi == 0) GTEST_SKIP() << "run at each dpi by FavouritesDisplayScale";
+    ui::BecomePerMonitorDpiAware();
+    ASSERT_EQ(ui::Dpi::OfWindow(nullptr).Value(), dpi) << "the process did not start at that dpi";
+    auto scaled = [&](int designed) { return MulDiv(designed, dpi, 96); };
+    HWND dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    EXPECT_NEAR(client.right, scaled(477), 2);
+    EXPECT_NEAR(client.bottom, scaled(269), 2);
+    struct Part {
+        HWND wnd;
+        RECT designed;  // left, top, width, height
+    } const parts[] = {
+        {List(dialog), {8, 8, 353, 217}},
+        {FindWindowExA(dialog, nullptr, "Button", "&Add keyword..."), {368, 8, 105, 25}},
+        {FindWindowExA(dialog, nullptr, "Button", "&Delete keyword"), {368, 72, 105, 25}},
+        {FindWindowExA(dialog, nullptr, "Button", "&OK"), {208, 240, 75, 25}},
+        {FindWindowExA(dialog, nullptr, "Button", "&Cancel"), {288, 240, 73, 25}},
+    };
+    for (const Part& p : parts) {
+        SCOPED_TRACE(testing::Message() << p.designed.left << "," << p.designed.top);
+        ASSERT_NE(p.wnd, nullptr);
+        RECT r{};
+        GetWindowRect(p.wnd, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_NEAR(r.left, scaled(p.designed.left), 1);
+        EXPECT_NEAR(r.top, scaled(p.designed.top), 1);
+        EXPECT_NEAR(r.right - r.left, scaled(p.designed.right), 1);
+        EXPECT_NEAR(r.bottom - r.top, scaled(p.designed.bottom), 2);
+    }
+    if (dpi != 96) {
+        PumpUntil([] { return false; }, 300);
+        RECT shown{};
+        GetWindowRect(dialog, &shown);
+        SaveScreenshot("contextmenu_favourites_" + std::to_string(dpi) + ".png", &shown);
+    }
+    Click(dialog, "&Cancel");
+    EXPECT_TRUE(Closed(dialog));
 }
 
 TEST_F(FavouritesDialogTest, AddAndEditAskForTheName) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 namespace zq::ui {
 namespace {
@@ -328,6 +329,71 @@ TEST(Image, LoadsTheEmbeddedJpegsAndPngs) {
         EXPECT_EQ(image->Height(), c.height);
     }
     EXPECT_FALSE(Image::FromResource(9999));
+}
+
+// Pictures drawn at a fixed size come at 150 and 200 % as well; a loader
+// takes the one nearest to the window's dpi, the larger when halfway, and
+// whatever there is nearest when that one is missing.
+TEST(Image, TheVariantNearestToTheDpiIsLoaded) {
+    struct Scale {
+        int dpi;
+        int scale;
+    } const scales[] = {{72, 100}, {96, 100}, {119, 100}, {120, 150}, {144, 150}, {167, 150},
+                        {168, 200}, {192, 200}, {288, 200}};
+    for (const Scale& c : scales) EXPECT_EQ(PictureScaleFor(Dpi(c.dpi)), c.scale) << c.dpi;
+    EXPECT_EQ(PictureFileName("C:\\b\\pin_in.jpg", 150), "C:\\b\\pin_in_150.jpg");
+    EXPECT_EQ(PictureFileName("C:\\b.x\\pin", 200), "C:\\b.x\\pin_200");
+    EXPECT_EQ(PictureFileName("C:\\b\\pin_in.jpg", 100), "C:\\b\\pin_in.jpg");
+
+    struct Embedded {
+        int id;
+        int dpi;
+        int scale;         // of the picture loaded
+        int pixelWidth, pixelHeight;
+        int width, height;  // as designed
+    } const embedded[] = {
+        {ZQ_IDR_BUTTON_CLOSE, 96, 100, 16, 17, 16, 17},     {ZQ_IDR_BUTTON_CLOSE, 144, 150, 24, 26, 16, 17},
+        {ZQ_IDR_BUTTON_CLOSE, 192, 200, 32, 34, 16, 17},    {ZQ_IDR_MENU_SHOW, 144, 150, 24, 24, 16, 16},
+        {ZQ_IDR_TOOL_VIEW1, 192, 200, 48, 48, 24, 24},      {ZQ_IDR_VIEWER_CUT, 192, 200, 32, 32, 16, 16},
+        {ZQ_IDR_FRAME_FIRST, 144, 150, 251, 32, 167, 21},   {ZQ_IDR_FRAME_FIRST + 11, 192, 200, 52, 12, 26, 6},
+        {ZQ_IDR_WIZARD, 192, 100, 164, 314, 164, 314},  // drawn once only
+    };
+    for (const Embedded& c : embedded) {
+        SCOPED_TRACE(testing::Message() << c.id << " at " << c.dpi);
+        auto image = Image::FromResource(c.id, Dpi(c.dpi));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->Scale(), c.scale);
+        EXPECT_EQ(image->PixelWidth(), c.pixelWidth);
+        EXPECT_EQ(image->PixelHeight(), c.pixelHeight);
+        EXPECT_EQ(image->Width(), c.width);
+        EXPECT_EQ(image->Height(), c.height);
+    }
+
+    // Files: the designed one and, here, only the 200 % one beside it.
+    HRSRC res = FindResourceA(nullptr, MAKEINTRESOURCEA(ZQ_IDR_BUTTON_CLOSE), RT_RCDATA);
+    HRSRC big = FindResourceA(nullptr, MAKEINTRESOURCEA(PictureResourceId(ZQ_IDR_BUTTON_CLOSE, 200)), RT_RCDATA);
+    ASSERT_TRUE(res && big);
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    const std::string file = std::string(tmp) + "zq_scaled_picture.jpg";
+    for (const auto& [path, from] : {std::pair{file, res}, std::pair{PictureFileName(file, 200), big}}) {
+        std::ofstream(path, std::ios::binary)
+            .write(static_cast<const char*>(LockResource(LoadResource(nullptr, from))), SizeofResource(nullptr, from));
+    }
+    struct FromFile {
+        int dpi;
+        int scale;
+    } const files[] = {{96, 100}, {144, 200}, {192, 200}};
+    for (const FromFile& c : files) {
+        SCOPED_TRACE(c.dpi);
+        auto image = Image::FromFile(file, Dpi(c.dpi));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->Scale(), c.scale);
+        EXPECT_EQ(image->Width(), 16);
+    }
+    DeleteFileA(file.c_str());
+    DeleteFileA(PictureFileName(file, 200).c_str());
+    EXPECT_FALSE(Image::FromFile(file, Dpi(192)));
 }
 
 TEST(Image, DecodesPixelsWithPremultipliedAlpha) {

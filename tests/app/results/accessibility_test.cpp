@@ -10,6 +10,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -358,6 +359,53 @@ TEST_F(ResultsAccessibility, F10OpensTheMainMenu) {
     MSG msg{k.ResultList.Handle(), WM_SYSKEYDOWN, VK_F10, 0, 0, {}};
     EXPECT_TRUE(k.PreTranslate(msg));
     EXPECT_TRUE(opened);
+}
+
+// The title's pin and taskbar switch answer keys of their own, and every
+// title button tells its key in its tooltip and to screen readers.
+TEST_F(ResultsAccessibility, TitleButtonsHaveKeysThatPressThem) {
+    app::TKelm& k = ShowResults("report");
+    ASSERT_EQ(k.Opts.KelmPinned, 0);
+    ASSERT_EQ(k.Opts.BlockInTaskBar, 1);
+    const auto pinned = [&] { return k.Opts.KelmPinned == 1 && k.TopMost(); };
+    const auto inTaskbar = [&] { return k.Opts.BlockInTaskBar == 0 && k.HasTaskbarButton(); };
+    struct Case {
+        app::TitleButton* button;
+        const char* keys;
+        UINT vk;  // with Ctrl; 0: the key is tested elsewhere
+        std::function<bool()> on;
+    } const cases[] = {
+        {&k.PinButton, "Ctrl+P", 'P', pinned},
+        {&k.BoxButton, "Ctrl+B", 'B', inTaskbar},
+        {&k.MenuButton, "F10", 0, nullptr},
+        {&k.CloseButton, "Esc", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(c.button->TipText(), c.button->Hint() + " (" + c.keys + ")");
+        AccessibleRef object = ClientObject(c.button->Handle());
+        ASSERT_TRUE(object);
+        BSTR shortcut = nullptr;
+        ASSERT_EQ(object->get_accKeyboardShortcut(ChildId(0), &shortcut), S_OK);
+        EXPECT_EQ(TakeText(shortcut), c.keys);
+        EXPECT_EQ(ReadWindow(c.button->Handle()).name, c.button->Hint()) << "the name stays the hint alone";
+        if (!c.vk) continue;
+        // Switched on and off again from the list, which keeps the focus.
+        for (bool expected : {true, false}) {
+            k.ResultList.SetFocus();
+            PressThroughLoop(c.vk, true);
+            EXPECT_EQ(c.on(), expected);
+            EXPECT_TRUE(k.ResultList.Focused());
+        }
+    }
+    // The letters alone switch nothing.
+    for (UINT vk : {'P', 'B'}) {
+        k.ResultList.SetFocus();
+        PressThroughLoop(vk, false);
+    }
+    EXPECT_FALSE(pinned());
+    EXPECT_FALSE(inTaskbar());
+    EXPECT_EQ(app::ReadOptions(File("options.ini"), '.').KelmPinned, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,16 +8,19 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "app/frame/frame.h"
 #include "app/results/results_view.h"
 #include "app/search_box.h"
+#include "app/viewer/viewer.h"
 #include "shellext/bands/band_form.h"
 #include "tests/app/results/results_fixture.h"
 #include "tests/support/dpi_run.h"
 #include "ui/application.h"
 #include "ui/handles.h"
+#include "ui/image.h"
 #include "ui/screenshot.h"
 
 namespace zq::test {
@@ -81,6 +84,7 @@ TEST_F(ResultsAtDpi, Measure) {
     const int dpi = ChildDpi();
     if (dpi == 0) GTEST_SKIP() << "run at each dpi by ResultsDisplayScale";
     ASSERT_TRUE(ui::BecomePerMonitorDpiAware() || dpi == 96);
+    CopyButtonPictures(ZQ_PROGRAM_DIR_UNIX, folder);
     app::TKelm& k = ShowResults("report");
     ASSERT_EQ(ui::Dpi::OfWindow(k.Handle()).Value(), dpi) << "the process did not start at that dpi";
     EXPECT_EQ(k.GetDpi().Value(), dpi);
@@ -133,11 +137,74 @@ TEST_F(ResultsAtDpi, Measure) {
 
     const std::string at = std::to_string(dpi);
     EXPECT_TRUE(ui::SaveWindowImage(box->Handle(), ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, "dpi-" + at + "-box")));
+    box->Hide();
+    k.Show();
+    k.Go("re", {}, "");
+    ui::PumpMessagesFor(400);
+
+    // The title's pictures are those drawn for this dpi, shown pixel for
+    // pixel: the title's navy top edge is whole rows, sharp against the blue
+    // below it (an enlarged picture would blur them into each other).
+    const int scale = ui::PictureScaleFor(k.GetDpi());
+    EXPECT_EQ(scale, dpi == 96 ? 100 : dpi == 144 ? 150 : 200);
+    for (const app::TitleButton* b : {&k.MenuButton, &k.BoxButton, &k.PinButton, &k.CloseButton}) {
+        SCOPED_TRACE(b->Name());
+        ASSERT_TRUE(b->GetImage());
+        EXPECT_EQ(b->GetImage()->Scale(), scale);
+        EXPECT_EQ(b->GetImage()->PixelWidth(), Width(b->Handle()));
+        EXPECT_TRUE(Scaled(b->GetImage()->PixelHeight(), 17, dpi, 1));
+    }
+    {
+        const RECT w = k.WindowRect();
+        ui::WindowDc screen(nullptr);
+        const int x = w.left + k.Scale(140);  // in up_left, right of the caption
+        const int edge = (scale + 50) / 100;  // rows of the designed one, rounded half up
+        for (int y = 0; y <= edge; ++y) {
+            SCOPED_TRACE(y);
+            const COLORREF c = GetPixel(screen.Get(), x, w.top + y);
+            if (y < edge) EXPECT_LT(GetBValue(c), 0x8a) << "navy " << std::hex << c;
+            else EXPECT_GT(GetBValue(c), 0x98) << "title blue " << std::hex << c;
+        }
+    }
+
+    // The details popup and its controls, each at its scaled place and size.
+    TResult* first = k.ResultList.ResultAt(0);
+    ASSERT_NE(first, nullptr);
+    const RECT w = k.WindowRect();
+    ASSERT_TRUE(k.OpenViewer(*first, POINT{w.left + k.Scale(100), w.top + k.Scale(150)}, false));
+    app::TViewer& viewer = program->Viewer;
+    ASSERT_TRUE(viewer.IsVisible());
+    EXPECT_EQ(viewer.GetDpi().Value(), dpi);
+    EXPECT_TRUE(Scaled(viewer.ClientWidth(), app::TViewer::kWidth, dpi, 1));
+    EXPECT_TRUE(Scaled(viewer.ClientHeight(), app::TViewer::kHeight, dpi, 1));
+    struct Part {
+        const ui::Control* control;
+        ui::Bounds designed;
+    } const parts[] = {
+        {&viewer.SpeedButton6, {48, 8, 16, 16}},   {&viewer.NameMemo, {72, 8, 185, 41}},
+        {&viewer.PathMemo, {32, 64, 233, 33}},     {&viewer.SpeedButton3, {168, 120, 81, 22}},
+        {&viewer.SpeedButton5, {136, 160, 113, 22}}, {&viewer.AttributesValue, {80, 248, 185, 17}},
+        {&viewer.HideLabel, {8, 272, 150, 13}},    {&viewer.PinOut, {256, 2, 16, 16}},
+    };
+    for (const Part& p : parts) {
+        SCOPED_TRACE(testing::Message() << p.designed.left << "," << p.designed.top);
+        const ui::Bounds b = p.control->GetBounds();
+        EXPECT_TRUE(Scaled(b.left, p.designed.left, dpi, 1));
+        EXPECT_TRUE(Scaled(b.top, p.designed.top, dpi, 1));
+        EXPECT_TRUE(Scaled(b.width, p.designed.width, dpi, 1));
+        EXPECT_TRUE(Scaled(b.height, p.designed.height, dpi, 1));
+    }
+    for (const ui::ImageButton* b : std::initializer_list<const ui::ImageButton*>{&viewer.SpeedButton1, &viewer.PinOut}) {
+        ASSERT_TRUE(b->GetImage());
+        EXPECT_EQ(b->GetImage()->Scale(), scale);
+        EXPECT_TRUE(Scaled(b->GetImage()->PixelWidth(), 16, dpi, 0));
+    }
+    EXPECT_TRUE(Scaled(TextHeight(viewer.NameMemo.Handle()), 12, dpi, 1));  // Verdana 9 pt at 96 dpi
+    ui::PumpMessagesFor(300);
+    EXPECT_TRUE(ui::SaveWindowImage(viewer.Handle(), ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, "dpi-" + at + "-viewer")));
+    viewer.Hide();
+
     if (dpi != 96) {
-        box->Hide();
-        k.Show();
-        k.Go("re", {}, "");
-        ui::PumpMessagesFor(400);
         EXPECT_TRUE(ui::SaveWindowImage(k.Handle(), ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, "dpi-" + at + "-results")));
         k.View3ActionExecute();
         ui::PumpMessagesFor(400);

@@ -4,6 +4,8 @@
 
 #include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
+#include "ui/application.h"
+#include "ui/image.h"
 
 namespace zq::test {
 namespace {
@@ -49,6 +51,36 @@ void PressWithCtrl(HWND window, UINT vk) {
     SendMessageA(window, WM_KEYDOWN, vk, 1);
     keyboard[VK_CONTROL] = 0;
     SetKeyboardState(keyboard);
+}
+
+void PressThroughLoop(UINT vk, bool ctrl) {
+    BYTE keyboard[256] = {};
+    GetKeyboardState(keyboard);
+    keyboard[VK_CONTROL] = ctrl ? 0x80 : 0;
+    SetKeyboardState(keyboard);
+    const HWND target = GetFocus();
+    PostMessageW(target, WM_KEYDOWN, vk, 1);
+    PostMessageW(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001));
+    ui::ProcessMessages();
+    keyboard[VK_CONTROL] = 0;
+    SetKeyboardState(keyboard);
+}
+
+void CopyButtonPictures(const std::string& fromUnix, const std::string& programFolder) {
+    std::string from = "\\\\?\\unix" + fromUnix + "/graphics/buttons/";
+    for (char& c : from) {
+        if (c == '/') c = '\\';
+    }
+    const std::string to = programFolder + "graphics\\buttons\\";
+    CreateDirectoryA((programFolder + "graphics").c_str(), nullptr);
+    CreateDirectoryA(to.c_str(), nullptr);
+    for (const char* name : {"pin_out", "pin_out_over", "pin_in", "pin_in_over", "taskbar_on", "taskbar_on_over",
+                             "taskbar_off", "taskbar_off_over"}) {
+        for (int scale : ui::kPictureScales) {
+            const std::string file = ui::PictureFileName(std::string(name) + ".jpg", scale);
+            EXPECT_TRUE(CopyFileA((from + file).c_str(), (to + file).c_str(), FALSE)) << file;
+        }
+    }
 }
 
 ResultsTest::ResultsTest() {

@@ -27,6 +27,14 @@ private:
 
 // `vk` pressed on `window` while Ctrl is held (as the thread's key state says).
 void PressWithCtrl(HWND window, UINT vk);
+// `vk` pressed on the window with the focus and carried through the
+// program's own message loop (the forms' key preview and dialog keys
+// first), with Ctrl held as the thread's key state says when `ctrl`.
+void PressThroughLoop(UINT vk, bool ctrl = false);
+
+// The pin and taskbar pictures (at every scale they are drawn at) from the
+// built program folder (`fromUnix`, a host path) into `programFolder`.
+void CopyButtonPictures(const std::string& fromUnix, const std::string& programFolder);
 
 class ResultsTest : public AppTest {
 protected:

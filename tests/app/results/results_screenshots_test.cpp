@@ -25,24 +25,8 @@ void Shoot(ui::Form& form, const std::string& name) {
 
 using ResultsScreenshots = ResultsTest;
 
-// The pin and taskbar pictures, as the program folder holds them.
-void CopyButtonPictures(const std::string& programFolder) {
-    std::string from = std::string("\\\\?\\unix") + ZQ_PROGRAM_DIR_UNIX + "/graphics/buttons/";
-    for (char& c : from) {
-        if (c == '/') c = '\\';
-    }
-    const std::string to = programFolder + "graphics\\buttons\\";
-    CreateDirectoryA((programFolder + "graphics").c_str(), nullptr);
-    CreateDirectoryA(to.c_str(), nullptr);
-    for (const char* name : {"pin_out", "pin_out_over", "pin_in", "pin_in_over", "taskbar_on", "taskbar_on_over",
-                             "taskbar_off", "taskbar_off_over"}) {
-        const std::string file = std::string(name) + ".jpg";
-        EXPECT_TRUE(CopyFileA((from + file).c_str(), (to + file).c_str(), FALSE)) << file;
-    }
-}
-
 TEST_F(ResultsScreenshots, LayoutsPanelAndDialogs) {
-    CopyButtonPictures(folder);
+    CopyButtonPictures(ZQ_PROGRAM_DIR_UNIX, folder);
     app::Program& p = StartWithDrive();
     app::TKelm& k = p.Kelm;
     k.Show();
@@ -117,7 +101,7 @@ TEST_F(ResultsScreenshots, NamesInAnyScript) {
 // bar, list (the hover row, a selected row, a missing result) in the
 // system's colours.
 TEST_F(ResultsScreenshots, HighContrast) {
-    CopyButtonPictures(folder);
+    CopyButtonPictures(ZQ_PROGRAM_DIR_UNIX, folder);
     app::TKelm& k = StartWithDrive().Kelm;
     struct Forced {
         Forced() { ui::ForceHighContrast(true); }

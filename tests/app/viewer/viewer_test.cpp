@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "tests/app/transfer/clipboard_reader.h"
 #include "tests/support/test_util.h"
 #include "ui/application.h"
+#include "ui/handles.h"
 #include "ui/screenshot.h"
 
 namespace zq::test {
@@ -397,6 +399,126 @@ TEST_F(ViewerTest, DontShowThisWindowTellsHowToRestoreItAndSwitchesTheDetailsOff
     EXPECT_FALSE(k.Displaydetailedfileinformation1->Checked());
     EXPECT_EQ(IniValue(OptionsText(), "FileDetails"), "0");
     EXPECT_FALSE(Viewer().IsVisible());
+}
+
+// ---------------------------------------------------------------------------
+// The keyboard
+
+// The window's client area as drawn now (WM_PRINTCLIENT), pixel by pixel.
+std::vector<COLORREF> DrawnPixels(HWND wnd) {
+    RECT r{};
+    GetClientRect(wnd, &r);
+    ui::WindowDc screen(nullptr);
+    ui::UniqueMemoryDc mem(CreateCompatibleDC(screen.Get()));
+    ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), r.right, r.bottom));
+    ui::SelectScope select(mem.Get(), bitmap.Get());
+    SendMessageW(wnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem.Get()), PRF_CLIENT | PRF_ERASEBKGND);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < r.bottom; ++y) {
+        for (int x = 0; x < r.right; ++x) pixels.push_back(GetPixel(mem.Get(), x, y));
+    }
+    return pixels;
+}
+
+// F6 on the list hands the keys to the popup for the focused item; Tab
+// walks its buttons, link and pin with the focus drawn, Enter and Space
+// press, Esc and F6 give the keys back to the list. The pointer's way
+// stays as it was: a click on a button leaves the results window active.
+TEST_F(ViewerTest, F6HandsTheKeysToThePopupWhoseButtonsTabEnterAndSpaceReach) {
+    app::TKelm& k = ShowResults("report");
+    app::TViewer& v = Viewer();
+    const int small = IndexOf("report small.txt");
+    Select({small});
+    k.ResultList.SetItemIndex(small);
+    k.ResultList.SetFocus();
+    ASSERT_FALSE(v.IsVisible());
+    PressThroughLoop(VK_F6);
+    ASSERT_TRUE(v.IsVisible()) << "opened for the focused item";
+    EXPECT_EQ(v.Shown().name, "report small.txt");
+    EXPECT_TRUE(v.SpeedButton6.Focused());
+    EXPECT_EQ(GetActiveWindow(), v.Handle());
+
+    // Tab order: name, path, the file's three, the folder's two, the link,
+    // the pin that shows (the other is passed over), and round again.
+    const ui::Control* const order[] = {&v.SpeedButton7, &v.SpeedButton1, &v.SpeedButton2, &v.SpeedButton3,
+                                        &v.SpeedButton4, &v.SpeedButton5, &v.HideLabel,    &v.PinOut,
+                                        &v.SpeedButton6};
+    for (size_t i = 0; i < std::size(order); ++i) {
+        SCOPED_TRACE(i);
+        PressThroughLoop(VK_TAB);
+        EXPECT_TRUE(order[i]->Focused());
+    }
+
+    // The focus is drawn: a button looks different with it.
+    struct Look {
+        const char* what;
+        const ui::Control* control;
+    } const looks[] = {{"button", &v.SpeedButton2}, {"picture", &v.PinOut}, {"link", &v.HideLabel}};
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.what);
+        SetFocus(v.SpeedButton6.Handle());
+        const std::vector<COLORREF> without = DrawnPixels(l.control->Handle());
+        SetFocus(l.control->Handle());
+        EXPECT_NE(DrawnPixels(l.control->Handle()), without);
+    }
+
+    // Enter presses Copy, Space presses Cut; the focus stays on them.
+    const std::string listed = drive.Root() + "Documents\\report small.txt" + '\0';
+    struct Press {
+        UINT vk;
+        ui::FlatButton* button;
+        std::optional<std::string> effect;
+    } const presses[] = {{VK_RETURN, &v.SpeedButton2, std::nullopt}, {VK_SPACE, &v.SpeedButton1, EffectBytes(2)}};
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.button->Caption());
+        PutOnClipboard(nullptr, {});
+        SetFocus(p.button->Handle());
+        PressThroughLoop(p.vk);
+        EXPECT_EQ(ClipboardBytes(CF_HDROP).value_or("none"), app::FileListBlock(listed));
+        EXPECT_EQ(ClipboardBytes(DropEffectFormat()), p.effect);
+        EXPECT_TRUE(p.button->Focused());
+    }
+
+    // Esc and F6 give the keys back; the popup stays, the window too.
+    for (UINT back : {VK_ESCAPE, VK_F6}) {
+        SCOPED_TRACE(back);
+        SetFocus(v.SpeedButton4.Handle());
+        PressThroughLoop(back);
+        EXPECT_TRUE(k.ResultList.Focused());
+        EXPECT_EQ(GetActiveWindow(), k.Handle());
+        EXPECT_TRUE(v.IsVisible());
+        EXPECT_TRUE(k.IsVisible());
+    }
+
+    // The pointer's way: the popup is not activated by a click.
+    ClickOn(v.SpeedButton2.Handle());
+    EXPECT_EQ(GetActiveWindow(), k.Handle());
+    EXPECT_TRUE(k.ResultList.Focused());
+
+    // Another item focused: F6 shows that one. Pressing the link hides the
+    // popup, and the keys go back to the list.
+    const int large = IndexOf("report large.txt");
+    k.ResultList.SetItemIndex(large);
+    PressThroughLoop(VK_F6);
+    EXPECT_EQ(v.Shown().name, "report large.txt");
+    // Another window above the results window would otherwise be the next
+    // in line for the activation.
+    ui::Form other(ui::FormOptions{.caption = "other"});
+    ASSERT_TRUE(other.Create());
+    other.ShowInactive();
+    SetWindowPos(other.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(v.HoldsFocus());
+    SetFocus(v.HideLabel.Handle());
+    PressThroughLoop(VK_RETURN);
+    EXPECT_FALSE(v.IsVisible());
+    EXPECT_EQ(k.Opts.FileDetails, 0);
+    EXPECT_EQ(GetActiveWindow(), k.Handle());
+    EXPECT_TRUE(k.ResultList.Focused());
+    other.Hide();
+    // With the popups switched off F6 opens none.
+    PressThroughLoop(VK_F6);
+    EXPECT_FALSE(v.IsVisible());
+    EXPECT_TRUE(k.ResultList.Focused());
 }
 
 // ---------------------------------------------------------------------------
