@@ -56,18 +56,6 @@ ui::FormOptions KelmOptions() {
 // ---------------------------------------------------------------------------
 // Construction
 
-PopupPlacement PlaceDetailsPopup(const RECT& window, int popupWidth, int popupHeight, int viewerOffset,
-                                 const RECT& workArea) {
-    PopupPlacement p;
-    p.left = workArea.right < window.right + popupWidth ? window.left - popupWidth : window.right;
-    const int top = window.top + viewerOffset;
-    p.top = top + std::min(0, static_cast<int>(workArea.bottom) - (top + popupHeight + 20));
-    // Nor off the monitor's left or top edge.
-    p.left = std::max(p.left, static_cast<int>(workArea.left));
-    p.top = std::max(p.top, static_cast<int>(workArea.top));
-    return p;
-}
-
 void KelmHost::ShowMessage(const std::string& text) { ui::CurrentDialogs().Inform(text); }
 void KelmHost::IndexLost() { kelm_.IndexLost(); }
 void KelmHost::DebugLog(std::string_view key) { kelm_.DebugLog(key); }
@@ -75,6 +63,7 @@ void KelmHost::ReindexFinished() { kelm_.FinishReindex(); }
 
 TKelm::TKelm(Program& program)
     : ui::Form(KelmOptions()),
+      Details(program.Viewer, *this, *this),
       BackupTimer(kHalfHour),
       ReindexCheckTimer(kHalfHour),
       ShortcutTimer(1),
@@ -514,8 +503,8 @@ void TKelm::WMDeviceChange(WPARAM event, LPARAM record) {
 }
 
 void TKelm::ShortcutTimerTimer() {
-    if (ViewerOffset == 0) return;
-    FollowWithViewer();
+    if (Details.ViewerOffset == 0) return;
+    Details.FollowWithViewer();
 }
 
 // ---------------------------------------------------------------------------
@@ -532,6 +521,11 @@ void TKelm::N11Click() {
 void TKelm::Displaydetailedfileinformation1Click() {
     Displaydetailedfileinformation1->SetChecked(!Displaydetailedfileinformation1->Checked());
     Opts.FileDetails = Displaydetailedfileinformation1->Checked() ? 1 : 0;
+    SaveOptions();
+}
+
+void TKelm::DetailsSwitchedOff() {
+    Displaydetailedfileinformation1->SetChecked(Opts.FileDetails == 1);
     SaveOptions();
 }
 

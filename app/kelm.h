@@ -21,6 +21,7 @@
 #include "app/search_box.h"
 #include "app/settings/options.h"
 #include "app/settings/switches.h"
+#include "app/viewer/details_popup.h"
 #include "engine/core.h"
 #include "engine/host.h"
 #include "ui/controls.h"
@@ -48,15 +49,6 @@ inline constexpr char kWin9xMessage[] =
 inline constexpr char kShowResultsCaption[] = "Show Results";
 inline constexpr char kHideCaption[] = "Hide Zephyrquill";
 inline constexpr char kTrayHint[] = "Zephyrquill";
-
-// Where the details popup goes beside the results window (ShortcutTimer),
-// inside the work area of the window's monitor.
-struct PopupPlacement {
-    int left;
-    int top;
-};
-PopupPlacement PlaceDetailsPopup(const RECT& window, int popupWidth, int popupHeight, int viewerOffset,
-                                 const RECT& workArea);
 
 // The engine's way out to the program: message boxes, the index-lost exit
 // and the debug log.
@@ -102,7 +94,7 @@ protected:
     std::optional<std::string> AccDescription(int child) override;
 };
 
-class TKelm : public ui::Form {
+class TKelm : public ui::Form, public DetailsHost {
 public:
     static constexpr unsigned kHalfHour = 1800000;
     // The catch-up waits this long after start-up, so that logon stays quiet,
@@ -241,8 +233,6 @@ public:
     std::vector<std::string> SelectedResultPaths(bool skipMissing) const;
     // The shell drag of the selected items.
     void DragSelectedResults();
-    bool ViewerVisible() const;
-    void HideViewer();
 
     // --- The results tree (results/tree_pointer.cpp) ---------------------------------
     void TreeViewActionExecute();
@@ -256,30 +246,15 @@ public:
     std::vector<std::string> SelectedTreePaths() const;
     // Puts the paths on the clipboard for a paste (copy) or a move (cut);
     // false when there were none.
-    bool FilesToClipboard(const std::vector<std::string>& paths, bool cut);
+    bool FilesToClipboard(const std::vector<std::string>& paths, bool cut) override;
 
-    // --- The details popup and the files menu (app/viewer/kelm_viewer.cpp) ---------
-    // Fills, places and shows the popup for `result` beside the window,
-    // centred on `pointer` (screen); `fade` starts it translucent. Shown only
-    // while this window is active, which then takes the focus back. False
-    // when the item could not be listed (the popup is not shown then).
-    bool OpenViewer(const TResult& result, POINT pointer, bool fade);
-    // ShortcutTimer's step: the popup beside the window, ViewerOffset below
-    // its top, kept 20 pixels above the desktop's bottom.
-    void FollowWithViewer();
-    // The results window takes the focus (failures ignored).
-    void FocusResults();
-    // The files menu: "Cut all selected", "Copy all selected", "Delete all
-    // selected", shown at a screen point.
-    ui::PopupMenu& FilesMenu();
-    void ShowFilesMenu(POINT screen);
-    void Cut1Click();
-    void Copy1Click();
-    void Delete1Click();
-    // The current view's selection as the files menu takes it: in a list
-    // every selected item not Missing, its Path as stored (a folder keeps its
-    // trailing backslash); in the tree every selected node that exists.
-    std::vector<std::string> FilesMenuPaths() const;
+    // --- The details popup and the files menu (app/viewer/) ---------------------------
+    DetailsPopupOwner Details;
+    app::Options& Settings() override { return Opts; }
+    void DetailsSwitchedOff() override;
+    void FocusResults() override;
+    std::vector<std::string> ListSelection() const override { return SelectedResultPaths(false); }
+    std::vector<std::string> FilesMenuPaths() const override;
 
     // --- Frame and placement ------------------------------------------------------
     int WMNCHitTest(POINT screen);
@@ -330,7 +305,6 @@ public:
     app::Options Opts;
     bool IndexingNow = false;
     bool FirstRunWizard = false;
-    int ViewerOffset = 0;
     bool DebugFlag = false;
     int ViewMode = 1;
     int DuplicatesMode = 0;
@@ -465,7 +439,6 @@ private:
     int minHeight_ = 0;
     bool laidOut_ = false;
     std::array<std::shared_ptr<ui::Image>, 12> framePictures_;
-    ui::PopupMenu filesMenu_;
 };
 
 }  // namespace zq::app

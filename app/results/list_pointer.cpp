@@ -6,7 +6,6 @@
 #include <windowsx.h>
 
 #include "app/kelm.h"
-#include "app/program.h"
 #include "app/results/result_actions.h"
 #include "app/transfer/clipboard_files.h"
 #include "app/transfer/file_drop.h"
@@ -98,8 +97,8 @@ void TKelm::ListBoxMouseMove(POINT p, WPARAM keys) {
         if (!hover) return;
         if (!hover->Missing) ViewerTimer.Start();
         if (PopupIndex != HoverIndex) {
-            if (ViewerVisible() && Opts.Pinned == 0) HideViewer();
-            if (Opts.Pinned == 1 && PathExists(hover->Path)) OpenViewer(*hover, CursorPosition(), false);
+            if (Details.ViewerVisible() && Opts.Pinned == 0) Details.HideViewer();
+            if (Opts.Pinned == 1 && PathExists(hover->Path)) Details.OpenViewer(*hover, CursorPosition(), false);
             ResultList.Invalidate();
         }
         PopupIndex = HoverIndex;
@@ -119,14 +118,14 @@ void TKelm::ViewerTimerTimer() {
             ViewerTimer.Stop();
             return;
         }
-        if (PopupIndex != -1 && PopupIndex == HoverIndex && !ViewerVisible()) {
+        if (PopupIndex != -1 && PopupIndex == HoverIndex && !Details.ViewerVisible()) {
             POINT screen = CursorPosition();
             POINT client = screen;
             ScreenToClient(Handle(), &client);
             HWND child = ChildWindowFromPointEx(Handle(), client, CWP_SKIPDISABLED);
             TResult* hover = ResultList.ResultAt(HoverIndex);
             if (child && child == ResultList.Handle() && hover && PathExists(hover->Path)) {
-                OpenViewer(*hover, screen, true);
+                Details.OpenViewer(*hover, screen, true);
             }
         }
         PopupIndex = HoverIndex;
@@ -259,7 +258,7 @@ void TKelm::ListBoxContextPopup(POINT p) {
             const std::string path = current->Path;
             ui::CurrentShell().ContextMenu(Handle(), path, screen);
         } else if (selected > 1) {
-            ShowFilesMenu(screen);
+            Details.ShowFilesMenu(screen);
         }
         ViewerTimer.Start();
     } catch (...) {
@@ -282,10 +281,6 @@ bool TKelm::FilesToClipboard(const std::vector<std::string>& paths, bool cut) {
     ResultUsed();
     return true;
 }
-
-bool TKelm::ViewerVisible() const { return program_.Viewer.Created() && program_.Viewer.IsVisible(); }
-
-void TKelm::HideViewer() { program_.Viewer.Hide(); }
 
 void TKelm::FormMouseWheel(int delta) {
     ViewerTimer.Stop();

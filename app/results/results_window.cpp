@@ -343,6 +343,16 @@ void TKelm::ResultUsed() {
     OwnSearchBox.Remember(LastQuery);
 }
 
+void TKelm::FocusResults() {
+    if (!Created() || !IsVisible()) return;
+    SetForegroundWindow(Handle());
+    if (ResultList.Visible()) ResultList.SetFocus();
+}
+
+std::vector<std::string> TKelm::FilesMenuPaths() const {
+    return ViewMode == QuerySettings::kTreeView ? SelectedTreePaths() : SelectedResultPaths(true);
+}
+
 bool TKelm::MoveIntoResults() {
     if (!Created() || !IsVisible()) return false;
     RestoreShowAndForeground();
