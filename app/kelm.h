@@ -1,7 +1,7 @@
 // TKelm: the main window. It owns the settings, the index engine (TCore),
 // the tray icon with the main menu and the main window's timers, and it runs
 // start-up, the first run and shutdown. It is also the results window: a
-// frame of its own (app/frame/frame.h) around the tool bar, the result list and
+// frame of its own (app/frame/results_frame.h) around the tool bar, the result list and
 // the nothing-found panel.
 #pragma once
 
@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "app/debug_log.h"
-#include "app/frame/frame.h"
+#include "app/frame/results_frame.h"
 #include "app/results/result_tree.h"
 #include "app/results/results_texts.h"
 #include "app/results/results_view.h"
+#include "app/results/sorting_form.h"
 #include "app/message_handling.h"
 #include "app/search_box.h"
 #include "app/settings/options.h"
@@ -64,21 +65,6 @@ private:
     TKelm& kelm_;
 };
 
-// A title button: a picture button whose top rows belong to the frame, so
-// that the window's top edge sizes the window over the buttons too.
-class TitleButton : public ui::ImageButton {
-public:
-    TitleButton(ui::Container& parent, ui::Bounds bounds, std::string name)
-        : ui::ImageButton(parent, bounds), name_(std::move(name)) {}
-    const std::string& Name() const { return name_; }
-
-protected:
-    bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-
-private:
-    std::string name_;
-};
-
 // The nothing-found panel: a white box with a red title and a note.
 class NothingFoundPanel : public ui::PaintedControl {
 public:
@@ -94,7 +80,7 @@ protected:
     std::optional<std::string> AccDescription(int child) override;
 };
 
-class TKelm : public ui::Form, public DetailsHost {
+class TKelm : public ui::Form, public DetailsHost, public FrameHost, public ResultOrderHost {
 public:
     static constexpr unsigned kHalfHour = 1800000;
     // The catch-up waits this long after start-up, so that logon stays quiet,
@@ -124,7 +110,7 @@ public:
     // Instruction windows, tour and wizard, once, when there is no index.
     void FirstRunSteps();
     void LoadOptions();
-    void SaveOptions();
+    void SaveOptions() override;
     void SetAutoRun(bool on);
 
     // --- Window and tray events -----------------------------------------------
@@ -205,6 +191,8 @@ public:
     void View3ActionExecute() { ViewAction(3); }
     void SortingActionExecute();
     void DublicatesActionExecute();
+    ResultOrder CurrentOrder() const override { return {SortAlgorithm, SortKey, SortOrder, DuplicatesMode}; }
+    void ApplyOrder(const ResultOrder& order) override;
     // The result list shows (ViewMode 1 to 3 and not hidden by the panel).
     bool ListVisible() const { return ResultList.Visible(); }
     // The results window's place in the results area (form coordinates).
@@ -256,18 +244,12 @@ public:
     std::vector<std::string> ListSelection() const override { return SelectedResultPaths(false); }
     std::vector<std::string> FilesMenuPaths() const override;
 
-    // --- Frame and placement ------------------------------------------------------
-    int WMNCHitTest(POINT screen);
-    // The point (screen) lies over the window's direct child or frame piece
-    // of that name.
-    bool IsOverControl(POINT screen, const std::string& name);
-    void CloseImageClick();
-    void PinImageClick();
-    void BoxImageClick();
-    void MenuButtonClick();
+    // --- The frame (app/frame/) -----------------------------------------------------
     void FormResize();
-    void LoadPosition();
-    void SavePosition();
+    void ShowMainMenu(POINT screen) override;
+    void HideToTray() override { TrayIcon.HideMainForm(); }
+    void SetMinimizeToTray(bool on) override { TrayIcon.SetMinimizeToTray(on); }
+    std::string_view ChildName(HWND child) const override;
 
     // --- Shutdown ---------------------------------------------------------------
     // Returns the answer to WM_QUERYENDSESSION (the session may end).
@@ -293,10 +275,10 @@ public:
     const DebugLogFile& DebugLogOutput() const { return debugLog_; }
 
     // --- Paths --------------------------------------------------------------------
-    const std::string& ProgramFolder() const;
+    const std::string& ProgramFolder() const override;
     // The user's own folder: the index, keywords, histories, options, log.
     const std::string& DataFolder() const;
-    std::string OptionsPath() const;
+    std::string OptionsPath() const override;
     std::string DatabasePath() const;
     // Indexed is not 0 and db.dat exists: the first-run steps are not needed.
     bool IndexPresent() const;
@@ -371,14 +353,8 @@ public:
     std::array<ui::MenuItem*, kSwitches.size()> SwitchItems{};  // in kSwitches order
     ui::MenuItem* SwitchItem(SwitchId id) const;
 
-    // Height at the first activation: the window's minimum height.
-    int MinimumHeight() const { return minHeight_; }
-
     // --- The results window's controls, bottom of the tab order last ------------------
-    TitleButton MenuButton{*this, {26, 2, 16, 17}, "MenuButton"};
-    TitleButton BoxButton{*this, {289, 2, 16, 17}, "BoxButton"};
-    TitleButton PinButton{*this, {311, 2, 16, 17}, "PinButton"};
-    TitleButton CloseButton{*this, {333, 2, 16, 17}, "CloseButton"};
+    ResultsFrame Frame{*this, *this};
     ui::ToolBar ToolBar1{*this, {6, 21, 351, 34}};
     ResultListBox ResultList{*this, {6, 55, 351, 295}};
     // The fourth view, in the list's place; shown only in the tree view.
@@ -406,15 +382,8 @@ protected:
 private:
     void BuildMenu();
     void SwitchClick(SwitchId id);
-    void ApplyWindowSettings();
     void BuildResultsArea();
     void ViewAction(int mode);
-    void PaintFrame(HDC dc);
-    void PaintPlainFrame(HDC dc, int width, int height);
-    // Pin and taskbar pictures for the current settings; false (after the
-    // error was shown when `report`) when a file failed to load.
-    bool LoadPinPictures(bool report);
-    bool LoadBoxPictures(bool report);
     void CentreNothingFound();
     // The left button on the list (its own drag).
     bool ListBoxLeftPress(POINT client, WPARAM keys);
@@ -436,9 +405,7 @@ private:
     bool firstRunStarted_ = false;
     bool closed_ = false;
     bool closeDeferred_ = false;
-    int minHeight_ = 0;
     bool laidOut_ = false;
-    std::array<std::shared_ptr<ui::Image>, 12> framePictures_;
 };
 
 }  // namespace zq::app

@@ -249,9 +249,9 @@ TEST_F(ResultsAccessibility, PaintedControlsHaveNamesRolesAndActions) {
         long role;
         std::string name;
     } const cases[] = {
-        {k.CloseButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kCloseButtonHint},
-        {k.PinButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kPinButtonHint},
-        {k.MenuButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kMenuButtonHint},
+        {k.Frame.CloseButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kCloseButtonHint},
+        {k.Frame.PinButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kPinButtonHint},
+        {k.Frame.MenuButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kMenuButtonHint},
         {k.NothingFound.Handle(), ROLE_SYSTEM_STATICTEXT, app::kNothingFoundTitle},
         {k.ToolBar1.Handle(), ROLE_SYSTEM_TOOLBAR, ""},
     };
