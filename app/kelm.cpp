@@ -56,18 +56,6 @@ ui::FormOptions KelmOptions() {
 // ---------------------------------------------------------------------------
 // Construction
 
-PopupPlacement PlaceDetailsPopup(const RECT& window, int popupWidth, int popupHeight, int viewerOffset,
-                                 const RECT& workArea) {
-    PopupPlacement p;
-    p.left = workArea.right < window.right + popupWidth ? window.left - popupWidth : window.right;
-    const int top = window.top + viewerOffset;
-    p.top = top + std::min(0, static_cast<int>(workArea.bottom) - (top + popupHeight + 20));
-    // Nor off the monitor's left or top edge.
-    p.left = std::max(p.left, static_cast<int>(workArea.left));
-    p.top = std::max(p.top, static_cast<int>(workArea.top));
-    return p;
-}
-
 void KelmHost::ShowMessage(const std::string& text) { ui::CurrentDialogs().Inform(text); }
 void KelmHost::IndexLost() { kelm_.IndexLost(); }
 void KelmHost::DebugLog(std::string_view key) { kelm_.DebugLog(key); }
@@ -75,6 +63,7 @@ void KelmHost::ReindexFinished() { kelm_.FinishReindex(); }
 
 TKelm::TKelm(Program& program)
     : ui::Form(KelmOptions()),
+      Details(program.Viewer, *this, *this),
       BackupTimer(kHalfHour),
       ReindexCheckTimer(kHalfHour),
       ShortcutTimer(1),
@@ -292,9 +281,8 @@ void TKelm::FormActivate() {
 void TKelm::ActivateFirstTime() {
     activated_ = true;
     FirstRunWizard = true;
-    LoadPosition();
-    RECT r = WindowRect();
-    minHeight_ = r.bottom - r.top;
+    Frame.LoadPosition();
+    Frame.FixMinimumHeight();
 }
 
 void TKelm::FirstRunSteps() {
@@ -331,19 +319,7 @@ void TKelm::LoadOptions() {
     // about box hides its link.
     MainMenu.Find("Support")->SetEnabled(IsRealWebAddress(Opts.SupportPage));
     MainMenu.Find("Visit Our Website")->SetEnabled(IsRealWebAddress(Opts.HomePage));
-    ApplyWindowSettings();
-}
-
-// KelmPinned and BlockInTaskBar; the pictures of the pin and taskbar buttons
-// (graphics\buttons\*.jpg) come with the results window's title buttons.
-void TKelm::ApplyWindowSettings() {
-    if (!Created()) return;  // the first LoadOptions runs before the window exists
-    SetTopMost(Opts.KelmPinned == 1);
-    bool block = Opts.BlockInTaskBar != 0;
-    SetTaskbarButton(!block);
-    TrayIcon.SetMinimizeToTray(block);
-    LoadPinPictures(false);
-    LoadBoxPictures(false);
+    Frame.ApplySettings();
 }
 
 void TKelm::SaveOptions() {
@@ -378,33 +354,7 @@ void TKelm::TrayIconClick() {
 }
 
 bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-    switch (msg) {
-    case WM_PAINT: {
-        ui::PaintDc pd(Handle());
-        PaintFrame(pd.Get());
-        result = 0;
-        return true;
-    }
-    case WM_NCHITTEST:
-        result = WMNCHitTest(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
-        return true;
-    case WM_MOVING: {
-        auto* r = reinterpret_cast<RECT*>(lp);
-        MONITORINFO mi{sizeof mi};
-        if (GetMonitorInfoW(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST), &mi)) *r = SnapToWorkArea(*r, mi.rcWork, Scale(kSnapDistance));
-        result = TRUE;
-        return true;
-    }
-    case WM_GETMINMAXINFO: {
-        auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
-        mm->ptMinTrackSize.x = Scale(kMinimumWidth);
-        if (minHeight_ > 0) mm->ptMinTrackSize.y = minHeight_;
-        result = 0;
-        return true;
-    }
-    default:
-        break;
-    }
+    if (Frame.OnMessage(msg, wp, lp, result)) return true;
     if (msg == WM_MOUSEWHEEL) {
         FormMouseWheel(GET_WHEEL_DELTA_WPARAM(wp));
         return false;
@@ -514,8 +464,29 @@ void TKelm::WMDeviceChange(WPARAM event, LPARAM record) {
 }
 
 void TKelm::ShortcutTimerTimer() {
-    if (ViewerOffset == 0) return;
-    FollowWithViewer();
+    if (Details.ViewerOffset == 0) return;
+    Details.FollowWithViewer();
+}
+
+void TKelm::ShowMainMenu(POINT screen) { MainMenu.Popup(Handle(), screen); }
+
+// ---------------------------------------------------------------------------
+// Placement
+
+int TKelm::Left() const { return WindowRect().left; }
+int TKelm::Top() const { return WindowRect().top; }
+int TKelm::Width() const { RECT r = WindowRect(); return r.right - r.left; }
+int TKelm::Height() const { RECT r = WindowRect(); return r.bottom - r.top; }
+void TKelm::SetLeft(int left) { SetPosition(left, Top()); }
+void TKelm::SetTop(int top) { SetPosition(Left(), top); }
+void TKelm::SetBounds(int left, int top, int width, int height) {
+    SetPosition(left, top);
+    SetWindowSize(width, height);
+}
+void TKelm::RestoreShowAndForeground() {
+    if (!Created()) return;
+    Show();
+    ui::RestoreAndForeground(Handle());
 }
 
 // ---------------------------------------------------------------------------
@@ -532,6 +503,11 @@ void TKelm::N11Click() {
 void TKelm::Displaydetailedfileinformation1Click() {
     Displaydetailedfileinformation1->SetChecked(!Displaydetailedfileinformation1->Checked());
     Opts.FileDetails = Displaydetailedfileinformation1->Checked() ? 1 : 0;
+    SaveOptions();
+}
+
+void TKelm::DetailsSwitchedOff() {
+    Displaydetailedfileinformation1->SetChecked(Opts.FileDetails == 1);
     SaveOptions();
 }
 
@@ -624,7 +600,7 @@ void TKelm::WMEndSession(bool ending) {
 }
 
 void TKelm::SaveForShutdown() {
-    SavePosition();
+    Frame.SavePosition();
     SaveOptions();
     if (Core) {
         if (Opts.DisableSavingOnExit == 0) Core->SaveDB();

@@ -1,7 +1,7 @@
 // TKelm: the main window. It owns the settings, the index engine (TCore),
 // the tray icon with the main menu and the main window's timers, and it runs
 // start-up, the first run and shutdown. It is also the results window: a
-// frame of its own (app/frame/frame.h) around the tool bar, the result list and
+// frame of its own (app/frame/results_frame.h) around the tool bar, the result list and
 // the nothing-found panel.
 #pragma once
 
@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "app/debug_log.h"
-#include "app/frame/frame.h"
+#include "app/frame/results_frame.h"
 #include "app/results/result_tree.h"
 #include "app/results/results_texts.h"
 #include "app/results/results_view.h"
+#include "app/results/sorting_form.h"
 #include "app/message_handling.h"
 #include "app/search_box.h"
 #include "app/settings/options.h"
 #include "app/settings/switches.h"
+#include "app/viewer/details_popup.h"
 #include "engine/core.h"
 #include "engine/host.h"
 #include "ui/controls.h"
@@ -49,15 +51,6 @@ inline constexpr char kShowResultsCaption[] = "Show Results";
 inline constexpr char kHideCaption[] = "Hide Zephyrquill";
 inline constexpr char kTrayHint[] = "Zephyrquill";
 
-// Where the details popup goes beside the results window (ShortcutTimer),
-// inside the work area of the window's monitor.
-struct PopupPlacement {
-    int left;
-    int top;
-};
-PopupPlacement PlaceDetailsPopup(const RECT& window, int popupWidth, int popupHeight, int viewerOffset,
-                                 const RECT& workArea);
-
 // The engine's way out to the program: message boxes, the index-lost exit
 // and the debug log.
 class KelmHost final : public EngineHost, public UpkeepHost {
@@ -70,21 +63,6 @@ public:
 
 private:
     TKelm& kelm_;
-};
-
-// A title button: a picture button whose top rows belong to the frame, so
-// that the window's top edge sizes the window over the buttons too.
-class TitleButton : public ui::ImageButton {
-public:
-    TitleButton(ui::Container& parent, ui::Bounds bounds, std::string name)
-        : ui::ImageButton(parent, bounds), name_(std::move(name)) {}
-    const std::string& Name() const { return name_; }
-
-protected:
-    bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-
-private:
-    std::string name_;
 };
 
 // The nothing-found panel: a white box with a red title and a note.
@@ -102,7 +80,7 @@ protected:
     std::optional<std::string> AccDescription(int child) override;
 };
 
-class TKelm : public ui::Form {
+class TKelm : public ui::Form, public DetailsHost, public FrameHost, public ResultOrderHost {
 public:
     static constexpr unsigned kHalfHour = 1800000;
     // The catch-up waits this long after start-up, so that logon stays quiet,
@@ -132,7 +110,7 @@ public:
     // Instruction windows, tour and wizard, once, when there is no index.
     void FirstRunSteps();
     void LoadOptions();
-    void SaveOptions();
+    void SaveOptions() override;
     void SetAutoRun(bool on);
 
     // --- Window and tray events -----------------------------------------------
@@ -213,6 +191,8 @@ public:
     void View3ActionExecute() { ViewAction(3); }
     void SortingActionExecute();
     void DublicatesActionExecute();
+    ResultOrder CurrentOrder() const override { return {SortAlgorithm, SortKey, SortOrder, DuplicatesMode}; }
+    void ApplyOrder(const ResultOrder& order) override;
     // The result list shows (ViewMode 1 to 3 and not hidden by the panel).
     bool ListVisible() const { return ResultList.Visible(); }
     // The results window's place in the results area (form coordinates).
@@ -232,6 +212,9 @@ public:
     void OpenListItem(int index);
     // Ctrl+C and Ctrl+X; true when the key was used.
     bool ListBoxKeyDown(UINT vk);
+    // F6 on the list: the popup shows the focused item (when it does not
+    // yet and popups are on) and takes the focus. False when it did not.
+    bool ViewerFromKeyboard();
     void ListBoxStartDrag(POINT client);
     void ListBoxEndDrag();
     void ListBoxDragOver(POINT client);
@@ -241,8 +224,6 @@ public:
     std::vector<std::string> SelectedResultPaths(bool skipMissing) const;
     // The shell drag of the selected items.
     void DragSelectedResults();
-    bool ViewerVisible() const;
-    void HideViewer();
 
     // --- The results tree (results/tree_pointer.cpp) ---------------------------------
     void TreeViewActionExecute();
@@ -256,46 +237,22 @@ public:
     std::vector<std::string> SelectedTreePaths() const;
     // Puts the paths on the clipboard for a paste (copy) or a move (cut);
     // false when there were none.
-    bool FilesToClipboard(const std::vector<std::string>& paths, bool cut);
+    bool FilesToClipboard(const std::vector<std::string>& paths, bool cut) override;
 
-    // --- The details popup and the files menu (app/viewer/kelm_viewer.cpp) ---------
-    // Fills, places and shows the popup for `result` beside the window,
-    // centred on `pointer` (screen); `fade` starts it translucent. Shown only
-    // while this window is active, which then takes the focus back. False
-    // when the item could not be listed (the popup is not shown then).
-    bool OpenViewer(const TResult& result, POINT pointer, bool fade);
-    // ShortcutTimer's step: the popup beside the window, ViewerOffset below
-    // its top, kept 20 pixels above the desktop's bottom.
-    void FollowWithViewer();
-    // The results window takes the focus (failures ignored).
-    void FocusResults();
-    // F6 on the list: the popup shows the focused item (when it does not
-    // yet and popups are on) and takes the focus. False when it did not.
-    bool ViewerFromKeyboard();
-    // The files menu: "Cut all selected", "Copy all selected", "Delete all
-    // selected", shown at a screen point.
-    ui::PopupMenu& FilesMenu();
-    void ShowFilesMenu(POINT screen);
-    void Cut1Click();
-    void Copy1Click();
-    void Delete1Click();
-    // The current view's selection as the files menu takes it: in a list
-    // every selected item not Missing, its Path as stored (a folder keeps its
-    // trailing backslash); in the tree every selected node that exists.
-    std::vector<std::string> FilesMenuPaths() const;
+    // --- The details popup and the files menu (app/viewer/) ---------------------------
+    DetailsPopupOwner Details;
+    app::Options& Settings() override { return Opts; }
+    void DetailsSwitchedOff() override;
+    void FocusResults() override;
+    std::vector<std::string> ListSelection() const override { return SelectedResultPaths(false); }
+    std::vector<std::string> FilesMenuPaths() const override;
 
-    // --- Frame and placement ------------------------------------------------------
-    int WMNCHitTest(POINT screen);
-    // The point (screen) lies over the window's direct child or frame piece
-    // of that name.
-    bool IsOverControl(POINT screen, const std::string& name);
-    void CloseImageClick();
-    void PinImageClick();
-    void BoxImageClick();
-    void MenuButtonClick();
+    // --- The frame (app/frame/) -----------------------------------------------------
     void FormResize();
-    void LoadPosition();
-    void SavePosition();
+    void ShowMainMenu(POINT screen) override;
+    void HideToTray() override { TrayIcon.HideMainForm(); }
+    void SetMinimizeToTray(bool on) override { TrayIcon.SetMinimizeToTray(on); }
+    std::string_view ChildName(HWND child) const override;
 
     // --- Shutdown ---------------------------------------------------------------
     // Returns the answer to WM_QUERYENDSESSION (the session may end).
@@ -321,10 +278,10 @@ public:
     const DebugLogFile& DebugLogOutput() const { return debugLog_; }
 
     // --- Paths --------------------------------------------------------------------
-    const std::string& ProgramFolder() const;
+    const std::string& ProgramFolder() const override;
     // The user's own folder: the index, keywords, histories, options, log.
     const std::string& DataFolder() const;
-    std::string OptionsPath() const;
+    std::string OptionsPath() const override;
     std::string DatabasePath() const;
     // Indexed is not 0 and db.dat exists: the first-run steps are not needed.
     bool IndexPresent() const;
@@ -333,7 +290,6 @@ public:
     app::Options Opts;
     bool IndexingNow = false;
     bool FirstRunWizard = false;
-    int ViewerOffset = 0;
     bool DebugFlag = false;
     int ViewMode = 1;
     int DuplicatesMode = 0;
@@ -400,14 +356,8 @@ public:
     std::array<ui::MenuItem*, kSwitches.size()> SwitchItems{};  // in kSwitches order
     ui::MenuItem* SwitchItem(SwitchId id) const;
 
-    // Height at the first activation: the window's minimum height.
-    int MinimumHeight() const { return minHeight_; }
-
     // --- The results window's controls, bottom of the tab order last ------------------
-    TitleButton MenuButton{*this, {26, 2, 16, 17}, "MenuButton"};
-    TitleButton BoxButton{*this, {289, 2, 16, 17}, "BoxButton"};
-    TitleButton PinButton{*this, {311, 2, 16, 17}, "PinButton"};
-    TitleButton CloseButton{*this, {333, 2, 16, 17}, "CloseButton"};
+    ResultsFrame Frame{*this, *this};
     ui::ToolBar ToolBar1{*this, {6, 21, 351, 34}};
     ResultListBox ResultList{*this, {6, 55, 351, 295}};
     // The fourth view, in the list's place; shown only in the tree view.
@@ -435,18 +385,8 @@ protected:
 private:
     void BuildMenu();
     void SwitchClick(SwitchId id);
-    void ApplyWindowSettings();
     void BuildResultsArea();
     void ViewAction(int mode);
-    void PaintFrame(HDC dc);
-    void PaintPlainFrame(HDC dc, int width, int height);
-    // The frame pieces and the embedded title-button pictures, drawn
-    // nearest to the window's dpi.
-    void LoadTitlePictures();
-    // Pin and taskbar pictures for the current settings; false (after the
-    // error was shown when `report`) when a file failed to load.
-    bool LoadPinPictures(bool report);
-    bool LoadBoxPictures(bool report);
     void CentreNothingFound();
     // The left button on the list (its own drag).
     bool ListBoxLeftPress(POINT client, WPARAM keys);
@@ -468,10 +408,7 @@ private:
     bool firstRunStarted_ = false;
     bool closed_ = false;
     bool closeDeferred_ = false;
-    int minHeight_ = 0;
     bool laidOut_ = false;
-    std::array<std::shared_ptr<ui::Image>, 12> framePictures_;
-    ui::PopupMenu filesMenu_;
 };
 
 }  // namespace zq::app

@@ -6,7 +6,6 @@
 #include <windowsx.h>
 
 #include "app/kelm.h"
-#include "app/program.h"
 #include "app/results/result_actions.h"
 #include "app/transfer/clipboard_files.h"
 #include "app/transfer/file_drop.h"
@@ -98,8 +97,8 @@ void TKelm::ListBoxMouseMove(POINT p, WPARAM keys) {
         if (!hover) return;
         if (!hover->Missing) ViewerTimer.Start();
         if (PopupIndex != HoverIndex) {
-            if (ViewerVisible() && Opts.Pinned == 0) HideViewer();
-            if (Opts.Pinned == 1 && PathExists(hover->Path)) OpenViewer(*hover, CursorPosition(), false);
+            if (Details.ViewerVisible() && Opts.Pinned == 0) Details.HideViewer();
+            if (Opts.Pinned == 1 && PathExists(hover->Path)) Details.OpenViewer(*hover, CursorPosition(), false);
             ResultList.Invalidate();
         }
         PopupIndex = HoverIndex;
@@ -119,14 +118,14 @@ void TKelm::ViewerTimerTimer() {
             ViewerTimer.Stop();
             return;
         }
-        if (PopupIndex != -1 && PopupIndex == HoverIndex && !ViewerVisible()) {
+        if (PopupIndex != -1 && PopupIndex == HoverIndex && !Details.ViewerVisible()) {
             POINT screen = CursorPosition();
             POINT client = screen;
             ScreenToClient(Handle(), &client);
             HWND child = ChildWindowFromPointEx(Handle(), client, CWP_SKIPDISABLED);
             TResult* hover = ResultList.ResultAt(HoverIndex);
             if (child && child == ResultList.Handle() && hover && PathExists(hover->Path)) {
-                OpenViewer(*hover, screen, true);
+                Details.OpenViewer(*hover, screen, true);
             }
         }
         PopupIndex = HoverIndex;
@@ -259,7 +258,7 @@ void TKelm::ListBoxContextPopup(POINT p) {
             const std::string path = current->Path;
             ui::CurrentShell().ContextMenu(Handle(), path, screen);
         } else if (selected > 1) {
-            ShowFilesMenu(screen);
+            Details.ShowFilesMenu(screen);
         }
         ViewerTimer.Start();
     } catch (...) {
@@ -283,15 +282,29 @@ bool TKelm::FilesToClipboard(const std::vector<std::string>& paths, bool cut) {
     return true;
 }
 
-bool TKelm::ViewerVisible() const { return program_.Viewer.Created() && program_.Viewer.IsVisible(); }
-
-void TKelm::HideViewer() { program_.Viewer.Hide(); }
-
 void TKelm::FormMouseWheel(int delta) {
     ViewerTimer.Stop();
     if (!ResultList.Visible() || !ResultList.Handle()) return;
     ScrollWindowEx(ResultList.Handle(), 0, delta / 10, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
     ResultList.Invalidate();
+}
+
+bool TKelm::ViewerFromKeyboard() {
+    try {
+        if (Opts.FileDetails == 0 || !ResultList.Focused()) return false;
+        const int index = ResultList.ItemIndex();
+        TResult* result = ResultList.ResultAt(index);
+        if (!result || result->Missing) return false;
+        // Beside the item, as the pointer resting on it would place it.
+        RECT item{};
+        SendMessageW(ResultList.Handle(), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        POINT centre{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        ClientToScreen(ResultList.Handle(), &centre);
+        return Details.FocusForKeyboard(*result, centre);
+    } catch (...) {
+        platform::LogSwallowedFailure("ViewerFromKeyboard");
+        return false;
+    }
 }
 
 }  // namespace zq::app

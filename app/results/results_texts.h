@@ -1,5 +1,5 @@
 // The texts the results window shows: its messages, the nothing-found
-// panel, the tool bar's and the title buttons' hints.
+// panel and the tool bar's hints.
 #pragma once
 
 namespace zq::app {
@@ -30,17 +30,5 @@ inline constexpr const char* kToolHints[] = {
 };
 inline constexpr char kSortingCaption[] = "Sorting";
 inline constexpr char kDuplicatesCaption[] = "Duplicates";
-
-// The title buttons.
-inline constexpr char kMenuButtonHint[] = "Main menu";
-inline constexpr char kBoxButtonHint[] = "Show taskbar rectangle?";
-inline constexpr char kPinButtonHint[] = "Stay on top?";
-inline constexpr char kCloseButtonHint[] = "Minimize";
-inline constexpr char kTaskbarSwitchExplanation[] =
-    "This button IS NOT Minimize. To minimize Zephyrquill, please use the X button. Instead, this button controls "
-    "whether Zephyrquill's rectangle appears in the taskbar.";
-// A picture of the pin or taskbar button is missing: "Cannot open file "<path>"."
-inline constexpr char kCannotOpenFileBefore[] = "Cannot open file \"";
-inline constexpr char kCannotOpenFileAfter[] = "\".";
 
 }  // namespace zq::app

@@ -113,30 +113,6 @@ void TKelm::BuildResultsArea() {
     };
     ResultTreeView.onExpanding = [this](ui::TreeView::Node node) { ResultTree.Expanding(node); };
     StatusStrip.SetAnchors(ui::kAnchorLeft | ui::kAnchorRight | ui::kAnchorBottom);
-
-    MenuButton.SetHint(kMenuButtonHint);
-    BoxButton.SetHint(kBoxButtonHint);
-    PinButton.SetHint(kPinButtonHint);
-    CloseButton.SetHint(kCloseButtonHint);
-    // The keys that do what the title buttons do (OnKeyDown).
-    MenuButton.SetShortcut("F10");
-    BoxButton.SetShortcut("Ctrl+B");
-    PinButton.SetShortcut("Ctrl+P");
-    CloseButton.SetShortcut("Esc");
-    for (TitleButton* b : {&BoxButton, &PinButton, &CloseButton}) b->SetAnchors(ui::kAnchorTop | ui::kAnchorRight);
-    LoadTitlePictures();
-    MenuButton.onClick = [this] { MenuButtonClick(); };
-    BoxButton.onClick = [this] { BoxImageClick(); };
-    PinButton.onClick = [this] { PinImageClick(); };
-    CloseButton.onClick = [this] { CloseImageClick(); };
-}
-
-void TKelm::LoadTitlePictures() {
-    MenuButton.LoadResources(ZQ_IDR_BUTTON_MENU, ZQ_IDR_BUTTON_MENU_OVER);
-    CloseButton.LoadResources(ZQ_IDR_BUTTON_CLOSE, ZQ_IDR_BUTTON_CLOSE_OVER);
-    for (size_t i = 0; i < framePictures_.size(); ++i) {
-        framePictures_[i] = ui::Image::FromResource(ZQ_IDR_FRAME_FIRST + static_cast<int>(i), GetDpi());
-    }
 }
 
 ui::Bounds TKelm::ResultsArea() const {
@@ -152,14 +128,25 @@ int TKelm::GetListBoxItemHeight() const {
     return std::max(Scale(designed), ResultItemHeight(ViewMode, ui::LineHeight(ListFont(), GetDpi()), GetDpi()));
 }
 
+void TKelm::FormResize() {
+    if (!laidOut_) return;  // WM_SIZE of CreateWindowEx, before the controls exist
+    Frame.Resized();
+    if (NothingFound.Visible()) CentreNothingFound();
+    ResultList.Invalidate();
+}
+
+std::string_view TKelm::ChildName(HWND child) const {
+    if (child == ToolBar1.Handle() || child == ResultList.Handle() || child == ResultTreeView.Handle() ||
+        child == NothingFound.Handle()) {
+        return "ResultsArea";
+    }
+    return child == StatusStrip.Handle() ? "StatusStrip" : "";
+}
+
 void TKelm::OnDpiChanged(ui::Dpi previous) {
-    if (minHeight_ > 0) minHeight_ = GetDpi().From(previous, minHeight_);
+    Frame.DpiChanged(previous);
     ResultList.SetItemHeight(GetListBoxItemHeight());
     if (NothingFound.Visible()) CentreNothingFound();
-    // The pictures drawn for the new dpi.
-    LoadTitlePictures();
-    LoadPinPictures(false);
-    LoadBoxPictures(false);
 }
 
 void TKelm::ListBoxDrawItem(int index, HDC dc, const RECT& rect, UINT state) {
@@ -206,11 +193,19 @@ void TKelm::ViewAction(int mode) {
 void TKelm::SortingActionExecute() { program_.Sorting.Show(); }
 void TKelm::DublicatesActionExecute() { program_.Duplicates.Show(); }
 
+void TKelm::ApplyOrder(const ResultOrder& order) {
+    SortAlgorithm = order.sortAlgorithm;
+    SortKey = order.sortKey;
+    SortOrder = order.sortOrder;
+    DuplicatesMode = order.duplicatesMode;
+    if (ListVisible()) ReRun();
+}
+
 bool TKelm::OnKeyDown(UINT vk, bool alt) {
     const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     if (vk == VK_ESCAPE && !ctrl && !alt) {
-        CloseImageClick();
+        Frame.CloseImageClick();
         return true;
     }
     // Enter opens the focused result, as a double-click opens the one under
@@ -223,7 +218,7 @@ bool TKelm::OnKeyDown(UINT vk, bool alt) {
     // the title bar's menu button has no key of its own. (F10 comes as a
     // system key without Alt held.)
     if (vk == VK_F10 && !ctrl && !shift && (GetKeyState(VK_MENU) & 0x8000) == 0) {
-        MenuButtonClick();
+        Frame.MenuButtonClick();
         return true;
     }
     // F6 goes over to the details popup, as it goes between the panes of a
@@ -233,8 +228,8 @@ bool TKelm::OnKeyDown(UINT vk, bool alt) {
     switch (vk) {
     // The pin and the taskbar switch of the title, whose pictures only the
     // pointer reaches.
-    case 'P': PinButton.Click(); return true;
-    case 'B': BoxButton.Click(); return true;
+    case 'P': Frame.PinButton.Click(); return true;
+    case 'B': Frame.BoxButton.Click(); return true;
     case 'S': ToolBar1.Click(kView1); return true;
     case 'M': ToolBar1.Click(kView2); return true;
     case 'L': ToolBar1.Click(kView3); return true;
@@ -360,6 +355,16 @@ void TKelm::ResultUsed() {
     if (!typedUnremembered_) return;
     typedUnremembered_ = false;
     OwnSearchBox.Remember(LastQuery);
+}
+
+void TKelm::FocusResults() {
+    if (!Created() || !IsVisible()) return;
+    SetForegroundWindow(Handle());
+    if (ResultList.Visible()) ResultList.SetFocus();
+}
+
+std::vector<std::string> TKelm::FilesMenuPaths() const {
+    return ViewMode == QuerySettings::kTreeView ? SelectedTreePaths() : SelectedResultPaths(true);
 }
 
 bool TKelm::MoveIntoResults() {

@@ -1,6 +1,5 @@
 #include "app/results/sorting_form.h"
 
-#include "app/kelm.h"
 #include "resources/resource_ids.h"
 
 namespace zq::app {
@@ -24,8 +23,8 @@ const ui::FontSpec kVerdana = ui::FontSpec{}.Face("Verdana").Size(8);
 
 }  // namespace
 
-TSortingForm::TSortingForm(TKelm& kelm)
-    : ui::Form(DialogOptions("TSortingForm", "Results sorting", 314, 370)), kelm_(kelm) {
+TSortingForm::TSortingForm(ResultOrderHost& host)
+    : ui::Form(DialogOptions("TSortingForm", "Results sorting", 314, 370)), host_(host) {
     SortingGroup.onChange = [this] { SortingGroupClick(); };
     OkButton.onClick = [this] { Button1Click(); };
     OkButton.SetDefault(true);
@@ -34,9 +33,10 @@ TSortingForm::TSortingForm(TKelm& kelm)
 }
 
 void TSortingForm::FormShow() {
-    SortingGroup.SetItemIndex(kelm_.SortAlgorithm);
-    CustomGroup.SetItemIndex(kelm_.SortKey);
-    OrderGroup.SetItemIndex(kelm_.SortOrder);
+    const ResultOrder order = host_.CurrentOrder();
+    SortingGroup.SetItemIndex(order.sortAlgorithm);
+    CustomGroup.SetItemIndex(order.sortKey);
+    OrderGroup.SetItemIndex(order.sortOrder);
     SortingGroupClick();
 }
 
@@ -47,17 +47,18 @@ void TSortingForm::SortingGroupClick() {
 }
 
 void TSortingForm::Button1Click() {
-    kelm_.SortAlgorithm = SortingGroup.ItemIndex();
-    kelm_.SortKey = CustomGroup.ItemIndex();
-    kelm_.SortOrder = OrderGroup.ItemIndex();
-    if (kelm_.ListVisible()) kelm_.ReRun();
+    ResultOrder order = host_.CurrentOrder();
+    order.sortAlgorithm = SortingGroup.ItemIndex();
+    order.sortKey = CustomGroup.ItemIndex();
+    order.sortOrder = OrderGroup.ItemIndex();
+    host_.ApplyOrder(order);
     Hide();
 }
 
 void TSortingForm::Button2Click() { Hide(); }
 
-TDuplicatesForm::TDuplicatesForm(TKelm& kelm)
-    : ui::Form(DialogOptions("TDuplicatesForm", "Duplicated files mode", 407, 254)), kelm_(kelm) {
+TDuplicatesForm::TDuplicatesForm(ResultOrderHost& host)
+    : ui::Form(DialogOptions("TDuplicatesForm", "Duplicated files mode", 407, 254)), host_(host) {
     Text.SetFont(kVerdana);
     DublicatesGroup.SetFont(kVerdana);
     Note.SetFont(kVerdana);
@@ -67,11 +68,12 @@ TDuplicatesForm::TDuplicatesForm(TKelm& kelm)
     CancelButton.SetCancel(true);
 }
 
-void TDuplicatesForm::FormShow() { DublicatesGroup.SetItemIndex(kelm_.DuplicatesMode); }
+void TDuplicatesForm::FormShow() { DublicatesGroup.SetItemIndex(host_.CurrentOrder().duplicatesMode); }
 
 void TDuplicatesForm::Button1Click() {
-    kelm_.DuplicatesMode = DublicatesGroup.ItemIndex();
-    if (kelm_.ListVisible()) kelm_.ReRun();
+    ResultOrder order = host_.CurrentOrder();
+    order.duplicatesMode = DublicatesGroup.ItemIndex();
+    host_.ApplyOrder(order);
     Hide();
 }
 

@@ -8,11 +8,27 @@
 
 namespace zq::app {
 
-class TKelm;
+// The settings the two dialogs show and change.
+struct ResultOrder {
+    int sortAlgorithm = 0;  // 0: heuristic, 1: custom
+    int sortKey = 0;        // custom: name, size, type, time
+    int sortOrder = 0;      // custom: ascending, descending
+    int duplicatesMode = 0;
+};
+
+// The results window as the dialogs see it.
+class ResultOrderHost {
+public:
+    virtual ~ResultOrderHost() = default;
+    virtual ResultOrder CurrentOrder() const = 0;
+    // OK in a dialog: the settings taken, and the query shown run again with
+    // them while the list shows it.
+    virtual void ApplyOrder(const ResultOrder& order) = 0;
+};
 
 class TSortingForm : public ui::Form {
 public:
-    explicit TSortingForm(TKelm& kelm);
+    explicit TSortingForm(ResultOrderHost& host);
 
     void FormShow();
     // Custom method and order count only with custom sorting.
@@ -32,12 +48,12 @@ protected:
     void OnShow() override { FormShow(); }
 
 private:
-    TKelm& kelm_;
+    ResultOrderHost& host_;
 };
 
 class TDuplicatesForm : public ui::Form {
 public:
-    explicit TDuplicatesForm(TKelm& kelm);
+    explicit TDuplicatesForm(ResultOrderHost& host);
 
     void FormShow();
     void Button1Click();  // OK
@@ -58,7 +74,7 @@ protected:
     void OnShow() override { FormShow(); }
 
 private:
-    TKelm& kelm_;
+    ResultOrderHost& host_;
 };
 
 }  // namespace zq::app

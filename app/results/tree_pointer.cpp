@@ -16,7 +16,7 @@ void TKelm::TreeViewActionExecute() {
     ToolBar1.SetChecked(kTreeView, true);
     ResultList.Hide();
     ResultTreeView.Show();
-    HideViewer();
+    Details.HideViewer();
     ViewMode = QuerySettings::kTreeView;
     SaveOptions();
     ReRun();

@@ -10,10 +10,11 @@
 #include <initializer_list>
 #include <stdexcept>
 
-#include "app/kelm.h"
 #include "app/results/results_view.h"
+#include "app/settings/options.h"
 #include "app/transfer/clipboard_files.h"
 #include "app/transfer/file_operations.h"
+#include "app/viewer/details_popup.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 #include "platform/win32/wide.h"
@@ -136,8 +137,8 @@ void InfoBox::CopyAll() {
 // ---------------------------------------------------------------------------
 // TViewer
 
-TViewer::TViewer(TKelm& kelm)
-    : ui::Form(ViewerOptions()), Timer1(1), kelm_(kelm) {
+TViewer::TViewer(DetailsHost& host)
+    : ui::Form(ViewerOptions()), Timer1(1), host_(host) {
     struct Operation {
         ui::FlatButton& button;
         const char* caption;
@@ -198,7 +199,7 @@ TViewer::~TViewer() { Timer1.Stop(); }
 void TViewer::FormCreate() {
     SetWindowLongPtrW(Handle(), GWL_EXSTYLE, GetWindowLongPtrW(Handle(), GWL_EXSTYLE) | WS_EX_LAYERED);
     ApplyAlpha();
-    ShowPinButtons(kelm_.Opts.Pinned == 1);
+    ShowPinButtons(host_.Settings().Pinned == 1);
     Timer1.Start();
 }
 
@@ -266,13 +267,8 @@ void TViewer::Shape1MouseMove() {
 }
 
 std::vector<std::string> TViewer::ChosenPaths() const {
-    const ResultListBox& list = kelm_.ResultList;
-    const std::vector<int> selected = list.SelectedIndices();
-    if (selected.size() == 1) return {shown_.path};
-    std::vector<std::string> paths;
-    for (int i : selected) {
-        if (const TResult* r = list.ResultAt(i)) paths.push_back(r->Path);
-    }
+    std::vector<std::string> paths = host_.ListSelection();
+    if (paths.size() == 1) return {shown_.path};
     return paths;
 }
 
@@ -308,22 +304,21 @@ void TViewer::SpeedButton7Click() { PathMemo.CopyAll(); }
 
 void TViewer::HideLabelClick() {
     ui::CurrentDialogs().Inform(kRestoreViewerMessage);
-    kelm_.Opts.FileDetails = 0;
-    kelm_.Displaydetailedfileinformation1->SetChecked(false);
-    kelm_.SaveOptions();
+    host_.Settings().FileDetails = 0;
+    host_.DetailsSwitchedOff();
     Hide();
 }
 
 void TViewer::PinOutClick() {
-    kelm_.Opts.Pinned = 1;
+    host_.Settings().Pinned = 1;
     ShowPinButtons(true);
-    kelm_.FocusResults();
+    host_.FocusResults();
 }
 
 void TViewer::PinInClick() {
-    kelm_.Opts.Pinned = 0;
+    host_.Settings().Pinned = 0;
     ShowPinButtons(false);
-    kelm_.FocusResults();
+    host_.FocusResults();
 }
 
 bool TViewer::TakeFocus() {
@@ -343,13 +338,13 @@ bool TViewer::HoldsFocus() const {
 }
 
 void TViewer::OnHide() {
-    if (HoldsFocus()) kelm_.FocusResults();
+    if (HoldsFocus()) host_.FocusResults();
 }
 
 bool TViewer::OnKeyDown(UINT vk, bool alt) {
     const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     if (alt || ctrl || (vk != VK_ESCAPE && vk != VK_F6)) return false;
-    kelm_.FocusResults();
+    host_.FocusResults();
     return true;
 }
 

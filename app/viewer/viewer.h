@@ -25,7 +25,7 @@ struct TResult;
 
 namespace zq::app {
 
-class TKelm;
+class DetailsHost;
 
 inline constexpr char kFileOperationsText[] = "File operations:";
 inline constexpr char kConfirmDeleteText[] = "To confirm click Delete once more!";
@@ -89,7 +89,7 @@ public:
     static constexpr int kWidth = 276;
     static constexpr int kHeight = 295;
 
-    explicit TViewer(TKelm& kelm);
+    explicit TViewer(DetailsHost& host);
     ~TViewer() override;
 
     bool Exists() const { return Created(); }
@@ -181,7 +181,7 @@ private:
     void PutOnClipboard(bool cut);
     void RestoreOperationsLabel();
 
-    TKelm& kelm_;
+    DetailsHost& host_;
     ShownFile shown_;
     int alpha_ = 255;
     bool deleteArmed_ = false;

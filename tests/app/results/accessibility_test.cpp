@@ -250,9 +250,9 @@ TEST_F(ResultsAccessibility, PaintedControlsHaveNamesRolesAndActions) {
         long role;
         std::string name;
     } const cases[] = {
-        {k.CloseButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kCloseButtonHint},
-        {k.PinButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kPinButtonHint},
-        {k.MenuButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kMenuButtonHint},
+        {k.Frame.CloseButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kCloseButtonHint},
+        {k.Frame.PinButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kPinButtonHint},
+        {k.Frame.MenuButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kMenuButtonHint},
         {k.NothingFound.Handle(), ROLE_SYSTEM_STATICTEXT, app::kNothingFoundTitle},
         {k.ToolBar1.Handle(), ROLE_SYSTEM_TOOLBAR, ""},
     };
@@ -375,10 +375,10 @@ TEST_F(ResultsAccessibility, TitleButtonsHaveKeysThatPressThem) {
         UINT vk;  // with Ctrl; 0: the key is tested elsewhere
         std::function<bool()> on;
     } const cases[] = {
-        {&k.PinButton, "Ctrl+P", 'P', pinned},
-        {&k.BoxButton, "Ctrl+B", 'B', inTaskbar},
-        {&k.MenuButton, "F10", 0, nullptr},
-        {&k.CloseButton, "Esc", 0, nullptr},
+        {&k.Frame.PinButton, "Ctrl+P", 'P', pinned},
+        {&k.Frame.BoxButton, "Ctrl+B", 'B', inTaskbar},
+        {&k.Frame.MenuButton, "F10", 0, nullptr},
+        {&k.Frame.CloseButton, "Esc", 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);

@@ -147,7 +147,7 @@ TEST_F(ResultsAtDpi, Measure) {
     // below it (an enlarged picture would blur them into each other).
     const int scale = ui::PictureScaleFor(k.GetDpi());
     EXPECT_EQ(scale, dpi == 96 ? 100 : dpi == 144 ? 150 : 200);
-    for (const app::TitleButton* b : {&k.MenuButton, &k.BoxButton, &k.PinButton, &k.CloseButton}) {
+    for (const app::TitleButton* b : {&k.Frame.MenuButton, &k.Frame.BoxButton, &k.Frame.PinButton, &k.Frame.CloseButton}) {
         SCOPED_TRACE(b->Name());
         ASSERT_TRUE(b->GetImage());
         EXPECT_EQ(b->GetImage()->Scale(), scale);
@@ -171,7 +171,7 @@ TEST_F(ResultsAtDpi, Measure) {
     TResult* first = k.ResultList.ResultAt(0);
     ASSERT_NE(first, nullptr);
     const RECT w = k.WindowRect();
-    ASSERT_TRUE(k.OpenViewer(*first, POINT{w.left + k.Scale(100), w.top + k.Scale(150)}, false));
+    ASSERT_TRUE(k.Details.OpenViewer(*first, POINT{w.left + k.Scale(100), w.top + k.Scale(150)}, false));
     app::TViewer& viewer = program->Viewer;
     ASSERT_TRUE(viewer.IsVisible());
     EXPECT_EQ(viewer.GetDpi().Value(), dpi);

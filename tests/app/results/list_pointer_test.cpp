@@ -194,7 +194,7 @@ TEST_F(ListPointerTest, TheShellMenuOpensForASingleSelectionOnlyAtTheItemClicked
     shell.Clear();
     Select(k, {0, 3});
     bool filesMenuShown = false;
-    k.FilesMenu().onPopup = [&] { filesMenuShown = true; };
+    k.Details.FilesMenu().onPopup = [&] { filesMenuShown = true; };
     ui::Timer closer(300, [&] {
         closer.Stop();
         EndMenu();
@@ -274,7 +274,7 @@ TEST_F(PopupFromTheListTest, RestingOpensThePopupOnlyWithDetailsOnAndThePointerO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        k.HideViewer();
+        k.Details.HideViewer();
         k.Opts.FileDetails = c.fileDetails;
         MoveTo(k, 1);
         ASSERT_TRUE(k.ViewerTimer.Enabled());
@@ -285,7 +285,7 @@ TEST_F(PopupFromTheListTest, RestingOpensThePopupOnlyWithDetailsOnAndThePointerO
         }
         k.ViewerTimerTimer();  // 750 ms later
         EXPECT_FALSE(k.ViewerTimer.Enabled());
-        EXPECT_EQ(k.ViewerVisible(), c.opens);
+        EXPECT_EQ(k.Details.ViewerVisible(), c.opens);
     }
     EXPECT_EQ(program->Viewer.Shown().path, k.ResultList.ResultAt(1)->Path);
 }
@@ -294,16 +294,16 @@ TEST_F(PopupFromTheListTest, AnotherItemHidesAnUnpinnedPopupAndAPinnedOneShowsIt
     app::TKelm& k = ShowResults("report");
     MoveTo(k, 0);
     k.ViewerTimerTimer();
-    ASSERT_TRUE(k.ViewerVisible());
+    ASSERT_TRUE(k.Details.ViewerVisible());
     MoveTo(k, 2);
-    EXPECT_FALSE(k.ViewerVisible());
+    EXPECT_FALSE(k.Details.ViewerVisible());
 
     k.Opts.Pinned = 1;
     MoveTo(k, 0);
     k.ViewerTimerTimer();
-    ASSERT_TRUE(k.ViewerVisible());
+    ASSERT_TRUE(k.Details.ViewerVisible());
     MoveTo(k, 3);
-    EXPECT_TRUE(k.ViewerVisible());
+    EXPECT_TRUE(k.Details.ViewerVisible());
     EXPECT_EQ(program->Viewer.Shown().path, k.ResultList.ResultAt(3)->Path);
 }
 

@@ -389,10 +389,10 @@ TEST_F(ResultsTest, HitTestAnswersForTitleButtonsBordersAndCorners) {
         {100, 150, HTCLIENT, "result list"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(k.WMNCHitTest(POINT{wr.left + c.x, wr.top + c.y}), c.answer) << c.what;
+        EXPECT_EQ(k.Frame.WMNCHitTest(POINT{wr.left + c.x, wr.top + c.y}), c.answer) << c.what;
     }
-    EXPECT_TRUE(k.IsOverControl(POINT{wr.left + 30, wr.top + 10}, "MenuButton"));
-    EXPECT_FALSE(k.IsOverControl(POINT{wr.left + 30, wr.top + 10}, "up_left"));
+    EXPECT_TRUE(k.Frame.IsOverControl(POINT{wr.left + 30, wr.top + 10}, "MenuButton"));
+    EXPECT_FALSE(k.Frame.IsOverControl(POINT{wr.left + 30, wr.top + 10}, "up_left"));
     k.Hide();
 }
 
@@ -436,7 +436,7 @@ TEST(Frame, EdgesCloseToTheWorkAreaSnapOntoIt) {
 TEST_F(ResultsTest, ResizingBelowTheMinimumIsUndone) {
     app::TKelm& k = StartWithDrive().Kelm;
     k.FormActivate();  // records the minimum height
-    const int minHeight = k.MinimumHeight();
+    const int minHeight = k.Frame.MinimumHeight();
     ASSERT_GT(minHeight, 0);
     k.SetWindowSize(300, minHeight - 50);
     RECT r = k.WindowRect();
@@ -452,7 +452,7 @@ TEST_F(ResultsTest, PositionIsSavedAndLoadedAgain) {
     {
         app::TKelm& k = StartWithDrive().Kelm;
         k.SetPosition(123, 77);
-        k.SavePosition();
+        k.Frame.SavePosition();
     }
     EXPECT_EQ(IniValue(OptionsText(), "X"), "123");
     EXPECT_EQ(IniValue(OptionsText(), "Y"), "77");
@@ -463,7 +463,7 @@ TEST_F(ResultsTest, PositionIsSavedAndLoadedAgain) {
 
     WritePrivateProfileStringW(L"Placement", nullptr, nullptr, platform::Widen(File("options.ini")).c_str());
     k.SetPosition(40, 50);
-    k.LoadPosition();  // missing keys leave it where it is
+    k.Frame.LoadPosition();  // missing keys leave it where it is
     EXPECT_EQ(k.Left(), 40);
     EXPECT_EQ(k.Top(), 50);
 
@@ -492,7 +492,7 @@ TEST_F(ResultsTest, PositionIsSavedAndLoadedAgain) {
         const std::wstring options = platform::Widen(File("options.ini"));
         WritePrivateProfileStringW(L"Placement", L"X", std::to_wstring(c.x).c_str(), options.c_str());
         WritePrivateProfileStringW(L"Placement", L"Y", std::to_wstring(c.y).c_str(), options.c_str());
-        k.LoadPosition();
+        k.Frame.LoadPosition();
         EXPECT_EQ(k.Left(), c.left);
         EXPECT_EQ(k.Top(), c.top);
     }
@@ -502,8 +502,8 @@ TEST_F(ResultsTest, PositionIsSavedAndLoadedAgain) {
 TEST_F(ResultsTest, TaskbarSwitchExplainsItselfOnceAndTogglesTheButton) {
     app::TKelm& k = StartWithDrive().Kelm;
     ASSERT_EQ(k.Opts.BlockInTaskBar, 1);
-    k.BoxImageClick();
-    k.BoxImageClick();
+    k.Frame.BoxImageClick();
+    k.Frame.BoxImageClick();
     int explanations = 0;
     for (const auto& call : dialogs.Calls()) explanations += call.text == app::kTaskbarSwitchExplanation;
     EXPECT_EQ(explanations, 1);

@@ -248,10 +248,10 @@ TEST_F(ResultTreeTest, SwitchingToTheTreeHidesThePopupAndRunsTheQueryAgain) {
     k.Show();
     k.Go("summary", {}, "");
     const RECT r = k.WindowRect();
-    ASSERT_TRUE(k.OpenViewer(*k.ResultList.ResultAt(0), POINT{r.left + 100, r.top + 150}, false));
-    ASSERT_TRUE(k.ViewerVisible());
+    ASSERT_TRUE(k.Details.OpenViewer(*k.ResultList.ResultAt(0), POINT{r.left + 100, r.top + 150}, false));
+    ASSERT_TRUE(k.Details.ViewerVisible());
     k.TreeViewActionExecute();
-    EXPECT_FALSE(k.ViewerVisible());
+    EXPECT_FALSE(k.Details.ViewerVisible());
     EXPECT_EQ(k.ViewMode, 4);
     EXPECT_NE(Find(k, T("Archive\\summary.xls")), nullptr);  // the query ran again, into the tree
 }

@@ -147,7 +147,7 @@ protected:
     // it would.
     void Open(const std::string& name, bool fade = true) {
         RECT r = program->Kelm.WindowRect();
-        ASSERT_TRUE(program->Kelm.OpenViewer(Result(name), POINT{r.left + 100, r.top + 150}, fade)) << name;
+        ASSERT_TRUE(program->Kelm.Details.OpenViewer(Result(name), POINT{r.left + 100, r.top + 150}, fade)) << name;
     }
     bool Exists(const std::string& relative) { return platform::ItemExists(drive.Root() + relative); }
 };
@@ -275,7 +275,7 @@ TEST_F(ViewerTest, AnItemGoneFromDiskOpensNoPopup) {
     const TResult& r = Result("summary.xls");
     ASSERT_TRUE(DeleteFileA(r.Path.c_str()));
     RECT w = k.WindowRect();
-    EXPECT_FALSE(k.OpenViewer(r, POINT{w.left + 50, w.top + 100}, true));
+    EXPECT_FALSE(k.Details.OpenViewer(r, POINT{w.left + 50, w.top + 100}, true));
     EXPECT_FALSE(Viewer().IsVisible());
 }
 
@@ -301,18 +301,18 @@ TEST_F(ViewerTest, OpensBesideTheWindowOnTheLeftNearTheRightEdgeAndFollowsIt) {
         SCOPED_TRACE(c.what);
         Viewer().Hide();
         k.SetPosition(c.windowLeft, c.windowTop);
-        ASSERT_TRUE(k.OpenViewer(Result("report small.txt"), POINT{c.windowLeft + 50, c.pointerY}, true));
+        ASSERT_TRUE(k.Details.OpenViewer(Result("report small.txt"), POINT{c.windowLeft + 50, c.pointerY}, true));
         RECT v = Viewer().WindowRect();
         EXPECT_EQ(v.left, c.popupLeft);
         EXPECT_EQ(v.top, c.popupTop);
         EXPECT_EQ(v.right - v.left, app::TViewer::kWidth);
         EXPECT_EQ(v.bottom - v.top, app::TViewer::kHeight);
-        EXPECT_EQ(k.ViewerOffset, c.popupTop - c.windowTop);
+        EXPECT_EQ(k.Details.ViewerOffset, c.popupTop - c.windowTop);
         EXPECT_TRUE(Viewer().IsVisible());
     }
     // The timer keeps it ViewerOffset below the window's top, and 20 pixels
     // above the desktop's bottom.
-    const int offset = k.ViewerOffset;
+    const int offset = k.Details.ViewerOffset;
     k.SetPosition(200, 150);
     k.ShortcutTimerTimer();
     RECT v = Viewer().WindowRect();
@@ -324,7 +324,7 @@ TEST_F(ViewerTest, OpensBesideTheWindowOnTheLeftNearTheRightEdgeAndFollowsIt) {
     EXPECT_EQ(v.top, std::min(desktopHeight - 250 + offset, desktopHeight - app::TViewer::kHeight - 20));
     EXPECT_EQ(v.bottom, desktopHeight - 20);
     // ViewerOffset 0: the timer leaves the popup alone.
-    k.ViewerOffset = 0;
+    k.Details.ViewerOffset = 0;
     k.SetPosition(300, 100);
     k.ShortcutTimerTimer();
     EXPECT_EQ(Viewer().WindowRect().top, v.top);
@@ -336,7 +336,7 @@ TEST_F(ViewerTest, OpensHiddenWhileAnotherWindowIsActive) {
     other.Show();
     ASSERT_NE(GetActiveWindow(), k.Handle());
     RECT w = k.WindowRect();
-    EXPECT_TRUE(k.OpenViewer(Result("report small.txt"), POINT{w.left + 50, w.top + 100}, true));
+    EXPECT_TRUE(k.Details.OpenViewer(Result("report small.txt"), POINT{w.left + 50, w.top + 100}, true));
     EXPECT_FALSE(Viewer().IsVisible());
     EXPECT_EQ(Viewer().Shown().name, "report small.txt");
     other.Hide();
@@ -719,7 +719,7 @@ TEST_F(ViewerTest, PasteIntoFolderCopiesMovesOrIgnoresAsTheEffectSays) {
 
 TEST_F(ViewerTest, FilesMenuCopiesCutsAndDeletesTheSelectionLeavingMissingItemsOut) {
     app::TKelm& k = ShowResults("report");
-    ui::PopupMenu& menu = k.FilesMenu();
+    ui::PopupMenu& menu = k.Details.FilesMenu();
     ASSERT_EQ(menu.Count(), 3);
     EXPECT_EQ(menu.At(0).Caption(), "Cut all selected");
     EXPECT_EQ(menu.At(1).Caption(), "Copy all selected");
@@ -789,7 +789,7 @@ TEST_F(ViewerTest, Screenshots) {
         EndMenu();
     };
     closer.Start();
-    k.ShowFilesMenu(POINT{w.left + 120, w.top + 140});
+    k.Details.ShowFilesMenu(POINT{w.left + 120, w.top + 140});
 }
 
 }  // namespace
