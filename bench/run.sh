@@ -152,7 +152,7 @@ ratio("one-word query / memmem pass, both on two threads", qmed, "one_word", "BM
 ratio("mask query / memmem pass, both on one core", q1med, "mask", "BM_Memmem", "11.6x", 3)
 ratio("mask query / memmem pass, both on two threads", qmed, "mask", "BM_MemmemTwoThreads", "", None)
 if (r := find(qmed, "BM_SearchAndFill/half")):
-    row(f"half the index ({int(r['results']):,} results), Search + FillList", "994 ms", ms(r), "ms", "<= 100 ms", ms(r) <= 100)
+    row(f"half the index ({int(r['results']):,} results), Search + FillList", "994 ms", ms(r), "ms", "<= 60 ms", ms(r) <= 60)
 if (r := find(med, "SaveDB/real_time")):
     row(f"SaveDB, {items:,} items, on its own thread", "124 ms", ms(r), "ms", "(info)", None)
 if (r := find(med, "SaveDB/main_thread_pause")):
