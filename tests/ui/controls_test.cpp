@@ -391,8 +391,8 @@ TEST(Image, TheVariantNearestToTheDpiIsLoaded) {
         EXPECT_EQ(image->Scale(), c.scale);
         EXPECT_EQ(image->Width(), 16);
     }
-    DeleteFileA(file.c_str());
-    DeleteFileA(PictureFileName(file, 200).c_str());
+    DeleteFileW(platform::Widen(file).c_str());
+    DeleteFileW(platform::Widen(PictureFileName(file, 200)).c_str());
     EXPECT_FALSE(Image::FromFile(file, Dpi(192)));
 }
 

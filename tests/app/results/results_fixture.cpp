@@ -72,13 +72,13 @@ void CopyButtonPictures(const std::string& fromUnix, const std::string& programF
         if (c == '/') c = '\\';
     }
     const std::string to = programFolder + "graphics\\buttons\\";
-    CreateDirectoryA((programFolder + "graphics").c_str(), nullptr);
-    CreateDirectoryA(to.c_str(), nullptr);
+    CreateDirectoryW(platform::Widen(programFolder + "graphics").c_str(), nullptr);
+    CreateDirectoryW(platform::Widen(to).c_str(), nullptr);
     for (const char* name : {"pin_out", "pin_out_over", "pin_in", "pin_in_over", "taskbar_on", "taskbar_on_over",
                              "taskbar_off", "taskbar_off_over"}) {
         for (int scale : ui::kPictureScales) {
             const std::string file = ui::PictureFileName(std::string(name) + ".jpg", scale);
-            EXPECT_TRUE(CopyFileA((from + file).c_str(), (to + file).c_str(), FALSE)) << file;
+            EXPECT_TRUE(CopyFileW(platform::Widen(from + file).c_str(), platform::Widen(to + file).c_str(), FALSE)) << file;
         }
     }
 }
