@@ -59,15 +59,6 @@ bool EncoderClsid(const wchar_t* mime, CLSID& clsid) {
 
 }  // namespace detail
 
-int PictureScaleFor(Dpi dpi) {
-    const int wanted = MulDiv(dpi.Value(), 100, kDesignDpi);
-    int best = kPictureScales[0];
-    for (int scale : kPictureScales) {
-        if (std::abs(scale - wanted) <= std::abs(best - wanted)) best = scale;
-    }
-    return best;
-}
-
 int PictureResourceId(int id, int scale) { return scale == 100 ? id : id + (scale - 100) * 20; }
 
 std::string PictureFileName(const std::string& path, int scale) {
@@ -93,6 +84,8 @@ std::vector<int> ScalesToTry(Dpi dpi) {
 }
 
 }  // namespace
+
+int PictureScaleFor(Dpi dpi) { return ScalesToTry(dpi).front(); }
 
 UniqueBitmap Image::NewDib(int w, int h, void** bits) {
     BITMAPINFO bi{};
