@@ -36,7 +36,7 @@ public:
     static std::shared_ptr<Image> FromFile(const std::string& path);
     static std::shared_ptr<Image> FromResource(int id, const char* type = RT_RCDATA,
                                                HMODULE module = nullptr);
-    static std::shared_ptr<Image> FromMemory(const void* data, size_t size, int scale = 100);
+    static std::shared_ptr<Image> FromMemory(const void* data, size_t size);
     // The variant drawn nearest to `dpi`, else the nearest there is (the
     // designed picture last).
     static std::shared_ptr<Image> FromResource(int id, Dpi dpi, const char* type = RT_RCDATA,

@@ -141,7 +141,7 @@ std::shared_ptr<Image> Image::FromFile(const std::string& path, Dpi dpi) {
     return nullptr;
 }
 
-std::shared_ptr<Image> Image::FromMemory(const void* data, size_t size, int scale) {
+std::shared_ptr<Image> Image::FromMemory(const void* data, size_t size) {
     if (!data || size == 0 || !detail::EnsureGdiplus()) return nullptr;
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, size);
     if (!mem) return nullptr;
@@ -153,9 +153,7 @@ std::shared_ptr<Image> Image::FromMemory(const void* data, size_t size, int scal
         GlobalFree(mem);
         return nullptr;
     }
-    std::shared_ptr<Image> image = FromStream(stream.Get());
-    if (image && scale > 0) image->scale_ = scale;
-    return image;
+    return FromStream(stream.Get());
 }
 
 std::shared_ptr<Image> Image::FromStream(void* streamPtr) {
