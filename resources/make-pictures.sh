@@ -10,8 +10,9 @@
 # files (no dates in them).
 #
 # The pictures drawn at a fixed size (title buttons, frame pieces, menu,
-# tool bar and popup pictures) come at 150 % and 200 % too, for displays of
-# more dots per inch: NAME_150.EXT and NAME_200.EXT beside NAME.EXT.
+# tool bar, popup, band and context-menu pictures) come at 150 % and 200 %
+# too, for displays of more dots per inch: NAME_150.EXT and NAME_200.EXT
+# beside NAME.EXT.
 set -euo pipefail
 
 out=${1:?usage: make-pictures.sh OUT_DIR}
@@ -356,41 +357,47 @@ tool duplicates -fill white -stroke "$grey" -strokewidth 4 -draw "rectangle 10,8
   -draw "rectangle 44,42 74,46" -draw "rectangle 44,54 74,58" -draw "rectangle 44,66 66,70"
 
 # --- Search bands: the logo in the empty box (19x16), the samples button
-# picture, the samples window's banner and the six filter pictures (16x16,
-# drawn at 64x64): all files, images, video, music, office documents, custom.
-mkdir -p "$out/band"
-glyph 64 "$tmp/g64.png"
-png -size 76x64 xc:none "$tmp/g64.png" -geometry +6+0 -composite -resize 19x16\! "$out/band/logo.png"
-png -size 32x56 xc:none -fill "$blue" -font "$bold" -pointsize 44 -gravity center -annotate +0+2 '?' \
-  -resize 8x14\! "$out/band/samples.png"
+# picture (8x14), the samples window's banner (570x60) and the six filter
+# pictures (16x16, drawn at 64x64): all files, images, video, music, office
+# documents, custom. Each at every scale: the bands follow the dpi of the
+# window that holds them.
+mkdir -p "$out/band" "$out/contextmenu"
+glyph 128 "$tmp/g128.png"
 png -size 2280x240 xc:black "$tmp/g176.png" -geometry +48+32 -composite \
   -fill white -font "$bold" -pointsize 88 -gravity west -annotate +260-8 'Query Samples' \
   -fill "$light" -font "$font" -pointsize 44 -annotate +262+74 'What to type into the search box, and what it finds' \
-  -resize 570x60\! "$tmp/samples_banner.png"
-jpg "$tmp/samples_banner.png" "$out/band/samples_banner.jpg"
-filter() { png -size 64x64 xc:none "${@:1:$#-1}" -resize 16x16 "$out/band/${@: -1}.png"; }
-# all files: two sheets
-filter -fill white -stroke "$grey" -strokewidth 4 -draw "rectangle 20,6 56,50" -draw "rectangle 8,16 44,60" filter_all
-# images: a landscape in a frame
-filter -fill "$pale" -stroke "$blue" -strokewidth 5 -draw "rectangle 4,10 60,54" -stroke none \
-  -fill "$sky" -draw "polygon 8,50 26,26 40,44 48,34 58,50" -fill "$amber" -draw "circle 46,22 46,16" filter_images
-# video: a film strip with a play mark
-filter -fill "$navy" -draw "rectangle 4,12 60,52" -fill white \
-  -draw "rectangle 8,16 12,20" -draw "rectangle 8,44 12,48" -draw "rectangle 52,16 56,20" -draw "rectangle 52,44 56,48" \
-  -fill "$amber" -draw "polygon 24,20 24,44 44,32" filter_video
-# music: a note
-filter -fill "$blue" -draw "ellipse 20,48 11,8 0,360" -draw "ellipse 46,42 11,8 0,360" \
-  -draw "rectangle 27,10 32,48" -draw "rectangle 53,6 58,42" -draw "polygon 27,10 58,4 58,14 27,20" filter_music
-# office documents: a page with lines
-filter -fill white -stroke "$blue" -strokewidth 4 -draw "polygon 12,4 44,4 54,14 54,60 12,60" -stroke "$grey" \
-  -strokewidth 3 -draw "line 20,22 46,22" -draw "line 20,32 46,32" -draw "line 20,42 46,42" -draw "line 20,52 38,52" \
-  filter_office
-# custom filter: a funnel
-filter -fill "$amber" -stroke "$navy" -strokewidth 3 -draw "polygon 4,8 60,8 38,32 38,56 26,48 26,32" filter_custom
+  "$tmp/samples_banner.png"
+for sc in "${scales[@]}"; do
+  sx=$(suffix "$sc")
+  png -size 152x128 xc:none "$tmp/g128.png" -geometry +12+0 -composite \
+    -resize "$(at "$sc" 19)x$(at "$sc" 16)"\! "$out/band/logo$sx.png"
+  png -size 32x56 xc:none -fill "$blue" -font "$bold" -pointsize 44 -gravity center -annotate +0+2 '?' \
+    -resize "$(at "$sc" 8)x$(at "$sc" 14)"\! "$out/band/samples$sx.png"
+  jpg "$tmp/samples_banner.png" -resize "$(at "$sc" 570)x$(at "$sc" 60)"\! "$out/band/samples_banner$sx.jpg"
+  m=$(at "$sc" 16)
+  filter() { png -size 64x64 xc:none "${@:1:$#-1}" -resize "${m}x${m}" "$out/band/${@: -1}$sx.png"; }
+  # all files: two sheets
+  filter -fill white -stroke "$grey" -strokewidth 4 -draw "rectangle 20,6 56,50" -draw "rectangle 8,16 44,60" filter_all
+  # images: a landscape in a frame
+  filter -fill "$pale" -stroke "$blue" -strokewidth 5 -draw "rectangle 4,10 60,54" -stroke none \
+    -fill "$sky" -draw "polygon 8,50 26,26 40,44 48,34 58,50" -fill "$amber" -draw "circle 46,22 46,16" filter_images
+  # video: a film strip with a play mark
+  filter -fill "$navy" -draw "rectangle 4,12 60,52" -fill white \
+    -draw "rectangle 8,16 12,20" -draw "rectangle 8,44 12,48" -draw "rectangle 52,16 56,20" -draw "rectangle 52,44 56,48" \
+    -fill "$amber" -draw "polygon 24,20 24,44 44,32" filter_video
+  # music: a note
+  filter -fill "$blue" -draw "ellipse 20,48 11,8 0,360" -draw "ellipse 46,42 11,8 0,360" \
+    -draw "rectangle 27,10 32,48" -draw "rectangle 53,6 58,42" -draw "polygon 27,10 58,4 58,14 27,20" filter_music
+  # office documents: a page with lines
+  filter -fill white -stroke "$blue" -strokewidth 4 -draw "polygon 12,4 44,4 54,14 54,60 12,60" -stroke "$grey" \
+    -strokewidth 3 -draw "line 20,22 46,22" -draw "line 20,32 46,32" -draw "line 20,42 46,42" -draw "line 20,52 38,52" \
+    filter_office
+  # custom filter: a funnel
+  filter -fill "$amber" -stroke "$navy" -strokewidth 3 -draw "polygon 4,8 60,8 38,32 38,56 26,48 26,32" filter_custom
 
-# --- Context menu: the "Keywords" item's picture (16x16, drawn at 64x64), a
-# luggage tag.
-mkdir -p "$out/contextmenu"
-png -size 64x64 xc:none -fill "$amber" -stroke "$navy" -strokewidth 4 \
-  -draw "polygon 6,30 30,6 58,6 58,34 34,58" -fill white -draw "circle 46,18 46,12" \
-  -resize 16x16 "$out/contextmenu/keywords.png"
+  # --- Context menu: the "Keywords" item's picture (16x16, drawn at 64x64),
+  # a luggage tag.
+  png -size 64x64 xc:none -fill "$amber" -stroke "$navy" -strokewidth 4 \
+    -draw "polygon 6,30 30,6 58,6 58,34 34,58" -fill white -draw "circle 46,18 46,12" \
+    -resize "${m}x${m}" "$out/contextmenu/keywords$sx.png"
+done

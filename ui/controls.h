@@ -253,9 +253,12 @@ class Picture : public PaintedControl {
 public:
     Picture(Container& parent, Bounds bounds, PictureMode mode = PictureMode::Stretch);
 
-    // Loads and shows; false (and the old picture kept) when it fails.
+    // Loads and shows the variant drawn for the form's dpi, and loads it
+    // again when the dpi changes; false (and the old picture kept) when it
+    // fails.
     bool LoadResource(int id, const char* type = RT_RCDATA);
     bool LoadFile(const std::string& path);
+    // A picture of the caller's: it stays as it is at another dpi.
     void SetImage(std::shared_ptr<const Image> image);
     const std::shared_ptr<const Image>& GetImage() const { return image_; }
     void SetMode(PictureMode mode);
@@ -277,8 +280,17 @@ protected:
     bool AccDoDefaultAction(int child) override;
     // The brush behind the picture (owned by the form or by the picture).
     HBRUSH BackBrush() const;
+    void ApplyDpi() override;
+
+    // Where a loaded picture comes from, at a given dpi.
+    using ImageSource = std::function<std::shared_ptr<const Image>(Dpi)>;
+    static ImageSource ResourceSource(int id, const char* type);
+    static ImageSource FileSource(const std::string& path);
+    // Loads at the form's dpi and keeps `source` for another dpi.
+    bool Load(ImageSource source);
 
     std::shared_ptr<const Image> image_;
+    ImageSource source_;  // empty: the picture was given, not loaded
     PictureMode mode_;
     bool pressed_ = false;
     UniqueBrush backBrush_;
@@ -309,6 +321,7 @@ protected:
     void CreateWindows() override;
     bool OnPaintedMessage(HWND child, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
     const Image* CurrentImage() const override;
+    void ApplyDpi() override;
     // Named by its hint: the picture alone says nothing to a screen reader.
     std::optional<std::string> AccName(int child) override;
     std::optional<std::string> AccKeyboardShortcut(int child) override;
@@ -316,7 +329,10 @@ protected:
 private:
     void EnsureTooltip();
     void UpdateTooltip();
+    // Both pictures at the form's dpi; nothing changes when either fails.
+    bool LoadPair(ImageSource normal, ImageSource over);
     std::shared_ptr<const Image> over_;
+    ImageSource overSource_;
     std::string hint_;
     std::string shortcut_;
     HWND tooltip_ = nullptr;

@@ -493,22 +493,36 @@ void Picture::CreateWindows() {
     if (hwnd_) Subclass(hwnd_);
 }
 
-bool Picture::LoadResource(int id, const char* type) {
-    auto image = Image::FromResource(id, FormDpi(), type);
+Picture::ImageSource Picture::ResourceSource(int id, const char* type) {
+    return [id, type](Dpi dpi) { return Image::FromResource(id, dpi, type); };
+}
+
+Picture::ImageSource Picture::FileSource(const std::string& path) {
+    return [path](Dpi dpi) { return Image::FromFile(path, dpi); };
+}
+
+bool Picture::Load(ImageSource source) {
+    auto image = source(FormDpi());
     if (!image) return false;
     SetImage(std::move(image));
+    source_ = std::move(source);
     return true;
 }
 
-bool Picture::LoadFile(const std::string& path) {
-    auto image = Image::FromFile(path, FormDpi());
-    if (!image) return false;
-    SetImage(std::move(image));
-    return true;
-}
+bool Picture::LoadResource(int id, const char* type) { return Load(ResourceSource(id, type)); }
+
+bool Picture::LoadFile(const std::string& path) { return Load(FileSource(path)); }
 
 void Picture::SetImage(std::shared_ptr<const Image> image) {
     image_ = std::move(image);
+    source_ = nullptr;
+    Invalidate();
+}
+
+void Picture::ApplyDpi() {
+    if (!source_) return;
+    // A picture that cannot be loaded now keeps the one it has.
+    if (auto image = source_(FormDpi())) image_ = std::move(image);
     Invalidate();
 }
 
@@ -642,23 +656,33 @@ void ImageButton::UpdateTooltip() {
 void ImageButton::SetImages(std::shared_ptr<const Image> normal, std::shared_ptr<const Image> over) {
     image_ = std::move(normal);
     over_ = std::move(over);
+    source_ = nullptr;
+    overSource_ = nullptr;
     Invalidate();
 }
 
-bool ImageButton::LoadFiles(const std::string& normalPath, const std::string& overPath) {
-    auto normal = Image::FromFile(normalPath, FormDpi());
-    auto over = Image::FromFile(overPath, FormDpi());
+bool ImageButton::LoadPair(ImageSource normalSource, ImageSource overSource) {
+    auto normal = normalSource(FormDpi());
+    auto over = overSource(FormDpi());
     if (!normal || !over) return false;
     SetImages(std::move(normal), std::move(over));
+    source_ = std::move(normalSource);
+    overSource_ = std::move(overSource);
     return true;
 }
 
+bool ImageButton::LoadFiles(const std::string& normalPath, const std::string& overPath) {
+    return LoadPair(FileSource(normalPath), FileSource(overPath));
+}
+
 bool ImageButton::LoadResources(int normalId, int overId, const char* type) {
-    auto normal = Image::FromResource(normalId, FormDpi(), type);
-    auto over = Image::FromResource(overId, FormDpi(), type);
-    if (!normal || !over) return false;
-    SetImages(std::move(normal), std::move(over));
-    return true;
+    return LoadPair(ResourceSource(normalId, type), ResourceSource(overId, type));
+}
+
+void ImageButton::ApplyDpi() {
+    Picture::ApplyDpi();
+    if (!overSource_) return;
+    if (auto over = overSource_(FormDpi())) over_ = std::move(over);
 }
 
 const Image* ImageButton::CurrentImage() const {

@@ -212,6 +212,9 @@ protected:
     virtual void ApplyBounds();
     // Secondary windows of the control (radio items, a group's frame).
     virtual std::vector<HWND> ExtraWindows() const { return {}; }
+    // The form was laid out for another dpi (bounds and font done): what
+    // was drawn for the old one, such as pictures, is made again.
+    virtual void ApplyDpi() {}
 
     // WM_COMMAND / WM_NOTIFY from one of the control's windows; true when
     // handled.

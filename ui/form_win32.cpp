@@ -323,6 +323,7 @@ void Form::RescaleFor(Dpi previous) {
         if (!c->hwnd_) continue;
         c->ApplyFont();
         c->ApplyBounds();
+        c->ApplyDpi();
     }
 }
 

@@ -109,7 +109,7 @@ std::shared_ptr<Image> Image::FromFile(const std::string& path) {
 
 std::shared_ptr<Image> Image::FromResource(int id, const char* type, HMODULE module) {
     if (!module) module = Instance();
-        // Types are numbers (RT_RCDATA) or ASCII names.
+    // Types are numbers (RT_RCDATA) or ASCII names.
     const std::wstring typeName = IS_INTRESOURCE(type) ? std::wstring() : platform::Widen(type);
     HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id),
                               IS_INTRESOURCE(type) ? reinterpret_cast<LPCWSTR>(type) : typeName.c_str());

@@ -22,6 +22,9 @@ namespace zq::ui {
 class ToolBar : public PaintedControl {
 public:
     struct Item {
+        // An embedded picture, loaded for the bar's dpi and again when it
+        // changes; 0: `image` is the caller's and stays as it is.
+        int imageId = 0;
         std::shared_ptr<const Image> image;
         std::shared_ptr<const Image> disabledImage;  // nullptr: the image, faded
         std::string caption;  // drawn right of the picture; empty: the picture alone
@@ -77,6 +80,8 @@ protected:
 private:
     void Layout();
     void ApplyFont() override;
+    void ApplyDpi() override;
+    void LoadImage(Item& item) const;
     void Paint(HDC dc) override;
     void UpdateTooltips();
     void SetHot(int index);

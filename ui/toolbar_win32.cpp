@@ -50,7 +50,19 @@ void ToolBar::ApplyFont() {
     Invalidate();
 }
 
+void ToolBar::ApplyDpi() {
+    for (Item& item : items_) LoadImage(item);
+    Invalidate();
+}
+
+void ToolBar::LoadImage(Item& item) const {
+    if (item.imageId == 0) return;
+    // A picture that cannot be loaded now keeps the one it has.
+    if (auto image = Image::FromResource(item.imageId, FormDpi())) item.image = std::move(image);
+}
+
 int ToolBar::Add(Item item) {
+    LoadImage(item);
     items_.push_back(std::move(item));
     Layout();
     UpdateTooltips();

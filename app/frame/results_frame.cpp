@@ -57,16 +57,16 @@ ResultsFrame::ResultsFrame(ui::Form& window, FrameHost& host)
     PinButton.SetShortcut("Ctrl+P");
     CloseButton.SetShortcut("Esc");
     for (TitleButton* b : {&BoxButton, &PinButton, &CloseButton}) b->SetAnchors(ui::kAnchorTop | ui::kAnchorRight);
-    LoadPictures();
+    MenuButton.LoadResources(ZQ_IDR_BUTTON_MENU, ZQ_IDR_BUTTON_MENU_OVER);
+    CloseButton.LoadResources(ZQ_IDR_BUTTON_CLOSE, ZQ_IDR_BUTTON_CLOSE_OVER);
+    LoadPieces();
     MenuButton.onClick = [this] { MenuButtonClick(); };
     BoxButton.onClick = [this] { BoxImageClick(); };
     PinButton.onClick = [this] { PinImageClick(); };
     CloseButton.onClick = [this] { CloseImageClick(); };
 }
 
-void ResultsFrame::LoadPictures() {
-    MenuButton.LoadResources(ZQ_IDR_BUTTON_MENU, ZQ_IDR_BUTTON_MENU_OVER);
-    CloseButton.LoadResources(ZQ_IDR_BUTTON_CLOSE, ZQ_IDR_BUTTON_CLOSE_OVER);
+void ResultsFrame::LoadPieces() {
     for (size_t i = 0; i < pictures_.size(); ++i) {
         pictures_[i] = ui::Image::FromResource(ZQ_IDR_FRAME_FIRST + static_cast<int>(i), window_.GetDpi());
     }
@@ -189,10 +189,8 @@ void ResultsFrame::Resized() {
 
 void ResultsFrame::DpiChanged(ui::Dpi previous) {
     if (minHeight_ > 0) minHeight_ = window_.GetDpi().From(previous, minHeight_);
-    // The pictures drawn for the new dpi.
-    LoadPictures();
-    LoadPinPictures(false);
-    LoadBoxPictures(false);
+    // The pieces drawn for the new dpi; the title buttons load their own.
+    LoadPieces();
 }
 
 void ResultsFrame::FixMinimumHeight() {

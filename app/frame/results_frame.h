@@ -107,9 +107,8 @@ public:
 private:
     void PaintFrame(HDC dc);
     void PaintPlainFrame(HDC dc, int width, int height);
-    // The frame pieces and the embedded title-button pictures, drawn
-    // nearest to the window's dpi.
-    void LoadPictures();
+    // The frame pieces, drawn nearest to the window's dpi.
+    void LoadPieces();
     // Pin and taskbar pictures for the current settings; false (after the
     // error was shown when `report`) when a file failed to load.
     bool LoadPinPictures(bool report);

@@ -185,10 +185,10 @@ void DrawResultItem(HDC dc, const RECT& rect, TResult& result, bool hover, const
         }
         Text(dc, X(40), Y(22), shortened(result.Path));
         if (mode == 3) {
-            const std::string size = "Size: " + FormatFileSize(result.Size);
-            Text(dc, X(40), Y(40), size);
+            const std::string sizeLine = "Size: " + FormatFileSize(result.Size);
+            Text(dc, X(40), Y(40), sizeLine);
             // A long size pushes the date on rather than running into it.
-            Text(dc, std::max(X(150), X(40) + DcTextWidth(dc, size) + dpi.Scale(8)), Y(40),
+            Text(dc, std::max(X(150), X(40) + DcTextWidth(dc, sizeLine) + dpi.Scale(8)), Y(40),
                  "Created: " + FormatDateAndTime(result.CreatedTime));
         }
         SelectObject(dc, drawing.bold);

@@ -87,7 +87,7 @@ void TKelm::BuildResultsArea() {
             continue;
         }
         ui::ToolBar::Item item;
-        item.image = ui::Image::FromResource(t.image, GetDpi());
+        item.imageId = t.image;
         item.caption = t.caption;
         item.hint = kToolHints[hint++];
         item.group = t.group;

@@ -104,20 +104,15 @@ TBandForm::TBandForm(const BandDesign& design, HWND parent, BandHost host)
     KWPanel.onClick = [this] { KWImageClick(); };
 
     SpeedButton1.SetAnchors(ui::kAnchorTop | ui::kAnchorRight);
-    if (auto picture = ui::Image::FromResource(ZQ_IDR_BAND_SAMPLES)) SpeedButton1.SetImages(picture, picture);
+    SpeedButton1.LoadResources(ZQ_IDR_BAND_SAMPLES, ZQ_IDR_BAND_SAMPLES);
     SpeedButton1.SetHint("Query Samples");
     SpeedButton1.onClick = [this] { SpeedButton1Click(); };
 
     // Each filter's picture, in menu order: the menu's image index is the
     // filter's own.
-    for (const BandFilter& filter : kBandFilters) {
-        auto picture = ui::Image::FromResource(filter.picture);
-        filterPictures_.push_back(picture);
-        typesImages_.Add(picture);
-    }
+    for (const BandFilter& filter : kBandFilters) typesImages_.AddResource(filter.picture);
     FiltersButton.SetAnchors(ui::kAnchorTop | ui::kAnchorRight);
-    const auto& all = filterPictures_[kAllFilesFilter];
-    FiltersButton.SetImages(all, all);
+    ShowFilterPicture(kAllFilesFilter);
     FiltersButton.SetHint("Filter results");
     FiltersButton.onClick = [this] { FiltersButtonClick(); };
     FiltersMenu.SetImages(&typesImages_);
@@ -341,8 +336,12 @@ void TBandForm::ChooseFilter(int item) {
         }
     }
     filterMasks_ = masks;
-    const auto& picture = filterPictures_[static_cast<size_t>(item)];
-    FiltersButton.SetImages(picture, picture);
+    ShowFilterPicture(item);
+}
+
+void TBandForm::ShowFilterPicture(int filter) {
+    const int picture = kBandFilters[static_cast<size_t>(filter)].picture;
+    FiltersButton.LoadResources(picture, picture);
 }
 
 void TBandForm::SpeedButton1Click() { ShowQuerySamples(design_.samples, Handle()); }

@@ -19,6 +19,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,6 +85,8 @@ public:
     std::string ShownState() const { return shownState_ ? std::string(1, shownState_) : std::string(); }
     const std::string& FilterMasks() const { return filterMasks_; }
     ui::ComboBox& QueryBox() { return QueryEdit; }
+    // The pictures it shows: the logo, the samples and the filters buttons.
+    std::array<const ui::Picture*, 3> Pictures() const { return {&KWPanel, &SpeedButton1, &FiltersButton}; }
     void SetBandState(DWORD mask, DWORD state);
     // The shell shows or hides the band (ShowDW): the band's shown and
     // hidden events follow the shell's word, not the window's visibility,
@@ -108,6 +111,8 @@ public:
     void SendToKelm(uint32_t code, const std::string& payload);
     void FiltersButtonClick();
     void ChooseFilter(int item);  // EasyPopupMenuItem1Click..6Click by menu order
+    // The filters button shows the picture of filter `filter`.
+    void ShowFilterPicture(int filter);
     void SpeedButton1Click();
     void KWImageClick();
 
@@ -137,7 +142,6 @@ private:
     int asking_ = 0;  // a question of ours is up
     std::unique_ptr<TForm2> receiver_;
     ui::ImageList typesImages_;
-    std::vector<std::shared_ptr<const ui::Image>> filterPictures_;
     ui::PopupMenu FiltersMenu;
 
     ui::ComboBox QueryEdit;

@@ -28,10 +28,11 @@ using platform::Narrow;
 using platform::Widen;
 
 // The "Keywords" item's picture, one for the module: the shell may keep
-// showing a menu after it released the handler that built it.
+// showing a menu after it released the handler that built it. Drawn for the
+// system's dpi, at which the shell draws its menus' pictures.
 HBITMAP KeywordsPicture() {
     static const std::shared_ptr<ui::Image> image =
-        ui::Image::FromResource(ZQ_IDR_CONTEXTMENU_KEYWORDS, RT_RCDATA, ui::Instance());
+        ui::Image::FromResource(ZQ_IDR_CONTEXTMENU_KEYWORDS, ui::Dpi::OfSystem(), RT_RCDATA, ui::Instance());
     return image ? image->Bitmap() : nullptr;
 }
 

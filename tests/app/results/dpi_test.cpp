@@ -130,6 +130,10 @@ TEST_F(ResultsAtDpi, Measure) {
     EXPECT_EQ(box->QueryBox().Cue(), L"Enter your query here and press Enter...");
     EXPECT_EQ(box->QueryBox().WideText(), L"");
     ui::PumpMessagesFor(300);
+    for (const ui::Picture* picture : box->Pictures()) {
+        ASSERT_TRUE(picture->GetImage());
+        EXPECT_EQ(picture->GetImage()->Scale(), ui::PictureScaleFor(ui::Dpi(dpi)));
+    }
     const HWND logo = k.OwnSearchBox.LogoHandle();
     ASSERT_NE(logo, nullptr);
     EXPECT_TRUE(Scaled(Width(logo), 16, dpi, 0));
@@ -214,9 +218,40 @@ TEST_F(ResultsAtDpi, Measure) {
 }
 
 // Moved to a display of another dpi, the window takes the rectangle the
-// system suggests and lays itself out again for it.
+// system suggests and lays itself out again for it, with the pictures drawn
+// for that dpi; so does the details popup.
 TEST_F(ResultsTest, ADpiChangeTakesTheSuggestedRectangleAndLaysTheWindowOutAgain) {
+    CopyButtonPictures(ZQ_PROGRAM_DIR_UNIX, folder);
     app::TKelm& k = ShowResults("report");
+    auto changeDpi = [](HWND window, int dpi, const RECT& suggested) {
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    };
+    // The scale of every picture of the window and of the popup that was
+    // loaded for another dpi ("" when all are drawn for `dpi`).
+    auto picturesOffScale = [&](int dpi) {
+        const int scale = ui::PictureScaleFor(ui::Dpi(dpi));
+        std::string off;
+        auto check = [&](const std::string& what, const ui::Image* image) {
+            if (!image || image->Scale() != scale) off += what + (image ? "@" + std::to_string(image->Scale()) : "") + " ";
+        };
+        for (const app::TitleButton* b : {&k.Frame.MenuButton, &k.Frame.BoxButton, &k.Frame.PinButton, &k.Frame.CloseButton}) {
+            check(b->Name(), b->GetImage().get());
+        }
+        for (int i = 0; i < k.ToolBar1.Count(); ++i) {
+            if (!k.ToolBar1.At(i).separator) check("tool " + std::to_string(i), k.ToolBar1.At(i).image.get());
+        }
+        const app::TViewer& viewer = program->Viewer;
+        const std::pair<const char*, const ui::ImageButton*> popupButtons[] = {
+            {"popup SpeedButton1", &viewer.SpeedButton1}, {"popup SpeedButton6", &viewer.SpeedButton6},
+            {"popup PinOut", &viewer.PinOut}, {"popup PinIn", &viewer.PinIn}};
+        for (const auto& [name, b] : popupButtons) check(name, b->GetImage().get());
+        return off;
+    };
+    TResult* first = k.ResultList.ResultAt(0);
+    ASSERT_NE(first, nullptr);
+    const RECT w = k.WindowRect();
+    ASSERT_TRUE(k.Details.OpenViewer(*first, POINT{w.left + k.Scale(100), w.top + k.Scale(150)}, false));
+    const HWND popup = program->Viewer.Handle();
     const int start = k.GetDpi().Value();
     const int rowAtStart = k.GetListBoxItemHeight();
     for (int dpi : {start * 3 / 2, start * 2, start}) {
@@ -225,8 +260,12 @@ TEST_F(ResultsTest, ADpiChangeTakesTheSuggestedRectangleAndLaysTheWindowOutAgain
         const RECT suggested{before.left + 10, before.top + 20,
                              before.left + 10 + MulDiv(before.right - before.left, dpi, k.GetDpi().Value()),
                              before.top + 20 + MulDiv(before.bottom - before.top, dpi, k.GetDpi().Value())};
-        SendMessageW(k.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        changeDpi(k.Handle(), dpi, suggested);
+        RECT popupRect{};
+        GetWindowRect(popup, &popupRect);
+        changeDpi(popup, dpi, popupRect);
         EXPECT_EQ(k.GetDpi().Value(), dpi);
+        EXPECT_EQ(picturesOffScale(dpi), "");
         const RECT after = k.WindowRect();
         EXPECT_EQ(after.left, suggested.left);
         EXPECT_EQ(after.top, suggested.top);

@@ -53,16 +53,18 @@ void PressWithCtrl(HWND window, UINT vk) {
     SetKeyboardState(keyboard);
 }
 
-void PressThroughLoop(UINT vk, bool ctrl) {
+void PressThroughLoop(UINT vk, bool ctrl, bool shift) {
     BYTE keyboard[256] = {};
     GetKeyboardState(keyboard);
     keyboard[VK_CONTROL] = ctrl ? 0x80 : 0;
+    keyboard[VK_SHIFT] = shift ? 0x80 : 0;
     SetKeyboardState(keyboard);
     const HWND target = GetFocus();
     PostMessageW(target, WM_KEYDOWN, vk, 1);
     PostMessageW(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001));
     ui::ProcessMessages();
     keyboard[VK_CONTROL] = 0;
+    keyboard[VK_SHIFT] = 0;
     SetKeyboardState(keyboard);
 }
 

@@ -29,8 +29,9 @@ private:
 void PressWithCtrl(HWND window, UINT vk);
 // `vk` pressed on the window with the focus and carried through the
 // program's own message loop (the forms' key preview and dialog keys
-// first), with Ctrl held as the thread's key state says when `ctrl`.
-void PressThroughLoop(UINT vk, bool ctrl = false);
+// first), with Ctrl and Shift held as the thread's key state says when
+// `ctrl` and `shift`.
+void PressThroughLoop(UINT vk, bool ctrl = false, bool shift = false);
 
 // The pin and taskbar pictures (at every scale they are drawn at) from the
 // built program folder (`fromUnix`, a host path) into `programFolder`.
