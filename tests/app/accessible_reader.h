@@ -110,6 +110,16 @@ inline std::vector<AccessibleItem> ReadChildren(const AccessibleRef& object) {
     return items;
 }
 
+// The names of the children of a window's object, in order (none when the
+// window has no object).
+inline std::vector<std::string> ChildNames(HWND wnd) {
+    std::vector<std::string> names;
+    const AccessibleRef object = ClientObject(wnd);
+    if (!object) return names;
+    for (const AccessibleItem& i : ReadChildren(object)) names.push_back(i.name);
+    return names;
+}
+
 // The names of the children that are not off screen.
 inline std::vector<std::string> VisibleNames(const std::vector<AccessibleItem>& items) {
     std::vector<std::string> names;

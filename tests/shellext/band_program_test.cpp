@@ -10,8 +10,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shellext/common/guids.h"
+#include "tests/app/accessible_reader.h"
 #include "tests/app/program_fixture.h"
 #include "tests/shellext/band_host.h"
 #include "tests/shellext/band_test_util.h"
@@ -22,7 +24,12 @@ namespace {
 
 class BandProgram : public ProgramFixture {
 protected:
-    BandProgram() { drive.MakeFile("Data\\My Docs\\report plan.txt", 10); }
+    BandProgram() {
+        for (const char* f : {"Data\\My Docs\\report plan.txt", "Data\\Intl\\Отчёт за год.txt", "Data\\Intl\\报告.txt",
+                              "Data\\Intl\\emoji 🎉 party.txt"}) {
+            drive.MakeFile(f, 10);
+        }
+    }
     static void SetUpTestSuite() { registered = new RegisteredBands; }
     static void TearDownTestSuite() {
         delete registered;
@@ -70,6 +77,38 @@ TEST_F(BandProgram, ADeskBandQueryListsTheResultsAboveTheBand) {
     EXPECT_EQ(r.left, corner.x - 12);
     EXPECT_EQ(r.bottom, corner.y);
     SaveScreenshot("band_desk_results.png");
+    End(main);
+}
+
+// Typed key by key, as a person types into the taskbar's box: a part of a
+// name outside the Western code page, in another case, finds that file,
+// and the results window lists it exactly as it is spelt (read as a screen
+// reader reads it). The emoji arrives as two keys, the halves of its
+// surrogate pair.
+TEST_F(BandProgram, ANameInAnyScriptTypedIntoTheDeskBandIsFoundAndListedAsSpelt) {
+    ASSERT_EQ(GetACP(), 1252u) << "the prefix is meant to run the Western code page";
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    Open(shellext::kDeskBandClsid, {300, 600});
+    struct Case {
+        std::wstring typed;
+        std::string listed;
+    } const cases[] = {
+        {L"отчёт", "Отчёт за год.txt"},
+        {L"ЗА ГОД", "Отчёт за год.txt"},
+        {L"报告", "报告.txt"},
+        {L"\U0001F389", "emoji 🎉 party.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        host->Run([&] { SetWindowTextW(host->BandCombo(), L""); });
+        Query(c.typed);
+        std::vector<std::string> names;
+        EXPECT_TRUE(PumpUntil([&] {
+            names = ChildNames(FindWindowExA(main, nullptr, "ListBox", nullptr));
+            return IsWindowVisible(main) && names == std::vector<std::string>{c.listed};
+        })) << (names.empty() ? "nothing" : names.front()) << " listed of " << names.size();
+    }
     End(main);
 }
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "platform/win32/wide.h"
 #include "shellext/common/guids.h"
+#include "tests/app/accessible_reader.h"
 #include "tests/app/program_fixture.h"
 #include "tests/shellext/band_test_util.h"
 #include "tests/shellext/menu_test_util.h"
@@ -396,6 +398,33 @@ TEST_F(KeywordsMenuTest, NamesInAnyScriptAreTaggedByTheirExactPaths) {
     End(main);
 }
 
+// A favourite keyword in Cyrillic given from the menu to names in other
+// scripts: the keyword typed in lower case finds all three files, listed
+// exactly as they are spelt.
+TEST_F(KeywordsMenuTest, AKeywordInAnyScriptGivenFromTheMenuFindsItsFiles) {
+    WriteFavourites(std::string("\xEF\xBB\xBF[FavoriteTags]\r\nCount=1\r\nTag0=") + kHoliday + "\r\n");
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    for (const char* item : {kChinese, kEmoji}) {
+        SCOPED_TRACE(item);
+        Select({item});
+        ASSERT_EQ(Choose({"Keywords", "Add Favourite Keyword", kHoliday}), S_OK);
+        EXPECT_EQ(Keywords(), kHoliday);
+    }
+    const std::string lowerCase = "\xD0\xBE\xD1\x82\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA";  // the keyword, lower case
+    ASSERT_TRUE(SendToMainWindow(CD_CMD_DeskBandQuery, lowerCase + "|300|700|*.*", nullptr, kPatient, nullptr));
+    std::vector<std::string> names;
+    std::vector<std::string> expected;
+    for (const char* item : {kCyrillic, kChinese, kEmoji}) expected.push_back(std::string(item).substr(10));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(PumpUntil([&] {
+        names = ChildNames(FindWindowExA(main, nullptr, "ListBox", nullptr));
+        std::sort(names.begin(), names.end());
+        return names == expected;
+    })) << names.size() << " listed";
+    End(main);
+}
+
 // Pixels of a window on the screen in shades of grey (neither the white
 // behind text nor black), as grey text leaves them.
 int GreyPixels(HWND window) {
@@ -687,6 +716,25 @@ TEST_F(FavouritesAtDpi, Measure) {
     ui::BecomePerMonitorDpiAware();
     ASSERT_EQ(ui::Dpi::OfWindow(nullptr).Value(), dpi) << "the process did not start at that dpi";
     auto scaled = [&](int designed) { return MulDiv(designed, dpi, 96); };
+    // The "Keywords" item's picture is the one drawn for the system's dpi,
+    // at which the shell draws it: 16 pixels as designed.
+    {
+        Select(kBoth);
+        SetPath("");
+        HMENU popup = CreatePopupMenu();
+        ASSERT_TRUE(SUCCEEDED(menu->QueryContextMenu(popup, 0, kFirstId, kFirstId + 1000, CMF_NORMAL)));
+        BITMAP picture{};
+        for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+            MENUITEMINFOW item{sizeof(item)};
+            item.fMask = MIIM_BITMAP;
+            if (GetMenuItemInfoW(popup, static_cast<UINT>(i), TRUE, &item) && item.hbmpItem) {
+                GetObjectW(item.hbmpItem, sizeof(picture), &picture);
+            }
+        }
+        DestroyMenu(popup);
+        EXPECT_EQ(picture.bmWidth, scaled(16));
+        EXPECT_EQ(picture.bmHeight, scaled(16));
+    }
     HWND dialog = OpenDialog();
     ASSERT_NE(dialog, nullptr);
     RECT client{};

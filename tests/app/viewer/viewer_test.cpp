@@ -213,6 +213,46 @@ TEST_F(ViewerTest, ShowsTypeSizeAttributesAndTimesOfFilesAndFolders) {
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Sizes past what 32 bits hold, from the disk to the list's size line, the
+// popup and the order by size: 3 GB turns negative in a signed 32-bit size,
+// 4 GB and 5 bytes wraps to 5 in an unsigned one.
+TEST_F(ViewerTest, FilesOfSeveralGigabytesShowTheirSizesAndSortAsTheLargest) {
+    struct Case {
+        const char* name;
+        uint64_t bytes;
+        const char* shown;
+    } const cases[] = {{"report huge.iso", 3ull << 30, "3072.0 MB"},
+                       {"report huger.iso", (4ull << 30) + 5, "4096.0 MB"}};
+    for (const Case& c : cases) drive.MakeSparseFile(std::string("Documents\\") + c.name, c.bytes);
+    app::Program& p = StartWithDrive();
+    for (const Case& c : cases) p.Kelm.Core->AddNode(drive.Root() + "Documents\\" + c.name);
+    p.Kelm.Show();
+    // Custom order by size, both ways (the order the window calls
+    // descending lists the smallest first).
+    const std::vector<std::string> largestLast{"report small.txt", "report medium.txt", "report large.txt",
+                                               "report for the northern region.doc", "report huge.iso",
+                                               "report huger.iso"};
+    for (int order : {1, 0}) {
+        SCOPED_TRACE(order);
+        p.Kelm.ApplyOrder({1, 1, order, 0});
+        p.Kelm.Go("report", {}, "");
+        std::vector<std::string> names = ListedNames();
+        if (order == 0) std::reverse(names.begin(), names.end());
+        EXPECT_EQ(names, largestLast);
+    }
+    AccessibleRef list = ClientObject(p.Kelm.ResultList.Handle());
+    ASSERT_TRUE(list);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the three-line layout draws below the path.
+        const std::string value = ReadChild(list, IndexOf(c.name) + 1).value;
+        const std::string size = std::string("Size: ") + c.shown;
+        EXPECT_TRUE(value == size || value.rfind(size + ",", 0) == 0) << value;
+        Open(c.name);
+        EXPECT_EQ(Viewer().SizeValue.Text(), c.shown);
+    }
+}
+
 TEST(Viewer, AttributeNamesInTheirOrderAndTheTypeFallback) {
     struct Case {
         uint32_t attributes;
@@ -448,6 +488,14 @@ TEST_F(ViewerTest, F6HandsTheKeysToThePopupWhoseButtonsTabEnterAndSpaceReach) {
         PressThroughLoop(VK_TAB);
         EXPECT_TRUE(order[i]->Focused());
     }
+    // Shift+Tab walks the same way back, round from the first to the last.
+    for (size_t i = std::size(order) - 1; i-- > 0;) {
+        SCOPED_TRACE(i);
+        PressThroughLoop(VK_TAB, false, true);
+        EXPECT_TRUE(order[i]->Focused());
+    }
+    PressThroughLoop(VK_TAB, false, true);
+    EXPECT_TRUE(order[std::size(order) - 1]->Focused()) << "round from the first to the last";
 
     // The focus is drawn: a button looks different with it.
     struct Look {
