@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <utility>
 
 #include "tests/upkeep/upkeep_fixture.h"
 #include "upkeep/tree_changer.h"
@@ -251,13 +252,20 @@ TEST_F(IndexedDriveTest, WatchersFollowFilesCreatedRenamedAndDeletedAtTheTopOfTh
     EXPECT_EQ(OpenDriveWatches(), watchesOfOneSet);
 #endif
 
-    drive.MakeFile("top.txt", 3);
-    EXPECT_TRUE(PumpUntil([&] { return Find("top.txt") != kNoNode; }));
-    NodeId top = Find("top.txt");
-    ASSERT_TRUE(platform::RenameFile(P("top.txt"), P("moved.txt")));
-    EXPECT_TRUE(PumpUntil([&] { return Find("moved.txt") == top; }));
-    ASSERT_TRUE(platform::DeleteFileAt(P("moved.txt")));
-    EXPECT_TRUE(PumpUntil([&] { return Find("moved.txt") == kNoNode; }));
+    // Names in any script arrive as they are spelt on the disk.
+    const std::pair<const char*, const char*> renames[] = {{"top.txt", "moved.txt"},
+                                                           {"Отчёт за год.txt", "报告 🎉.txt"}};
+    for (const auto& [from, to] : renames) {
+        SCOPED_TRACE(from);
+        drive.MakeFile(from, 3);
+        EXPECT_TRUE(PumpUntil([&] { return Find(from) != kNoNode; }));
+        NodeId top = Find(from);
+        ASSERT_NE(top, kNoNode);
+        ASSERT_TRUE(platform::RenameFile(P(from), P(to)));
+        EXPECT_TRUE(PumpUntil([&] { return Find(to) == top; }));
+        ASSERT_TRUE(platform::DeleteFileAt(P(to)));
+        EXPECT_TRUE(PumpUntil([&] { return Find(to) == kNoNode; }));
+    }
     EXPECT_TRUE(host.messages.empty());
 }
 
