@@ -151,6 +151,24 @@ TEST_F(ResultsTest, ToolBarHasItsItemsAndTheTreeItemSwitchesToTheTree) {
     EXPECT_EQ(k.Results.ToolBar1.GetBounds().height, 34);
 }
 
+// The title buttons and the results area's controls are the window's own
+// children, and Tab meets them in this order: the frame first, the status
+// strip last.
+TEST_F(ResultsTest, ControlsAreChildrenOfTheWindowInTabOrder) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    const app::ResultsPane& r = k.Results;
+    const std::vector<HWND> expected = {
+        k.Frame.MenuButton.Handle(), k.Frame.BoxButton.Handle(), k.Frame.PinButton.Handle(),
+        k.Frame.CloseButton.Handle(), r.ToolBar1.Handle(), r.ResultList.Handle(),
+        r.ResultTreeView.Handle(), r.NothingFound.Handle(), r.StatusStrip.Handle(),
+    };
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(k.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (std::find(expected.begin(), expected.end(), child) != expected.end()) children.push_back(child);
+    }
+    EXPECT_EQ(children, expected);
+}
+
 // ---------------------------------------------------------------------------
 // Drawing helpers
 
