@@ -18,6 +18,7 @@
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/handles.h"
+#include "ui/monitors.h"
 #include "ui/shell.h"
 #include "upkeep/removable.h"
 #include "upkeep/upkeep.h"
@@ -44,7 +45,7 @@ ui::FormOptions KelmOptions() {
     // Centred once at creation; later shows keep the place a query gave it.
     o.position = ui::FormPosition::Designed;
     o.keyPreview = true;
-    o.font = TKelm::ListFont();
+    o.font = ResultsPane::ListFont();
     o.color = RGB(255, 255, 255);
     o.taskbarButton = false;
     o.iconResource = ZQ_IDI_PROGRAM;
@@ -84,10 +85,7 @@ TKelm::TKelm(Program& program)
     ShortcutTimer.onTimer = [this] { ShortcutTimerTimer(); };
     CatchUpTimer.onTimer = [this] { CatchUpTimerTimer(); };
     BuildMenu();
-    BuildResultsArea();
 }
-
-ui::FontSpec TKelm::ListFont() { return ui::FontSpec{}.Face("MS Sans Serif").Size(8); }
 
 TKelm::~TKelm() {
     platform::SetFailureLog(nullptr);
@@ -176,8 +174,8 @@ void TKelm::OnCreate() {
 }
 
 void TKelm::FormCreate() {
-    ViewMode = 1;
-    DuplicatesMode = 0;
+    Results.ViewMode = 1;
+    Results.DuplicatesMode = 0;
     LastFilters.clear();
     const auto& args = program_.env.args;
     if (!args.empty() && args[0] == kDebugSwitch) {
@@ -356,7 +354,7 @@ void TKelm::TrayIconClick() {
 bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     if (Frame.OnMessage(msg, wp, lp, result)) return true;
     if (msg == WM_MOUSEWHEEL) {
-        FormMouseWheel(GET_WHEEL_DELTA_WPARAM(wp));
+        Results.FormMouseWheel(GET_WHEEL_DELTA_WPARAM(wp));
         return false;
     }
     if (msg == WM_COPYDATA) {
@@ -468,7 +466,53 @@ void TKelm::ShortcutTimerTimer() {
     Details.FollowWithViewer();
 }
 
+// ---------------------------------------------------------------------------
+// The results window's parts
+
 void TKelm::ShowMainMenu(POINT screen) { MainMenu.Popup(Handle(), screen); }
+
+void TKelm::FormResize() {
+    if (!laidOut_) return;  // WM_SIZE of CreateWindowEx, before the controls exist
+    Frame.Resized();
+    Results.Resized();
+}
+
+std::string_view TKelm::ChildName(HWND child) const { return Results.ChildName(child); }
+
+void TKelm::OnDpiChanged(ui::Dpi previous) {
+    Frame.DpiChanged(previous);
+    Results.DpiChanged();
+}
+
+void TKelm::ShowSortingDialog() { program_.Sorting.Show(); }
+void TKelm::ShowDuplicatesDialog() { program_.Duplicates.Show(); }
+
+bool TKelm::OnKeyDown(UINT vk, bool alt) {
+    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (vk == VK_ESCAPE && !ctrl && !alt) {
+        Frame.CloseImageClick();
+        return true;
+    }
+    // F10 opens the main menu, as it opens a window's menu bar elsewhere:
+    // the title bar's menu button has no key of its own. (F10 comes as a
+    // system key without Alt held.)
+    if (vk == VK_F10 && !ctrl && !shift && (GetKeyState(VK_MENU) & 0x8000) == 0) {
+        Frame.MenuButtonClick();
+        return true;
+    }
+    // The pin and the taskbar switch of the title, whose pictures only the
+    // pointer reaches.
+    if (ctrl && !alt && !shift && vk == 'P') {
+        Frame.PinButton.Click();
+        return true;
+    }
+    if (ctrl && !alt && !shift && vk == 'B') {
+        Frame.BoxButton.Click();
+        return true;
+    }
+    return Results.KeyDown(vk, alt);
+}
 
 // ---------------------------------------------------------------------------
 // Placement
@@ -487,6 +531,97 @@ void TKelm::RestoreShowAndForeground() {
     if (!Created()) return;
     Show();
     ui::RestoreAndForeground(Handle());
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+void TKelm::Go(const std::string& queryArg, const std::vector<std::string>& masksArg, const std::string& folderArg) {
+    // Copies: a query arriving while messages run below may change the
+    // Last... fields these may refer to.
+    const std::string query = queryArg;
+    const std::vector<std::string> masks = masksArg;
+    const std::string folder = folderArg;
+    Results.HideNothingFound();
+    if (query.size() < 2) {
+        ui::CurrentDialogs().Inform(kShortQueryMessage);
+        return;
+    }
+    if (IndexingNow) {
+        // The query showed the window beside its box; with nothing to show
+        // it would only cover the wizard.
+        if (IsVisible()) TrayIcon.HideMainForm();
+        ui::CurrentDialogs().Inform(kIndexingNowMessage);
+        return;
+    }
+    ui::ProcessMessages();
+    if (!Core) return;
+    typedPending_.clear();
+    ShowResults(query, masks, folder, false);
+}
+
+bool TKelm::ShowResults(const std::string& query, const std::vector<std::string>& masks, const std::string& folder,
+                        bool typed) {
+    LastQuery = query;
+    LastFolder = folder;
+    LastFilters = masks;
+    return Results.ShowSearch(*Core, query, masks, folder, typed);
+}
+
+void TKelm::TypedQuery(const std::string& payload) {
+    typedPending_.clear();
+    typedUnremembered_ = false;
+    if (!Core || IndexingNow || !Created()) return;  // Enter says why
+    if (payload.empty()) {
+        // An emptied box shows nothing.
+        Results.HideNothingFound();
+        if (IsVisible()) TrayIcon.HideMainForm();
+        return;
+    }
+    std::optional<messaging::QueryRequest> q = messaging::ParseQuery(messaging::CD_CMD_DeskBandQuery, payload);
+    if (!q || q->query.empty()) return;
+    Results.HideNothingFound();
+    if (!IsVisible() || IsIconic(Handle())) {
+        const RECT r = WindowRect();
+        const auto p = MessageHandling::PlaceForQuery(messaging::CD_CMD_DeskBandQuery, q->x, q->y, r.right - r.left,
+                                                      r.bottom - r.top, ui::WorkAreaAt({q->x, q->y}));
+        if (IsIconic(Handle())) ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+        SetPosition(p.left, p.top);
+        ShowInactive();
+    }
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!ShowResults(q->query, q->masks, std::string(), true)) {
+        // Overtaken: the keys waiting run first, then this again unless a
+        // newer query came with them.
+        typedPending_ = payload;
+        PostMessageW(Handle(), kRunTypedQuery, 0, 0);
+        return;
+    }
+    typedUnremembered_ = true;
+    UpdateWindow(Handle());
+}
+
+void TKelm::ResultUsed() {
+    if (!typedUnremembered_) return;
+    typedUnremembered_ = false;
+    OwnSearchBox.Remember(LastQuery);
+}
+
+void TKelm::FocusResults() {
+    if (!Created() || !IsVisible()) return;
+    SetForegroundWindow(Handle());
+    if (Results.ListVisible()) Results.ResultList.SetFocus();
+}
+
+bool TKelm::MoveIntoResults() {
+    if (!Created() || !IsVisible()) return false;
+    RestoreShowAndForeground();
+    Results.FocusShown();
+    return true;
+}
+
+void TKelm::ReRun() {
+    if (!LastQuery.empty()) Go(LastQuery, LastFilters, LastFolder);
 }
 
 // ---------------------------------------------------------------------------

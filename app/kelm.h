@@ -1,8 +1,11 @@
 // TKelm: the main window. It owns the settings, the index engine (TCore),
 // the tray icon with the main menu and the main window's timers, and it runs
-// start-up, the first run and shutdown. It is also the results window: a
-// frame of its own (app/frame/results_frame.h) around the tool bar, the result list and
-// the nothing-found panel.
+// start-up, the first run, the queries and shutdown. It is also the results
+// window, whose parts are types of their own that it holds and serves as
+// their host: the frame (app/frame/results_frame.h), the results area with
+// the tool bar, the list, the tree and the nothing-found panel
+// (app/results/results_pane.h), and the details popup's owner
+// (app/viewer/details_popup.h).
 #pragma once
 
 #include <array>
@@ -14,10 +17,8 @@
 
 #include "app/debug_log.h"
 #include "app/frame/results_frame.h"
-#include "app/results/result_tree.h"
+#include "app/results/results_pane.h"
 #include "app/results/results_texts.h"
-#include "app/results/results_view.h"
-#include "app/results/sorting_form.h"
 #include "app/message_handling.h"
 #include "app/search_box.h"
 #include "app/settings/options.h"
@@ -29,9 +30,7 @@
 #include "ui/form.h"
 #include "ui/menu.h"
 #include "ui/timer.h"
-#include "ui/toolbar.h"
 #include "ui/tray.h"
-#include "ui/tree_view.h"
 #include "upkeep/reindex.h"
 
 namespace zq::app {
@@ -65,22 +64,7 @@ private:
     TKelm& kelm_;
 };
 
-// The nothing-found panel: a white box with a red title and a note.
-class NothingFoundPanel : public ui::PaintedControl {
-public:
-    static constexpr int kWidth = 289;
-    static constexpr int kHeight = 209;
-    NothingFoundPanel(ui::Container& parent, ui::Bounds bounds);
-
-protected:
-    void CreateWindows() override;
-    void Paint(HDC dc) override;
-    // Its title as name and its advice as description.
-    std::optional<std::string> AccName(int child) override;
-    std::optional<std::string> AccDescription(int child) override;
-};
-
-class TKelm : public ui::Form, public DetailsHost, public FrameHost, public ResultOrderHost {
+class TKelm : public ui::Form, public DetailsHost, public FrameHost, public ResultsHost {
 public:
     static constexpr unsigned kHalfHour = 1800000;
     // The catch-up waits this long after start-up, so that logon stays quiet,
@@ -156,12 +140,12 @@ public:
     void About1Click();
     void Exit1Click();
 
-    // --- Queries and the results window ---------------------------------------------
+    // --- Queries ------------------------------------------------------------------------
     // Runs a query and shows its results; `masks` empty: no filtering,
     // `folder` empty: every indexed drive.
     void Go(const std::string& query, const std::vector<std::string>& masks, const std::string& folder);
     // Go with LastQuery, LastFilters, LastFolder when LastQuery is not empty.
-    void ReRun();
+    void ReRun() override;
     // A query of the own box as its text changes (`payload` as a band's
     // query; empty: the box was emptied). The results window shows beside
     // the box and the focus stays in the box; a search that a newer
@@ -169,7 +153,7 @@ public:
     void TypedQuery(const std::string& payload);
     // A result was opened, dragged or copied: a query typed into the own box
     // joins its history now.
-    void ResultUsed();
+    void ResultUsed() override;
 
     // Placement for whoever opens the window beside a search box.
     int Left() const;
@@ -182,70 +166,23 @@ public:
     // Restores the window if minimised, shows it and brings it forward.
     void RestoreShowAndForeground();
 
-    void ShowNothingFound();
-    void HideNothingFound();
-    int GetListBoxItemHeight() const;
-    void ListBoxDrawItem(int index, HDC dc, const RECT& rect, UINT state);
-    void View1ActionExecute() { ViewAction(1); }
-    void View2ActionExecute() { ViewAction(2); }
-    void View3ActionExecute() { ViewAction(3); }
-    void SortingActionExecute();
-    void DublicatesActionExecute();
-    ResultOrder CurrentOrder() const override { return {SortAlgorithm, SortKey, SortOrder, DuplicatesMode}; }
-    void ApplyOrder(const ResultOrder& order) override;
-    // The result list shows (ViewMode 1 to 3 and not hidden by the panel).
-    bool ListVisible() const { return ResultList.Visible(); }
-    // The results window's place in the results area (form coordinates).
-    ui::Bounds ResultsArea() const;
-
-    // --- The result list under the pointer and the keys (results/list_pointer.cpp) ---
-    // Messages of the list window; true when handled.
-    bool ListBoxMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
-    void ListBoxMouseDown(POINT client);
-    void ListBoxMouseMove(POINT client, WPARAM keys);
-    void ViewerTimerTimer();
-    void ListBoxContextPopup(POINT client);
-    void ListBoxDblClick(POINT client);
-    // Opens list item `index` as a double-click on it does (Enter on the
-    // focused item, a screen reader's default action); nothing for a
-    // missing result.
-    void OpenListItem(int index);
-    // Ctrl+C and Ctrl+X; true when the key was used.
-    bool ListBoxKeyDown(UINT vk);
-    // F6 on the list: the popup shows the focused item (when it does not
-    // yet and popups are on) and takes the focus. False when it did not.
-    bool ViewerFromKeyboard();
-    void ListBoxStartDrag(POINT client);
-    void ListBoxEndDrag();
-    void ListBoxDragOver(POINT client);
-    void FormMouseWheel(int delta);
-    // The Path of every selected item in list order; `skipMissing` leaves
-    // out the results found gone.
-    std::vector<std::string> SelectedResultPaths(bool skipMissing) const;
-    // The shell drag of the selected items.
-    void DragSelectedResults();
-
-    // --- The results tree (results/tree_pointer.cpp) ---------------------------------
-    void TreeViewActionExecute();
-    bool TreeViewMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
-    void TreeViewMouseDown(POINT client);
-    void TreeViewMouseMove(POINT client, WPARAM keys);
-    void TreeViewDblClick();
-    void TreeViewContextPopup(POINT client);
-    bool TreeViewKeyDown(UINT vk);
-    // The path of every selected node that still exists, in selection order.
-    std::vector<std::string> SelectedTreePaths() const;
+    // --- The results area (app/results/) ---------------------------------------------
+    TCore* Engine() override { return Core.get(); }
+    void ShowSortingDialog() override;
+    void ShowDuplicatesDialog() override;
     // Puts the paths on the clipboard for a paste (copy) or a move (cut);
     // false when there were none.
-    bool FilesToClipboard(const std::vector<std::string>& paths, bool cut) override;
+    bool FilesToClipboard(const std::vector<std::string>& paths, bool cut) override {
+        return Results.FilesToClipboard(paths, cut);
+    }
 
     // --- The details popup and the files menu (app/viewer/) ---------------------------
     DetailsPopupOwner Details;
     app::Options& Settings() override { return Opts; }
     void DetailsSwitchedOff() override;
     void FocusResults() override;
-    std::vector<std::string> ListSelection() const override { return SelectedResultPaths(false); }
-    std::vector<std::string> FilesMenuPaths() const override;
+    std::vector<std::string> ListSelection() const override { return Results.SelectedResultPaths(false); }
+    std::vector<std::string> FilesMenuPaths() const override { return Results.FilesMenuPaths(); }
 
     // --- The frame (app/frame/) -----------------------------------------------------
     void FormResize();
@@ -291,17 +228,6 @@ public:
     bool IndexingNow = false;
     bool FirstRunWizard = false;
     bool DebugFlag = false;
-    int ViewMode = 1;
-    int DuplicatesMode = 0;
-    int SortAlgorithm = 0;
-    int SortKey = 0;
-    int SortOrder = 0;
-    int HoverIndex = -1;
-    int PopupIndex = -1;       // the item the popup was last decided for
-    POINT DragStart{0, 0};     // list client point where a drag may begin
-    bool ListDragging = false; // the list's own drag runs
-    // Opens the popup once the pointer has rested on an item (one shot).
-    ui::Timer ViewerTimer{750, [this] { ViewerTimerTimer(); }};
     std::string LastQuery;
     std::string LastFolder;
     std::vector<std::string> LastFilters;
@@ -356,21 +282,9 @@ public:
     std::array<ui::MenuItem*, kSwitches.size()> SwitchItems{};  // in kSwitches order
     ui::MenuItem* SwitchItem(SwitchId id) const;
 
-    // --- The results window's controls, bottom of the tab order last ------------------
+    // --- The results window's parts, bottom of the tab order last ------------------------
     ResultsFrame Frame{*this, *this};
-    ui::ToolBar ToolBar1{*this, {6, 21, 351, 34}};
-    ResultListBox ResultList{*this, {6, 55, 351, 295}};
-    // The fourth view, in the list's place; shown only in the tree view.
-    ui::TreeView ResultTreeView{*this, {6, 55, 351, 295}};
-    ResultTree ResultTree{ResultTreeView, [this](const std::string& path) {
-                              return Core ? Core->LoadFileIcon(path, false) : nullptr;
-                          }};
-    NothingFoundPanel NothingFound{*this, {37, 81, NothingFoundPanel::kWidth, NothingFoundPanel::kHeight}};
-    ui::Label StatusStrip{*this, {7, 348, 350, 24}};
-    // Tool bar item indexes.
-    enum ToolItem { kView1, kView2, kView3, kTreeView, kSeparator, kSorting, kDuplicates };
-    // The list's font: the window's, MS Sans Serif 8 pt.
-    static ui::FontSpec ListFont();
+    ResultsPane Results{*this, *this, Details};
 
 protected:
     void OnCreate() override;
@@ -385,20 +299,6 @@ protected:
 private:
     void BuildMenu();
     void SwitchClick(SwitchId id);
-    void BuildResultsArea();
-    void ViewAction(int mode);
-    void CentreNothingFound();
-    // The left button on the list (its own drag).
-    bool ListBoxLeftPress(POINT client, WPARAM keys);
-    void ListBoxLeftMove(POINT client, WPARAM keys);
-    void ListBoxLeftRelease(POINT client);
-    struct LeftPress {
-        bool active = false;    // pressed on an item, not yet released
-        bool heldBack = false;  // pressed on a selected item: the list has not seen it
-        bool dragged = false;
-        int item = -1;
-        POINT at{0, 0};
-    } leftPress_;
 
     Program& program_;
     KelmHost host_;

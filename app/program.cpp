@@ -70,8 +70,8 @@ Program::Program(Environment e)
       Generator(*this),
       About(*this),
       IndexingArea(*this),
-      Sorting(Kelm),
-      Duplicates(Kelm) {
+      Sorting(Kelm.Results),
+      Duplicates(Kelm.Results) {
     if (!env.showModal) env.showModal = [](ui::Form& form) { return form.ShowModal(); };
     if (!env.endApplication) env.endApplication = [] { ui::Quit(0); };
     if (!env.terminateNow) env.terminateNow = [] { ExitProcess(0); };

@@ -2,13 +2,16 @@
 // the rest that opens the details popup, results found gone from disk,
 // dragging the selection out, opening a result, the shell's menu, the
 // clipboard keys and the wheel.
+#include "app/results/results_pane.h"
+
 #include <windows.h>
 #include <windowsx.h>
 
-#include "app/kelm.h"
 #include "app/results/result_actions.h"
+#include "app/settings/options.h"
 #include "app/transfer/clipboard_files.h"
 #include "app/transfer/file_drop.h"
+#include "app/viewer/details_popup.h"
 #include "platform/failure_log.h"
 #include "platform/platform.h"
 #include "ui/dialogs.h"
@@ -33,7 +36,7 @@ POINT CursorPosition() {
 // ---------------------------------------------------------------------------
 // Messages of the list window
 
-bool TKelm::ListBoxMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+bool ResultsPane::ListBoxMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     switch (msg) {
     case WM_LBUTTONDOWN:
@@ -82,7 +85,7 @@ bool TKelm::ListBoxMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
 // ---------------------------------------------------------------------------
 // Hover and popup
 
-void TKelm::ListBoxMouseMove(POINT p, WPARAM keys) {
+void ResultsPane::ListBoxMouseMove(POINT p, WPARAM keys) {
     try {
         ViewerTimer.Stop();
         if (ResultList.Count() == 0) return;
@@ -97,8 +100,10 @@ void TKelm::ListBoxMouseMove(POINT p, WPARAM keys) {
         if (!hover) return;
         if (!hover->Missing) ViewerTimer.Start();
         if (PopupIndex != HoverIndex) {
-            if (Details.ViewerVisible() && Opts.Pinned == 0) Details.HideViewer();
-            if (Opts.Pinned == 1 && PathExists(hover->Path)) Details.OpenViewer(*hover, CursorPosition(), false);
+            if (details_.ViewerVisible() && host_.Settings().Pinned == 0) details_.HideViewer();
+            if (host_.Settings().Pinned == 1 && PathExists(hover->Path)) {
+                details_.OpenViewer(*hover, CursorPosition(), false);
+            }
             ResultList.Invalidate();
         }
         PopupIndex = HoverIndex;
@@ -112,20 +117,20 @@ void TKelm::ListBoxMouseMove(POINT p, WPARAM keys) {
     }
 }
 
-void TKelm::ViewerTimerTimer() {
+void ResultsPane::ViewerTimerTimer() {
     try {
-        if (Opts.FileDetails == 0) {
+        if (host_.Settings().FileDetails == 0) {
             ViewerTimer.Stop();
             return;
         }
-        if (PopupIndex != -1 && PopupIndex == HoverIndex && !Details.ViewerVisible()) {
+        if (PopupIndex != -1 && PopupIndex == HoverIndex && !details_.ViewerVisible()) {
             POINT screen = CursorPosition();
             POINT client = screen;
-            ScreenToClient(Handle(), &client);
-            HWND child = ChildWindowFromPointEx(Handle(), client, CWP_SKIPDISABLED);
+            ScreenToClient(window_.Handle(), &client);
+            HWND child = ChildWindowFromPointEx(window_.Handle(), client, CWP_SKIPDISABLED);
             TResult* hover = ResultList.ResultAt(HoverIndex);
             if (child && child == ResultList.Handle() && hover && PathExists(hover->Path)) {
-                Details.OpenViewer(*hover, screen, true);
+                details_.OpenViewer(*hover, screen, true);
             }
         }
         PopupIndex = HoverIndex;
@@ -139,7 +144,7 @@ void TKelm::ViewerTimerTimer() {
 // ---------------------------------------------------------------------------
 // Buttons and dragging
 
-void TKelm::ListBoxMouseDown(POINT p) {
+void ResultsPane::ListBoxMouseDown(POINT p) {
     DragStart = p;
     ResultList.Invalidate();
 }
@@ -148,7 +153,7 @@ void TKelm::ListBoxMouseDown(POINT p) {
 // has moved past the system's drag threshold. A press on an item already
 // selected keeps the selection (so several items can be dragged) and
 // reaches the list only as a click when no drag followed.
-bool TKelm::ListBoxLeftPress(POINT p, WPARAM keys) {
+bool ResultsPane::ListBoxLeftPress(POINT p, WPARAM keys) {
     leftPress_ = LeftPress{};
     const int item = ResultList.ItemAt(p);
     if (item < 0) return false;
@@ -164,7 +169,7 @@ bool TKelm::ListBoxLeftPress(POINT p, WPARAM keys) {
     return true;
 }
 
-void TKelm::ListBoxLeftMove(POINT p, WPARAM keys) {
+void ResultsPane::ListBoxLeftMove(POINT p, WPARAM keys) {
     if (!leftPress_.active || !(keys & MK_LBUTTON)) return;
     if (!ListDragging) {
         const int dx = std::abs(p.x - leftPress_.at.x), dy = std::abs(p.y - leftPress_.at.y);
@@ -175,7 +180,7 @@ void TKelm::ListBoxLeftMove(POINT p, WPARAM keys) {
     ListBoxDragOver(p);
 }
 
-void TKelm::ListBoxLeftRelease(POINT) {
+void ResultsPane::ListBoxLeftRelease(POINT) {
     const LeftPress press = leftPress_;
     leftPress_ = LeftPress{};
     if (ListDragging) ListBoxEndDrag();
@@ -189,25 +194,25 @@ void TKelm::ListBoxLeftRelease(POINT) {
     }
 }
 
-void TKelm::ListBoxStartDrag(POINT p) {
+void ResultsPane::ListBoxStartDrag(POINT p) {
     // The list stops tracking its own selection from here on.
     if (GetCapture() == ResultList.Handle()) ReleaseCapture();
     ListDragging = true;
     leftPress_.dragged = true;
     DragStart = p;
-    ResultUsed();
+    host_.ResultUsed();
     ResultList.Invalidate();
 }
 
-void TKelm::ListBoxEndDrag() { ListDragging = false; }
+void ResultsPane::ListBoxEndDrag() { ListDragging = false; }
 
-void TKelm::ListBoxDragOver(POINT p) {
+void ResultsPane::ListBoxDragOver(POINT p) {
     if (!ListDragging || SquaredDistance(p, DragStart) < 2) return;
     ListBoxEndDrag();
     DragSelectedResults();
 }
 
-std::vector<std::string> TKelm::SelectedResultPaths(bool skipMissing) const {
+std::vector<std::string> ResultsPane::SelectedResultPaths(bool skipMissing) const {
     std::vector<std::string> paths;
     for (int index : ResultList.SelectedIndices()) {
         const TResult* r = ResultList.ResultAt(index);
@@ -216,7 +221,7 @@ std::vector<std::string> TKelm::SelectedResultPaths(bool skipMissing) const {
     return paths;
 }
 
-void TKelm::DragSelectedResults() {
+void ResultsPane::DragSelectedResults() {
     const std::vector<std::string> paths = SelectedResultPaths(false);
     if (paths.empty()) return;
     ViewerTimer.Stop();
@@ -226,24 +231,24 @@ void TKelm::DragSelectedResults() {
 // ---------------------------------------------------------------------------
 // Opening a result and the shell's menu
 
-void TKelm::ListBoxDblClick(POINT p) {
+void ResultsPane::ListBoxDblClick(POINT p) {
     if (ResultList.ItemAt(p) < 0) return;
     OpenListItem(HoverIndex);
 }
 
-void TKelm::OpenListItem(int index) {
+void ResultsPane::OpenListItem(int index) {
     try {
         TResult* result = ResultList.ResultAt(index);
         if (!result || result->Missing) return;
         // Files found far down the list weigh more in the extension history.
-        OpenResultPath(*Core, Handle(), result->Path, index > 10 ? 6 : 1);
-        ResultUsed();
+        OpenResultPath(*host_.Engine(), window_.Handle(), result->Path, index > 10 ? 6 : 1);
+        host_.ResultUsed();
     } catch (...) {
         platform::LogSwallowedFailure("opening a result");
     }
 }
 
-void TKelm::ListBoxContextPopup(POINT p) {
+void ResultsPane::ListBoxContextPopup(POINT p) {
     try {
         const int item = ResultList.ItemAt(p);
         if (item < 0) return;
@@ -256,9 +261,9 @@ void TKelm::ListBoxContextPopup(POINT p) {
         ClientToScreen(ResultList.Handle(), &screen);
         if (selected == 1) {
             const std::string path = current->Path;
-            ui::CurrentShell().ContextMenu(Handle(), path, screen);
+            ui::CurrentShell().ContextMenu(window_.Handle(), path, screen);
         } else if (selected > 1) {
-            Details.ShowFilesMenu(screen);
+            details_.ShowFilesMenu(screen);
         }
         ViewerTimer.Start();
     } catch (...) {
@@ -269,29 +274,29 @@ void TKelm::ListBoxContextPopup(POINT p) {
 // ---------------------------------------------------------------------------
 // Keys and the wheel
 
-bool TKelm::ListBoxKeyDown(UINT vk) {
+bool ResultsPane::ListBoxKeyDown(UINT vk) {
     if (!OnlyCtrlHeld() || (vk != 'C' && vk != 'X')) return false;
     return FilesToClipboard(SelectedResultPaths(true), vk == 'X');
 }
 
-bool TKelm::FilesToClipboard(const std::vector<std::string>& paths, bool cut) {
+bool ResultsPane::FilesToClipboard(const std::vector<std::string>& paths, bool cut) {
     const std::string text = JoinPaths(paths);
     if (text.empty()) return false;
     PutFilesOnClipboard(text, cut);
-    ResultUsed();
+    host_.ResultUsed();
     return true;
 }
 
-void TKelm::FormMouseWheel(int delta) {
+void ResultsPane::FormMouseWheel(int delta) {
     ViewerTimer.Stop();
     if (!ResultList.Visible() || !ResultList.Handle()) return;
     ScrollWindowEx(ResultList.Handle(), 0, delta / 10, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
     ResultList.Invalidate();
 }
 
-bool TKelm::ViewerFromKeyboard() {
+bool ResultsPane::ViewerFromKeyboard() {
     try {
-        if (Opts.FileDetails == 0 || !ResultList.Focused()) return false;
+        if (host_.Settings().FileDetails == 0 || !ResultList.Focused()) return false;
         const int index = ResultList.ItemIndex();
         TResult* result = ResultList.ResultAt(index);
         if (!result || result->Missing) return false;
@@ -300,7 +305,7 @@ bool TKelm::ViewerFromKeyboard() {
         SendMessageW(ResultList.Handle(), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
         POINT centre{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
         ClientToScreen(ResultList.Handle(), &centre);
-        return Details.FocusForKeyboard(*result, centre);
+        return details_.FocusForKeyboard(*result, centre);
     } catch (...) {
         platform::LogSwallowedFailure("ViewerFromKeyboard");
         return false;

@@ -1,28 +1,30 @@
 // The results tree under the pointer and the keys: the view command, nodes
 // found gone pruned on contact, dragging the selection out, opening a
 // result, the shell's menu and the clipboard keys.
+#include "app/results/results_pane.h"
+
 #include <windows.h>
 #include <windowsx.h>
 
-#include "app/kelm.h"
 #include "app/results/result_actions.h"
 #include "app/transfer/file_drop.h"
+#include "app/viewer/details_popup.h"
 #include "platform/failure_log.h"
 #include "ui/shell.h"
 
 namespace zq::app {
 
-void TKelm::TreeViewActionExecute() {
+void ResultsPane::TreeViewActionExecute() {
     ToolBar1.SetChecked(kTreeView, true);
     ResultList.Hide();
     ResultTreeView.Show();
-    Details.HideViewer();
+    details_.HideViewer();
     ViewMode = QuerySettings::kTreeView;
-    SaveOptions();
-    ReRun();
+    host_.SaveOptions();
+    host_.ReRun();
 }
 
-bool TKelm::TreeViewMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+bool ResultsPane::TreeViewMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     switch (msg) {
     case WM_LBUTTONDOWN:
@@ -52,9 +54,9 @@ bool TKelm::TreeViewMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
 }
 
-void TKelm::TreeViewMouseDown(POINT p) { DragStart = p; }
+void ResultsPane::TreeViewMouseDown(POINT p) { DragStart = p; }
 
-void TKelm::TreeViewMouseMove(POINT p, WPARAM keys) {
+void ResultsPane::TreeViewMouseMove(POINT p, WPARAM keys) {
     try {
         // A node whose file or folder is gone leaves the tree on contact.
         if (ui::TreeView::Node node = ResultTreeView.NodeAt(p)) {
@@ -79,20 +81,20 @@ void TKelm::TreeViewMouseMove(POINT p, WPARAM keys) {
     }
 }
 
-void TKelm::TreeViewDblClick() {
+void ResultsPane::TreeViewDblClick() {
     try {
         const std::vector<ui::TreeView::Node>& selection = ResultTreeView.Selection();
         if (selection.empty()) return;
         const TResult* r = ResultTree.ResultOf(selection.back());
         if (!r) return;  // a location: the tree opens or closes it
-        OpenResultPath(*Core, Handle(), r->Path, 1);
-        ResultUsed();
+        OpenResultPath(*host_.Engine(), window_.Handle(), r->Path, 1);
+        host_.ResultUsed();
     } catch (...) {
         platform::LogSwallowedFailure("TreeViewDblClick");
     }
 }
 
-void TKelm::TreeViewContextPopup(POINT p) {
+void ResultsPane::TreeViewContextPopup(POINT p) {
     try {
         const ui::TreeView::Node node = ResultTreeView.NodeAt(p);
         if (!node || ResultTreeView.Selection().size() != 1) return;
@@ -101,13 +103,13 @@ void TKelm::TreeViewContextPopup(POINT p) {
         const TResult* r = ResultTree.ResultOf(node);
         const std::string path = r ? r->Path : ResultTree.NodePath(node);
         if (r && !PathExists(path)) return;
-        ui::CurrentShell().ContextMenu(Handle(), path, screen);
+        ui::CurrentShell().ContextMenu(window_.Handle(), path, screen);
     } catch (...) {
         platform::LogSwallowedFailure("TreeViewContextPopup");
     }
 }
 
-std::vector<std::string> TKelm::SelectedTreePaths() const {
+std::vector<std::string> ResultsPane::SelectedTreePaths() const {
     std::vector<std::string> paths;
     for (ui::TreeView::Node node : ResultTreeView.Selection()) {
         std::string path = ResultTree.PathOf(node);
@@ -116,7 +118,7 @@ std::vector<std::string> TKelm::SelectedTreePaths() const {
     return paths;
 }
 
-bool TKelm::TreeViewKeyDown(UINT vk) {
+bool ResultsPane::TreeViewKeyDown(UINT vk) {
     if (!OnlyCtrlHeld() || (vk != 'C' && vk != 'X')) return false;
     return FilesToClipboard(SelectedTreePaths(), vk == 'X');
 }

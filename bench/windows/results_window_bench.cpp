@@ -75,10 +75,10 @@ void TypeIntoTheSearchBox(zq::app::TKelm& kelm, const std::string& word) {
         const auto t0 = Clock::now();
         SendMessageW(edit, WM_CHAR, keys[i], 0);
         RunPendingMessages();
-        UpdateWindow(kelm.ResultList.Handle());
+        UpdateWindow(kelm.Results.ResultList.Handle());
         const auto t1 = Clock::now();
         std::printf("keystroke %zu (%s):%*s %8.1f ms, %d results\n", i + 1, zq::platform::Narrow(keys.substr(0, i + 1)).c_str(),
-                    static_cast<int>(keys.size() - i), "", Ms(t0, t1), kelm.ResultList.Count());
+                    static_cast<int>(keys.size() - i), "", Ms(t0, t1), kelm.Results.ResultList.Count());
     }
     kelm.OwnSearchBox.Hide();
 }
@@ -123,17 +123,17 @@ int main(int argc, char** argv) {
 
     // The steps of Go one by one.
     auto t0 = Clock::now();
-    kelm.ResultList.Clear();
+    kelm.Results.ResultList.Clear();
     kelm.Core->Search("file", "");
     auto t1 = Clock::now();
-    kelm.ResultList.SetSource(&kelm.Core->Results);
-    kelm.Core->FillList(kelm.ResultList);
+    kelm.Results.ResultList.SetSource(&kelm.Core->Results);
+    kelm.Core->FillList(kelm.Results.ResultList);
     auto t2 = Clock::now();
-    kelm.ResultList.EndUpdate();
+    kelm.Results.ResultList.EndUpdate();
     auto t3 = Clock::now();
-    UpdateWindow(kelm.ResultList.Handle());
+    UpdateWindow(kelm.Results.ResultList.Handle());
     auto t4 = Clock::now();
-    std::printf("results: %d\n", kelm.ResultList.Count());
+    std::printf("results: %d\n", kelm.Results.ResultList.Count());
     std::printf("Search:               %8.1f ms\n", Ms(t0, t1));
     std::printf("FillList into list:   %8.1f ms\n", Ms(t1, t2));
     std::printf("list count set:       %8.1f ms\n", Ms(t2, t3));
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 2; ++run) {
         auto g0 = Clock::now();
         kelm.Go("file", {}, "");
-        UpdateWindow(kelm.ResultList.Handle());
+        UpdateWindow(kelm.Results.ResultList.Handle());
         auto g1 = Clock::now();
         std::printf("Go, painted (run %d):  %8.1f ms\n", run + 1, Ms(g0, g1));
     }

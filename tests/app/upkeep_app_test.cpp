@@ -278,7 +278,7 @@ TEST_F(ReindexAppTest, AQueryFromAnotherProcessIsAnsweredFromTheLoadedIndexWhile
         hold->waiting = false;
         hold->goOn = true;  // held once: the rest of the scan runs freely
     };
-    auto listCount = [&] { return SendMessageW(p.Kelm.ResultList.Handle(), LB_GETCOUNT, 0, 0); };
+    auto listCount = [&] { return SendMessageW(p.Kelm.Results.ResultList.Handle(), LB_GETCOUNT, 0, 0); };
     // zqsend sends the query as the desk band does (WM_COPYDATA through
     // SendMessage) and ends once it has its answer; this thread, the
     // program's, runs its messages meanwhile.

@@ -36,7 +36,7 @@ protected:
     // last result gone from disk: the four results of "report" in every state.
     app::TKelm& ShowFourStates() {
         app::TKelm& k = ShowResults("report");
-        app::ResultListBox& list = k.ResultList;
+        app::ResultListBox& list = k.Results.ResultList;
         ui::Bounds b = list.GetBounds();
         b.height = 2 * list.ItemHeight();
         list.SetBounds(b);
@@ -51,8 +51,8 @@ protected:
 
 TEST_F(ResultsAccessibility, ItemsAreNamedByTheirResultsWithPathsAndStates) {
     app::TKelm& k = ShowFourStates();
-    ASSERT_EQ(k.ResultList.Count(), 4);
-    AccessibleRef list = ClientObject(k.ResultList.Handle());
+    ASSERT_EQ(k.Results.ResultList.Count(), 4);
+    AccessibleRef list = ClientObject(k.Results.ResultList.Handle());
     ASSERT_TRUE(list);
     ASSERT_EQ(ChildCount(list), 4);
 
@@ -73,9 +73,9 @@ TEST_F(ResultsAccessibility, ItemsAreNamedByTheirResultsWithPathsAndStates) {
          STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED},
     };
     RECT listRect{};
-    GetClientRect(k.ResultList.Handle(), &listRect);
-    MapWindowPoints(k.ResultList.Handle(), nullptr, reinterpret_cast<POINT*>(&listRect), 2);
-    const int h = k.ResultList.ItemHeight();
+    GetClientRect(k.Results.ResultList.Handle(), &listRect);
+    MapWindowPoints(k.Results.ResultList.Handle(), nullptr, reinterpret_cast<POINT*>(&listRect), 2);
+    const int h = k.Results.ResultList.ItemHeight();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.child);
         const AccessibleItem item = ReadChild(list, c.child);
@@ -83,7 +83,7 @@ TEST_F(ResultsAccessibility, ItemsAreNamedByTheirResultsWithPathsAndStates) {
         EXPECT_EQ(item.state & c.has, c.has) << std::hex << item.state;
         EXPECT_EQ(item.state & c.hasNot, 0) << std::hex << item.state;
         if (c.child == 0) continue;
-        const TResult& r = *k.ResultList.ResultAt(c.child - 1);
+        const TResult& r = *k.Results.ResultList.ResultAt(c.child - 1);
         EXPECT_EQ(item.nameResult, S_OK);
         EXPECT_EQ(item.name, r.Name);
         EXPECT_EQ(item.description, r.Path);
@@ -96,14 +96,14 @@ TEST_F(ResultsAccessibility, ItemsAreNamedByTheirResultsWithPathsAndStates) {
             << item.location.bottom;
     }
     // Scrolled on, the first two are the ones off screen.
-    SendMessageW(k.ResultList.Handle(), LB_SETTOPINDEX, 2, 0);
-    ASSERT_EQ(k.ResultList.TopIndex(), 2);
+    SendMessageW(k.Results.ResultList.Handle(), LB_SETTOPINDEX, 2, 0);
+    ASSERT_EQ(k.Results.ResultList.TopIndex(), 2);
     EXPECT_EQ(VisibleNames(ReadChildren(list)), (std::vector<std::string>{ListedNames()[2], ListedNames()[3]}));
 }
 
 TEST_F(ResultsAccessibility, TheObjectFollowsEachNewQuery) {
     app::TKelm& k = ShowResults("report");
-    AccessibleRef list = ClientObject(k.ResultList.Handle());
+    AccessibleRef list = ClientObject(k.Results.ResultList.Handle());
     ASSERT_TRUE(list);
     ASSERT_EQ(ChildCount(list), 4);
     k.Go("summary", {}, "");
@@ -118,7 +118,7 @@ TEST_F(ResultsAccessibility, TheObjectFollowsEachNewQuery) {
 
 TEST_F(ResultsAccessibility, FocusSelectionHitTestAndNavigation) {
     app::TKelm& k = ShowFourStates();
-    app::ResultListBox& l = k.ResultList;
+    app::ResultListBox& l = k.Results.ResultList;
     AccessibleRef list = ClientObject(l.Handle());
     ASSERT_TRUE(list);
 
@@ -191,10 +191,10 @@ TEST_F(ResultsAccessibility, FocusSelectionHitTestAndNavigation) {
 
 TEST_F(ResultsAccessibility, AClientKeepingTheObjectAfterTheListWindowIsGoneIsToldSo) {
     app::TKelm& k = ShowResults("report");
-    AccessibleRef list = ClientObject(k.ResultList.Handle());
+    AccessibleRef list = ClientObject(k.Results.ResultList.Handle());
     ASSERT_TRUE(list);
     ASSERT_EQ(ChildCount(list), 4);
-    ASSERT_TRUE(DestroyWindow(k.ResultList.Handle()));
+    ASSERT_TRUE(DestroyWindow(k.Results.ResultList.Handle()));
     long count = -1;
     EXPECT_EQ(list->get_accChildCount(&count), CO_E_OBJNOTCONNECTED);
     BSTR name = nullptr;
@@ -208,7 +208,7 @@ TEST_F(ResultsAccessibility, AClientKeepingTheObjectAfterTheListWindowIsGoneIsTo
 // context), so the events are watched where they are sent.
 TEST_F(ResultsAccessibility, MovesOfTheFocusAndNewFillsAreAnnounced) {
     app::TKelm& k = ShowResults("report");
-    const HWND listWnd = k.ResultList.Handle();
+    const HWND listWnd = k.Results.ResultList.Handle();
     std::vector<std::pair<DWORD, int>> heard;
     ui::WatchAccessibleEvents([&](DWORD event, HWND wnd, int child) {
         if (wnd == listWnd) heard.emplace_back(event, child);
@@ -218,11 +218,11 @@ TEST_F(ResultsAccessibility, MovesOfTheFocusAndNewFillsAreAnnounced) {
     } unwatch;
     using Heard = std::vector<std::pair<DWORD, int>>;
 
-    k.ResultList.SetFocus();
-    k.ResultList.SetItemIndex(0);
+    k.Results.ResultList.SetFocus();
+    k.Results.ResultList.SetItemIndex(0);
     heard.clear();
     SendMessageW(listWnd, WM_KEYDOWN, VK_DOWN, 0);
-    ASSERT_EQ(k.ResultList.ItemIndex(), 1);
+    ASSERT_EQ(k.Results.ResultList.ItemIndex(), 1);
     EXPECT_EQ(heard, (Heard{{EVENT_OBJECT_FOCUS, 2}, {EVENT_OBJECT_SELECTION, 2}}));
 
     // A key that moves nothing says nothing.
@@ -233,7 +233,7 @@ TEST_F(ResultsAccessibility, MovesOfTheFocusAndNewFillsAreAnnounced) {
     // Away and back: the focused item is news again.
     SetFocus(k.Handle());
     heard.clear();
-    k.ResultList.SetFocus();
+    k.Results.ResultList.SetFocus();
     EXPECT_EQ(heard, (Heard{{EVENT_OBJECT_FOCUS, 2}, {EVENT_OBJECT_SELECTION, 2}}));
 
     heard.clear();
@@ -253,8 +253,8 @@ TEST_F(ResultsAccessibility, PaintedControlsHaveNamesRolesAndActions) {
         {k.Frame.CloseButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kCloseButtonHint},
         {k.Frame.PinButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kPinButtonHint},
         {k.Frame.MenuButton.Handle(), ROLE_SYSTEM_PUSHBUTTON, app::kMenuButtonHint},
-        {k.NothingFound.Handle(), ROLE_SYSTEM_STATICTEXT, app::kNothingFoundTitle},
-        {k.ToolBar1.Handle(), ROLE_SYSTEM_TOOLBAR, ""},
+        {k.Results.NothingFound.Handle(), ROLE_SYSTEM_STATICTEXT, app::kNothingFoundTitle},
+        {k.Results.ToolBar1.Handle(), ROLE_SYSTEM_TOOLBAR, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,9 +267,9 @@ TEST_F(ResultsAccessibility, PaintedControlsHaveNamesRolesAndActions) {
 
     // The tool bar's items: buttons named by caption or hint, the checked
     // view, the separator; pressing one through the object runs it.
-    AccessibleRef bar = ClientObject(k.ToolBar1.Handle());
+    AccessibleRef bar = ClientObject(k.Results.ToolBar1.Handle());
     ASSERT_TRUE(bar);
-    ASSERT_EQ(ChildCount(bar), k.ToolBar1.Count());
+    ASSERT_EQ(ChildCount(bar), k.Results.ToolBar1.Count());
     struct Item {
         long child;
         long role;
@@ -293,8 +293,8 @@ TEST_F(ResultsAccessibility, PaintedControlsHaveNamesRolesAndActions) {
     ASSERT_EQ(bar->get_accDefaultAction(ChildId(2), &action), S_OK);
     EXPECT_EQ(TakeText(action), "Press");
     ASSERT_EQ(bar->accDoDefaultAction(ChildId(2)), S_OK);
-    EXPECT_TRUE(k.ToolBar1.Checked(1));
-    EXPECT_EQ(k.ViewMode, 2);
+    EXPECT_TRUE(k.Results.ToolBar1.Checked(1));
+    EXPECT_EQ(k.Results.ViewMode, 2);
     EXPECT_EQ(bar->accDoDefaultAction(ChildId(5)), DISP_E_MEMBERNOTFOUND);  // the separator
 }
 
@@ -302,13 +302,13 @@ TEST_F(ResultsAccessibility, PaintedControlsHaveNamesRolesAndActions) {
 // item, the default action of an item; a missing result stays shut.
 TEST_F(ResultsAccessibility, EnterAndTheDefaultActionOpenTheResult) {
     app::TKelm& k = ShowFourStates();  // item 1 focused, item 3 missing
-    AccessibleRef list = ClientObject(k.ResultList.Handle());
+    AccessibleRef list = ClientObject(k.Results.ResultList.Handle());
     ASSERT_TRUE(list);
     BSTR action = nullptr;
     ASSERT_EQ(list->get_accDefaultAction(ChildId(2), &action), S_OK);
     EXPECT_EQ(TakeText(action), "Open");
     const auto pressEnter = [&] {
-        MSG msg{k.ResultList.Handle(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+        MSG msg{k.Results.ResultList.Handle(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
         EXPECT_TRUE(k.PreTranslate(msg));
     };
     struct Case {
@@ -325,7 +325,7 @@ TEST_F(ResultsAccessibility, EnterAndTheDefaultActionOpenTheResult) {
         SCOPED_TRACE(testing::Message() << c.way << " on " << c.index);
         shell.Clear();
         if (std::string(c.way) == "enter") {
-            k.ResultList.SetItemIndex(c.index);
+            k.Results.ResultList.SetItemIndex(c.index);
             pressEnter();
         } else {
             ASSERT_EQ(list->accDoDefaultAction(ChildId(c.index + 1)), S_OK);
@@ -335,14 +335,14 @@ TEST_F(ResultsAccessibility, EnterAndTheDefaultActionOpenTheResult) {
             continue;
         }
         ASSERT_EQ(shell.Calls().size(), 1u);
-        EXPECT_EQ(shell.Calls()[0].target, k.ResultList.ResultAt(c.index)->Path);
+        EXPECT_EQ(shell.Calls()[0].target, k.Results.ResultList.ResultAt(c.index)->Path);
     }
 }
 
 // F10 opens the main menu from the keyboard, below its button.
 TEST_F(ResultsAccessibility, F10OpensTheMainMenu) {
     app::TKelm& k = ShowResults("report");
-    k.ResultList.SetFocus();
+    k.Results.ResultList.SetFocus();
     bool opened = false;
     int looks = 0;
     ui::Timer look(50);
@@ -356,7 +356,7 @@ TEST_F(ResultsAccessibility, F10OpensTheMainMenu) {
         }
     };
     look.Start();
-    MSG msg{k.ResultList.Handle(), WM_SYSKEYDOWN, VK_F10, 0, 0, {}};
+    MSG msg{k.Results.ResultList.Handle(), WM_SYSKEYDOWN, VK_F10, 0, 0, {}};
     EXPECT_TRUE(k.PreTranslate(msg));
     EXPECT_TRUE(opened);
 }
@@ -392,15 +392,15 @@ TEST_F(ResultsAccessibility, TitleButtonsHaveKeysThatPressThem) {
         if (!c.vk) continue;
         // Switched on and off again from the list, which keeps the focus.
         for (bool expected : {true, false}) {
-            k.ResultList.SetFocus();
+            k.Results.ResultList.SetFocus();
             PressThroughLoop(c.vk, true);
             EXPECT_EQ(c.on(), expected);
-            EXPECT_TRUE(k.ResultList.Focused());
+            EXPECT_TRUE(k.Results.ResultList.Focused());
         }
     }
     // The letters alone switch nothing.
     for (UINT vk : {'P', 'B'}) {
-        k.ResultList.SetFocus();
+        k.Results.ResultList.SetFocus();
         PressThroughLoop(vk, false);
     }
     EXPECT_FALSE(pinned());
@@ -420,11 +420,11 @@ struct Drawn {
 Drawn DrawItem(app::TKelm& kelm, int index, COLORREF ink) {
     ui::WindowDc screen(nullptr);
     ui::UniqueMemoryDc mem(CreateCompatibleDC(screen.Get()));
-    const int h = kelm.GetListBoxItemHeight();
+    const int h = kelm.Results.GetListBoxItemHeight();
     ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), 300, h));
     ui::SelectScope sel(mem.Get(), bitmap.Get());
     RECT r{0, 0, 300, h};
-    kelm.ListBoxDrawItem(index, mem.Get(), r, 0);
+    kelm.Results.ListBoxDrawItem(index, mem.Get(), r, 0);
     Drawn d{GetPixel(mem.Get(), 295, 1), false};
     for (int y = 0; y < h && !d.inked; ++y) {
         for (int x = kelm.Scale(40); x < 290 && !d.inked; ++x) d.inked = GetPixel(mem.Get(), x, y) == ink;
@@ -442,8 +442,8 @@ public:
 
 TEST_F(ResultsAccessibility, InHighContrastItemsAreDrawnInTheSystemsColours) {
     app::TKelm& k = ShowResults("report");
-    k.ResultList.ResultAt(2)->Missing = true;
-    ASSERT_EQ(k.HoverIndex, 0);
+    k.Results.ResultList.ResultAt(2)->Missing = true;
+    ASSERT_EQ(k.Results.HoverIndex, 0);
     struct Case {
         bool contrast;
         int index;

@@ -92,18 +92,19 @@ TEST_F(ResultsAtDpi, Measure) {
     // The window, as designed at its minimum width, and its parts.
     EXPECT_TRUE(Scaled(k.Width(), app::kMinimumWidth, dpi, 0));
     EXPECT_TRUE(Scaled(k.Height(), app::kFrameDesignHeight, dpi, 0));
-    EXPECT_TRUE(Scaled(k.ToolBar1.GetBounds().height, 34, dpi, 1));
-    const ui::Bounds list = k.ResultList.GetBounds();
+    EXPECT_TRUE(Scaled(k.Results.ToolBar1.GetBounds().height, 34, dpi, 1));
+    const ui::Bounds list = k.Results.ResultList.GetBounds();
     EXPECT_TRUE(Scaled(list.left, 6, dpi, 1));
     EXPECT_TRUE(Scaled(k.Width() - list.Right(), 6, dpi, 1));
     for (int mode : {1, 2, 3}) {
         SCOPED_TRACE(mode);
-        k.ViewMode = mode;
-        const int designed = app::ResultItemHeight(mode, ui::LineHeight(app::TKelm::ListFont(), ui::Dpi()));
-        EXPECT_TRUE(Scaled(k.GetListBoxItemHeight(), designed, dpi, mode == 3 ? 3 : 2));
+        k.Results.ViewMode = mode;
+        const int designed = app::ResultItemHeight(mode, ui::LineHeight(app::ResultsPane::ListFont(), ui::Dpi()));
+        EXPECT_TRUE(Scaled(k.Results.GetListBoxItemHeight(), designed, dpi, mode == 3 ? 3 : 2));
     }
-    k.View1ActionExecute();
-    EXPECT_EQ(static_cast<int>(SendMessageW(k.ResultList.Handle(), LB_GETITEMHEIGHT, 0, 0)), k.GetListBoxItemHeight());
+    k.Results.View1ActionExecute();
+    EXPECT_EQ(static_cast<int>(SendMessageW(k.Results.ResultList.Handle(), LB_GETITEMHEIGHT, 0, 0)),
+              k.Results.GetListBoxItemHeight());
     // The frame's pieces keep their scaled distances to the edges.
     const app::FramePiece& upRight = app::kFramePieces[2];
     const ui::Bounds piece = app::PieceBounds(upRight, k.Width(), k.Height(), k.GetDpi());
@@ -172,7 +173,7 @@ TEST_F(ResultsAtDpi, Measure) {
     }
 
     // The details popup and its controls, each at its scaled place and size.
-    TResult* first = k.ResultList.ResultAt(0);
+    TResult* first = k.Results.ResultList.ResultAt(0);
     ASSERT_NE(first, nullptr);
     const RECT w = k.WindowRect();
     ASSERT_TRUE(k.Details.OpenViewer(*first, POINT{w.left + k.Scale(100), w.top + k.Scale(150)}, false));
@@ -210,10 +211,10 @@ TEST_F(ResultsAtDpi, Measure) {
 
     if (dpi != 96) {
         EXPECT_TRUE(ui::SaveWindowImage(k.Handle(), ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, "dpi-" + at + "-results")));
-        k.View3ActionExecute();
+        k.Results.View3ActionExecute();
         ui::PumpMessagesFor(400);
         EXPECT_TRUE(ui::SaveWindowImage(k.Handle(), ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, "dpi-" + at + "-view3")));
-        k.View1ActionExecute();
+        k.Results.View1ActionExecute();
     }
 }
 
@@ -237,8 +238,8 @@ TEST_F(ResultsTest, ADpiChangeTakesTheSuggestedRectangleAndLaysTheWindowOutAgain
         for (const app::TitleButton* b : {&k.Frame.MenuButton, &k.Frame.BoxButton, &k.Frame.PinButton, &k.Frame.CloseButton}) {
             check(b->Name(), b->GetImage().get());
         }
-        for (int i = 0; i < k.ToolBar1.Count(); ++i) {
-            if (!k.ToolBar1.At(i).separator) check("tool " + std::to_string(i), k.ToolBar1.At(i).image.get());
+        for (int i = 0; i < k.Results.ToolBar1.Count(); ++i) {
+            if (!k.Results.ToolBar1.At(i).separator) check("tool " + std::to_string(i), k.Results.ToolBar1.At(i).image.get());
         }
         const app::TViewer& viewer = program->Viewer;
         const std::pair<const char*, const ui::ImageButton*> popupButtons[] = {
@@ -247,13 +248,13 @@ TEST_F(ResultsTest, ADpiChangeTakesTheSuggestedRectangleAndLaysTheWindowOutAgain
         for (const auto& [name, b] : popupButtons) check(name, b->GetImage().get());
         return off;
     };
-    TResult* first = k.ResultList.ResultAt(0);
+    TResult* first = k.Results.ResultList.ResultAt(0);
     ASSERT_NE(first, nullptr);
     const RECT w = k.WindowRect();
     ASSERT_TRUE(k.Details.OpenViewer(*first, POINT{w.left + k.Scale(100), w.top + k.Scale(150)}, false));
     const HWND popup = program->Viewer.Handle();
     const int start = k.GetDpi().Value();
-    const int rowAtStart = k.GetListBoxItemHeight();
+    const int rowAtStart = k.Results.GetListBoxItemHeight();
     for (int dpi : {start * 3 / 2, start * 2, start}) {
         SCOPED_TRACE(dpi);
         const RECT before = k.WindowRect();
@@ -271,12 +272,12 @@ TEST_F(ResultsTest, ADpiChangeTakesTheSuggestedRectangleAndLaysTheWindowOutAgain
         EXPECT_EQ(after.top, suggested.top);
         EXPECT_EQ(after.right, suggested.right);
         EXPECT_EQ(after.bottom, suggested.bottom);
-        EXPECT_TRUE(Scaled(k.ToolBar1.GetBounds().height, 34, dpi * 96 / start, 1));
-        EXPECT_TRUE(Scaled(k.ResultList.GetBounds().left, 6, dpi * 96 / start, 1));
-        EXPECT_TRUE(Scaled(k.Width() - k.ResultList.GetBounds().Right(), 6, dpi * 96 / start, 1));
-        EXPECT_TRUE(Scaled(k.GetListBoxItemHeight(), rowAtStart, dpi * 96 / start, 2));
-        EXPECT_EQ(static_cast<int>(SendMessageW(k.ResultList.Handle(), LB_GETITEMHEIGHT, 0, 0)),
-                  k.GetListBoxItemHeight());
+        EXPECT_TRUE(Scaled(k.Results.ToolBar1.GetBounds().height, 34, dpi * 96 / start, 1));
+        EXPECT_TRUE(Scaled(k.Results.ResultList.GetBounds().left, 6, dpi * 96 / start, 1));
+        EXPECT_TRUE(Scaled(k.Width() - k.Results.ResultList.GetBounds().Right(), 6, dpi * 96 / start, 1));
+        EXPECT_TRUE(Scaled(k.Results.GetListBoxItemHeight(), rowAtStart, dpi * 96 / start, 2));
+        EXPECT_EQ(static_cast<int>(SendMessageW(k.Results.ResultList.Handle(), LB_GETITEMHEIGHT, 0, 0)),
+                  k.Results.GetListBoxItemHeight());
     }
 }
 

@@ -46,14 +46,17 @@ protected:
     // The list's client point in the middle of item `index` (first item on top).
     POINT ItemPoint(app::TKelm& k, int index) const {
         RECT r{};
-        SendMessageA(k.ResultList.Handle(), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+        SendMessageA(k.Results.ResultList.Handle(), LB_GETITEMRECT, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(&r));
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
     static LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
-    void Send(app::TKelm& k, UINT msg, WPARAM wp, POINT p) { SendMessageA(k.ResultList.Handle(), msg, wp, At(p)); }
+    void Send(app::TKelm& k, UINT msg, WPARAM wp, POINT p) {
+        SendMessageA(k.Results.ResultList.Handle(), msg, wp, At(p));
+    }
     void Select(app::TKelm& k, std::initializer_list<int> items) {
-        SendMessageA(k.ResultList.Handle(), LB_SETSEL, FALSE, -1);
-        for (int i : items) SendMessageA(k.ResultList.Handle(), LB_SETSEL, TRUE, i);
+        SendMessageA(k.Results.ResultList.Handle(), LB_SETSEL, FALSE, -1);
+        for (int i : items) SendMessageA(k.Results.ResultList.Handle(), LB_SETSEL, TRUE, i);
     }
     std::vector<ui::RecordingShell::Call> ShellCalls(ShellKind kind) const {
         std::vector<ui::RecordingShell::Call> out;
@@ -71,48 +74,49 @@ protected:
 
 TEST_F(ListPointerTest, TheItemUnderThePointerBecomesTheHoverItemOnlyWhenWhollyInside) {
     app::TKelm& k = Start("report");
-    ASSERT_EQ(k.ResultList.Count(), 4);
+    ASSERT_EQ(k.Results.ResultList.Count(), 4);
     Send(k, WM_MOUSEMOVE, 0, ItemPoint(k, 2));
-    EXPECT_EQ(k.HoverIndex, 2);
-    EXPECT_EQ(k.PopupIndex, 2);
-    EXPECT_TRUE(k.ViewerTimer.Enabled());
+    EXPECT_EQ(k.Results.HoverIndex, 2);
+    EXPECT_EQ(k.Results.PopupIndex, 2);
+    EXPECT_TRUE(k.Results.ViewerTimer.Enabled());
 
     // A list cut just above the bottom of item 1: item 1 is not wholly inside.
-    const int h = k.ResultList.ItemHeight();
-    k.ResultList.SetBounds({6, 55, 351, 2 * h});
+    const int h = k.Results.ResultList.ItemHeight();
+    k.Results.ResultList.SetBounds({6, 55, 351, 2 * h});
     Send(k, WM_MOUSEMOVE, 0, {20, h + h / 2});
-    EXPECT_EQ(k.HoverIndex, 2);  // unchanged
+    EXPECT_EQ(k.Results.HoverIndex, 2);  // unchanged
     Send(k, WM_MOUSEMOVE, 0, {20, h / 2});
-    EXPECT_EQ(k.HoverIndex, 0);
+    EXPECT_EQ(k.Results.HoverIndex, 0);
     // Below the last item nothing changes either.
     k.Go("summary", {}, "");
     Send(k, WM_MOUSEMOVE, 0, {20, h + 3});
-    EXPECT_EQ(k.HoverIndex, 0);
+    EXPECT_EQ(k.Results.HoverIndex, 0);
 }
 
 TEST_F(ListPointerTest, AResultDeletedOutsideTurnsGreyOnContactAndGetsNoMenuOrOpening) {
     app::TKelm& k = Start("report");
     const int small = IndexOf("report small.txt");
     ASSERT_GE(small, 0);
-    ASSERT_TRUE(platform::DeleteFileAt(k.ResultList.ResultAt(small)->Path));
+    ASSERT_TRUE(platform::DeleteFileAt(k.Results.ResultList.ResultAt(small)->Path));
     Send(k, WM_MOUSEMOVE, 0, ItemPoint(k, small));
-    EXPECT_TRUE(k.ResultList.ResultAt(small)->Missing);
+    EXPECT_TRUE(k.Results.ResultList.ResultAt(small)->Missing);
     // Found gone on this contact: the next rest on it starts no popup.
-    k.ViewerTimer.Stop();
+    k.Results.ViewerTimer.Stop();
     Send(k, WM_MOUSEMOVE, 0, ItemPoint(k, small));
-    EXPECT_FALSE(k.ViewerTimer.Enabled());
+    EXPECT_FALSE(k.Results.ViewerTimer.Enabled());
 
     Select(k, {small});
     POINT screen = ItemPoint(k, small);
-    ClientToScreen(k.ResultList.Handle(), &screen);
-    SendMessageA(k.ResultList.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(k.ResultList.Handle()), At(screen));
+    ClientToScreen(k.Results.ResultList.Handle(), &screen);
+    SendMessageA(k.Results.ResultList.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(k.Results.ResultList.Handle()),
+                 At(screen));
     Send(k, WM_LBUTTONDBLCLK, 0, ItemPoint(k, small));
     EXPECT_TRUE(shell.Calls().empty());
     // Once marked, the pointer passes over it without making it the hover item.
     Send(k, WM_MOUSEMOVE, 0, ItemPoint(k, 0 == small ? 1 : 0));
-    const int before = k.HoverIndex;
+    const int before = k.Results.HoverIndex;
     Send(k, WM_MOUSEMOVE, 0, ItemPoint(k, small));
-    EXPECT_EQ(k.HoverIndex, before);
+    EXPECT_EQ(k.Results.HoverIndex, before);
 }
 
 TEST_F(ListPointerTest, DoubleClickingAShortcutOpensItsTargetAndRecordsTheTarget) {
@@ -121,7 +125,7 @@ TEST_F(ListPointerTest, DoubleClickingAShortcutOpensItsTargetAndRecordsTheTarget
     app::TKelm& k = StartWithDrive().Kelm;
     k.Core->AddNode(drive.Root() + "Documents\\linked report.lnk");
     k.Go("linked", {}, "");
-    ASSERT_EQ(k.ResultList.Count(), 1);
+    ASSERT_EQ(k.Results.ResultList.Count(), 1);
     Send(k, WM_MOUSEMOVE, 0, ItemPoint(k, 0));
     Send(k, WM_LBUTTONDBLCLK, MK_LBUTTON, ItemPoint(k, 0));
 
@@ -141,8 +145,8 @@ TEST_F(ListPointerTest, OpeningDependsOnTheExtensionAndFarDownResultsWeighMore) 
     k.Core->AddNode(drive.Root() + "Many\\");
     for (int i = 1; i <= 12; ++i) k.Core->AddNode(drive.Root() + "Many\\entry" + std::to_string(100 + i) + ".zqx");
     k.Go("entry1", {}, "");
-    ASSERT_EQ(k.ResultList.Count(), 12);
-    k.ResultList.SetBounds({6, 55, 351, 13 * k.ResultList.ItemHeight()});
+    ASSERT_EQ(k.Results.ResultList.Count(), 12);
+    k.Results.ResultList.SetBounds({6, 55, 351, 13 * k.Results.ResultList.ItemHeight()});
 
     struct Case {
         int index;
@@ -153,16 +157,16 @@ TEST_F(ListPointerTest, OpeningDependsOnTheExtensionAndFarDownResultsWeighMore) 
         shell.Clear();
         const size_t before = k.Core->ExtHistory.size();
         Send(k, WM_MOUSEMOVE, 0, ItemPoint(k, c.index));
-        ASSERT_EQ(k.HoverIndex, c.index);
+        ASSERT_EQ(k.Results.HoverIndex, c.index);
         Send(k, WM_LBUTTONDBLCLK, MK_LBUTTON, ItemPoint(k, c.index));
         const auto openWith = ShellCalls(ShellKind::OpenWith);
         ASSERT_EQ(openWith.size(), 1u);  // ".zqx" is not registered
-        EXPECT_EQ(openWith[0].target, k.ResultList.ResultAt(c.index)->Path);
+        EXPECT_EQ(openWith[0].target, k.Results.ResultList.ResultAt(c.index)->Path);
         EXPECT_EQ(k.Core->ExtHistory.size() - before, c.extensionRecords);
     }
 
     k.Go("many", {}, "");
-    ASSERT_EQ(k.ResultList.Count(), 1);
+    ASSERT_EQ(k.Results.ResultList.Count(), 1);
     shell.Clear();
     Send(k, WM_MOUSEMOVE, 0, ItemPoint(k, 0));
     Send(k, WM_LBUTTONDBLCLK, MK_LBUTTON, ItemPoint(k, 0));
@@ -175,20 +179,20 @@ TEST_F(ListPointerTest, TheShellMenuOpensForASingleSelectionOnlyAtTheItemClicked
     app::TKelm& k = Start("report");
     auto rightClick = [&](int index) {
         POINT screen = ItemPoint(k, index);
-        ClientToScreen(k.ResultList.Handle(), &screen);
-        SendMessageA(k.ResultList.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(k.ResultList.Handle()),
-                     At(screen));
+        ClientToScreen(k.Results.ResultList.Handle(), &screen);
+        SendMessageA(k.Results.ResultList.Handle(), WM_CONTEXTMENU,
+                     reinterpret_cast<WPARAM>(k.Results.ResultList.Handle()), At(screen));
         return screen;
     };
     Select(k, {1});
     const POINT at = rightClick(2);  // the clicked item, not the selected one, gets the menu
     auto menus = ShellCalls(ShellKind::ContextMenu);
     ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0].target, k.ResultList.ResultAt(2)->Path);
+    EXPECT_EQ(menus[0].target, k.Results.ResultList.ResultAt(2)->Path);
     EXPECT_EQ(menus[0].detail, std::to_string(at.x) + "," + std::to_string(at.y));
-    EXPECT_EQ(k.ResultList.ItemIndex(), 2);
-    EXPECT_EQ(k.ResultList.SelectedIndices(), std::vector<int>{1});
-    EXPECT_TRUE(k.ViewerTimer.Enabled());
+    EXPECT_EQ(k.Results.ResultList.ItemIndex(), 2);
+    EXPECT_EQ(k.Results.ResultList.SelectedIndices(), std::vector<int>{1});
+    EXPECT_TRUE(k.Results.ViewerTimer.Enabled());
 
     // Several selected: no shell menu; the files menu instead.
     shell.Clear();
@@ -213,7 +217,7 @@ TEST_F(ListPointerTest, EachQueryShowsANewListFromItsTop) {
     app::TKelm& k = StartWithDrive().Kelm;
     k.Core->AddNode(drive.Root() + "Many\\");
     for (int i = 1; i <= 12; ++i) k.Core->AddNode(drive.Root() + "Many\\entry" + std::to_string(100 + i) + ".txt");
-    const HWND list = k.ResultList.Handle();
+    const HWND list = k.Results.ResultList.Handle();
     struct Case {
         const char* query;
         int count;
@@ -221,19 +225,19 @@ TEST_F(ListPointerTest, EachQueryShowsANewListFromItsTop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
         k.Go("entry1", {}, "");
-        ASSERT_EQ(k.ResultList.Count(), 12);
-        k.ResultList.SetBounds({6, 55, 351, 3 * k.ResultList.ItemHeight()});
+        ASSERT_EQ(k.Results.ResultList.Count(), 12);
+        k.Results.ResultList.SetBounds({6, 55, 351, 3 * k.Results.ResultList.ItemHeight()});
         Select(k, {5, 9});
-        k.ResultList.SetItemIndex(9);
+        k.Results.ResultList.SetItemIndex(9);
         SendMessageW(list, LB_SETTOPINDEX, 8, 0);
-        ASSERT_GT(k.ResultList.TopIndex(), 0);
+        ASSERT_GT(k.Results.ResultList.TopIndex(), 0);
 
         k.Go(c.query, {}, "");
-        EXPECT_EQ(k.ResultList.Count(), c.count);
+        EXPECT_EQ(k.Results.ResultList.Count(), c.count);
         EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), c.count);
-        EXPECT_TRUE(k.ResultList.SelectedIndices().empty());
-        EXPECT_EQ(k.ResultList.ItemIndex(), 0);
-        EXPECT_EQ(k.ResultList.TopIndex(), 0);
+        EXPECT_TRUE(k.Results.ResultList.SelectedIndices().empty());
+        EXPECT_EQ(k.Results.ResultList.ItemIndex(), 0);
+        EXPECT_EQ(k.Results.ResultList.TopIndex(), 0);
     }
 }
 
@@ -241,10 +245,10 @@ TEST_F(ListPointerTest, APressOnASelectedItemKeepsTheSelectionUntilReleasedWitho
     app::TKelm& k = Start("report");
     Select(k, {0, 2});
     Send(k, WM_LBUTTONDOWN, MK_LBUTTON, ItemPoint(k, 2));
-    EXPECT_EQ(k.ResultList.SelectedIndices(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(k.Results.ResultList.SelectedIndices(), (std::vector<int>{0, 2}));
     Send(k, WM_LBUTTONUP, 0, ItemPoint(k, 2));
-    EXPECT_EQ(k.ResultList.SelectedIndices(), std::vector<int>{2});
-    EXPECT_FALSE(k.ListDragging);
+    EXPECT_EQ(k.Results.ResultList.SelectedIndices(), std::vector<int>{2});
+    EXPECT_FALSE(k.Results.ListDragging);
 }
 
 // The popup: resting opens it (FileDetails on, pointer over the results),
@@ -254,7 +258,7 @@ protected:
     // The pointer at item `index` (also the real cursor), as a move brings it.
     void MoveTo(app::TKelm& k, int index) {
         POINT screen = ItemPoint(k, index);
-        ClientToScreen(k.ResultList.Handle(), &screen);
+        ClientToScreen(k.Results.ResultList.Handle(), &screen);
         SetCursorPos(screen.x, screen.y);
         Send(k, WM_MOUSEMOVE, 0, ItemPoint(k, index));
     }
@@ -277,50 +281,50 @@ TEST_F(PopupFromTheListTest, RestingOpensThePopupOnlyWithDetailsOnAndThePointerO
         k.Details.HideViewer();
         k.Opts.FileDetails = c.fileDetails;
         MoveTo(k, 1);
-        ASSERT_TRUE(k.ViewerTimer.Enabled());
+        ASSERT_TRUE(k.Results.ViewerTimer.Enabled());
         if (!c.cursorOverList) {
             RECT bar{};
-            GetWindowRect(k.ToolBar1.Handle(), &bar);
+            GetWindowRect(k.Results.ToolBar1.Handle(), &bar);
             SetCursorPos(bar.right - 5, (bar.top + bar.bottom) / 2);
         }
-        k.ViewerTimerTimer();  // 750 ms later
-        EXPECT_FALSE(k.ViewerTimer.Enabled());
+        k.Results.ViewerTimerTimer();  // 750 ms later
+        EXPECT_FALSE(k.Results.ViewerTimer.Enabled());
         EXPECT_EQ(k.Details.ViewerVisible(), c.opens);
     }
-    EXPECT_EQ(program->Viewer.Shown().path, k.ResultList.ResultAt(1)->Path);
+    EXPECT_EQ(program->Viewer.Shown().path, k.Results.ResultList.ResultAt(1)->Path);
 }
 
 TEST_F(PopupFromTheListTest, AnotherItemHidesAnUnpinnedPopupAndAPinnedOneShowsItAtOnce) {
     app::TKelm& k = ShowResults("report");
     MoveTo(k, 0);
-    k.ViewerTimerTimer();
+    k.Results.ViewerTimerTimer();
     ASSERT_TRUE(k.Details.ViewerVisible());
     MoveTo(k, 2);
     EXPECT_FALSE(k.Details.ViewerVisible());
 
     k.Opts.Pinned = 1;
     MoveTo(k, 0);
-    k.ViewerTimerTimer();
+    k.Results.ViewerTimerTimer();
     ASSERT_TRUE(k.Details.ViewerVisible());
     MoveTo(k, 3);
     EXPECT_TRUE(k.Details.ViewerVisible());
-    EXPECT_EQ(program->Viewer.Shown().path, k.ResultList.ResultAt(3)->Path);
+    EXPECT_EQ(program->Viewer.Shown().path, k.Results.ResultList.ResultAt(3)->Path);
 }
 
 TEST_F(ListPointerTest, CtrlCPutsTheSelectedPathsButTheMissingOnesOnTheClipboard) {
     app::TKelm& k = Start("report");
-    ASSERT_EQ(k.ResultList.Count(), 4);
+    ASSERT_EQ(k.Results.ResultList.Count(), 4);
     const int gone = IndexOf("report small.txt");
-    ASSERT_TRUE(platform::DeleteFileAt(k.ResultList.ResultAt(gone)->Path));
+    ASSERT_TRUE(platform::DeleteFileAt(k.Results.ResultList.ResultAt(gone)->Path));
     Send(k, WM_MOUSEMOVE, 0, ItemPoint(k, gone));
-    ASSERT_TRUE(k.ResultList.ResultAt(gone)->Missing);
+    ASSERT_TRUE(k.Results.ResultList.ResultAt(gone)->Missing);
     Select(k, {0, 1, 2, 3});
     std::string expected;
     for (int i = 0; i < 4; ++i) {
-        if (i != gone) expected += k.ResultList.ResultAt(i)->Path + '\0';
+        if (i != gone) expected += k.Results.ResultList.ResultAt(i)->Path + '\0';
     }
 
-    PressWithCtrl(k.ResultList.Handle(), 'C');
+    PressWithCtrl(k.Results.ResultList.Handle(), 'C');
 
     const auto block = ClipboardBytes(CF_HDROP);
     ASSERT_TRUE(block.has_value());

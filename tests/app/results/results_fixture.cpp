@@ -114,7 +114,7 @@ app::TKelm& ResultsTest::ShowResults(const std::string& query) {
 
 std::vector<std::string> ResultsTest::ListedNames() const {
     std::vector<std::string> names;
-    const app::ResultListBox& list = program->Kelm.ResultList;
+    const app::ResultListBox& list = program->Kelm.Results.ResultList;
     for (int i = 0; i < list.Count(); ++i) names.push_back(list.ResultAt(i)->Name);
     return names;
 }

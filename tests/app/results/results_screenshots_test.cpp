@@ -32,45 +32,45 @@ TEST_F(ResultsScreenshots, LayoutsPanelAndDialogs) {
     k.Show();
     // The keyword match, the folder, the deep path, and one result gone.
     k.Go("quarterly", {}, "");
-    ASSERT_GE(k.ResultList.Count(), 2);
+    ASSERT_GE(k.Results.ResultList.Count(), 2);
     k.Go("re", {}, "");
-    ASSERT_GE(k.ResultList.Count(), 5);
-    k.ResultList.ResultAt(2)->Missing = true;
+    ASSERT_GE(k.Results.ResultList.Count(), 5);
+    k.Results.ResultList.ResultAt(2)->Missing = true;
     Shoot(k, "results-view1");
     for (int mode : {2, 3}) {
-        mode == 2 ? k.View2ActionExecute() : k.View3ActionExecute();
-        k.ResultList.ResultAt(2)->Missing = true;
+        mode == 2 ? k.Results.View2ActionExecute() : k.Results.View3ActionExecute();
+        k.Results.ResultList.ResultAt(2)->Missing = true;
         Shoot(k, "results-view" + std::to_string(mode));
     }
-    k.View1ActionExecute();
+    k.Results.View1ActionExecute();
     k.Go("quarterly", {}, "");
     Shoot(k, "results-keyword");
 
     k.Go("zzqqxx", {}, "");
-    ASSERT_TRUE(k.NothingFound.Visible());
+    ASSERT_TRUE(k.Results.NothingFound.Visible());
     Shoot(k, "results-nothing-found");
 
     // The tree view with two nodes selected.
-    k.TreeViewActionExecute();
+    k.Results.TreeViewActionExecute();
     k.Go("re", {}, "");
-    ASSERT_TRUE(k.ResultTreeView.Visible());
-    const auto top = k.ResultTreeView.Children(nullptr);
+    ASSERT_TRUE(k.Results.ResultTreeView.Visible());
+    const auto top = k.Results.ResultTreeView.Children(nullptr);
     ASSERT_FALSE(top.empty());
-    const auto folders = k.ResultTreeView.Children(top[0]);
+    const auto folders = k.Results.ResultTreeView.Children(top[0]);
     ASSERT_GE(folders.size(), 2u);
-    k.ResultTreeView.SelectOnly(folders[0]);
-    const RECT second = k.ResultTreeView.NodeRect(folders[1]);
-    SendMessageA(k.ResultTreeView.Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL,
+    k.Results.ResultTreeView.SelectOnly(folders[0]);
+    const RECT second = k.Results.ResultTreeView.NodeRect(folders[1]);
+    SendMessageA(k.Results.ResultTreeView.Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL,
                  MAKELPARAM(second.left + 3, (second.top + second.bottom) / 2));
     Shoot(k, "results-tree");
-    k.View1ActionExecute();
+    k.Results.View1ActionExecute();
 
     k.Go("report", {}, "");
-    k.SortingActionExecute();
+    k.Results.SortingActionExecute();
     SendMessageA(p.Sorting.SortingGroup.ItemHandle(1), BM_CLICK, 0, 0);
     Shoot(p.Sorting, "results-sorting");
     p.Sorting.CancelButton.Click();
-    k.DublicatesActionExecute();
+    k.Results.DublicatesActionExecute();
     Shoot(p.Duplicates, "results-duplicates");
     p.Duplicates.CancelButton.Click();
     k.Hide();
@@ -84,7 +84,7 @@ TEST_F(ResultsScreenshots, NamesInAnyScript) {
     for (const char* name : names) p.Kelm.Core->AddNode(drive.Root() + "Documents\\" + name);
     app::TKelm& k = p.Kelm;
     k.Show();
-    k.View3ActionExecute();
+    k.Results.View3ActionExecute();
     // Found by a part of the name typed in another case.
     k.Go("ОТЧЁТ", {}, "");
     std::vector<std::string> listed = ListedNames();
@@ -92,8 +92,8 @@ TEST_F(ResultsScreenshots, NamesInAnyScript) {
     EXPECT_EQ(listed, (std::vector<std::string>{"emoji 🎉 отчёт.txt", "Отчёт за год.txt", "Отчёт 报告 2006.txt"}));
     Shoot(k, "results-any-script");
     k.Go("报告", {}, "");
-    EXPECT_EQ(k.ResultList.Count(), 2);
-    k.View1ActionExecute();
+    EXPECT_EQ(k.Results.ResultList.Count(), 2);
+    k.Results.View1ActionExecute();
     k.Hide();
 }
 
@@ -108,16 +108,16 @@ TEST_F(ResultsScreenshots, HighContrast) {
         ~Forced() { ui::ForceHighContrast(std::nullopt); }
     } forced;
     k.Show();
-    k.View3ActionExecute();
+    k.Results.View3ActionExecute();
     k.Go("re", {}, "");
-    ASSERT_GE(k.ResultList.Count(), 3);
-    k.ResultList.ResultAt(2)->Missing = true;
-    SendMessageW(k.ResultList.Handle(), LB_SETSEL, TRUE, 1);
+    ASSERT_GE(k.Results.ResultList.Count(), 3);
+    k.Results.ResultList.ResultAt(2)->Missing = true;
+    SendMessageW(k.Results.ResultList.Handle(), LB_SETSEL, TRUE, 1);
     RedrawWindow(k.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     Shoot(k, "results-high-contrast");
     k.Go("zzqqxx", {}, "");
     Shoot(k, "results-high-contrast-nothing-found");
-    k.View1ActionExecute();
+    k.Results.View1ActionExecute();
     k.Hide();
 }
 

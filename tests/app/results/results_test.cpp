@@ -27,8 +27,8 @@ COLORREF DrawnBackground(app::TKelm& kelm, int index) {
     ui::UniqueMemoryDc mem(CreateCompatibleDC(screen.Get()));
     ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), 300, 60));
     ui::SelectScope sel(mem.Get(), bitmap.Get());
-    RECT r{0, 0, 300, kelm.GetListBoxItemHeight()};
-    kelm.ListBoxDrawItem(index, mem.Get(), r, 0);
+    RECT r{0, 0, 300, kelm.Results.GetListBoxItemHeight()};
+    kelm.Results.ListBoxDrawItem(index, mem.Get(), r, 0);
     return GetPixel(mem.Get(), 295, 1);
 }
 
@@ -53,26 +53,26 @@ TEST_F(ResultsTest, QueryDuringIndexingIsRefused) {
     k.Go("report", {}, "");
     ASSERT_EQ(dialogs.Calls().size(), 1u);
     EXPECT_EQ(dialogs.Calls()[0].text, app::kIndexingNowMessage);
-    EXPECT_EQ(k.ResultList.Count(), 0);
+    EXPECT_EQ(k.Results.ResultList.Count(), 0);
     EXPECT_TRUE(k.LastQuery.empty());
 }
 
 TEST_F(ResultsTest, NothingFoundShowsTheCentredPanelAndTheNextQueryHidesIt) {
     app::TKelm& k = StartWithDrive().Kelm;
     k.Go("zzqqxx", {}, "");
-    EXPECT_TRUE(k.NothingFound.Visible());
-    EXPECT_FALSE(k.ResultList.Visible());
-    const ui::Bounds area = k.ResultsArea();
-    const ui::Bounds panel = k.NothingFound.GetBounds();
+    EXPECT_TRUE(k.Results.NothingFound.Visible());
+    EXPECT_FALSE(k.Results.ResultList.Visible());
+    const ui::Bounds area = k.Results.ResultsArea();
+    const ui::Bounds panel = k.Results.NothingFound.GetBounds();
     EXPECT_EQ(panel.width, 289);
     EXPECT_EQ(panel.height, 209);
     EXPECT_EQ(panel.left - area.left, area.width / 2 - 289 / 2);
     EXPECT_EQ(panel.top - area.top, area.height / 2 - 209 / 2);
 
     k.Go("summary", {}, "");
-    EXPECT_FALSE(k.NothingFound.Visible());
-    EXPECT_TRUE(k.ResultList.Visible());
-    EXPECT_EQ(k.ResultList.Count(), 1);  // the two copies are merged
+    EXPECT_FALSE(k.Results.NothingFound.Visible());
+    EXPECT_TRUE(k.Results.ResultList.Visible());
+    EXPECT_EQ(k.Results.ResultList.Count(), 1);  // the two copies are merged
 }
 
 TEST_F(ResultsTest, FiltersDropFilesThatMatchNoMask) {
@@ -84,12 +84,12 @@ TEST_F(ResultsTest, FiltersDropFilesThatMatchNoMask) {
 
 TEST_F(ResultsTest, ItemZeroIsTheHoverItemAndDrawnLightCyanAfterGo) {
     app::TKelm& k = StartWithDrive().Kelm;
-    EXPECT_EQ(k.HoverIndex, -1);
+    EXPECT_EQ(k.Results.HoverIndex, -1);
     k.Go("report", {}, "");
-    EXPECT_EQ(k.HoverIndex, 0);
+    EXPECT_EQ(k.Results.HoverIndex, 0);
     EXPECT_EQ(DrawnBackground(k, 0), app::kHoverColor);
     EXPECT_EQ(DrawnBackground(k, 1), RGB(255, 255, 255));
-    k.ResultList.ResultAt(1)->Missing = true;
+    k.Results.ResultList.ResultAt(1)->Missing = true;
     EXPECT_EQ(DrawnBackground(k, 1), app::kMissingColor);
 }
 
@@ -97,64 +97,83 @@ TEST_F(ResultsTest, ItemZeroIsTheHoverItemAndDrawnLightCyanAfterGo) {
 // lines an item takes.
 TEST_F(ResultsTest, ViewButtonsSwitchToTheLayoutsTheirHintsDescribe) {
     app::TKelm& k = StartWithDrive().Kelm;
-    const int h = ui::LineHeight(app::TKelm::ListFont());
+    const int h = ui::LineHeight(app::ResultsPane::ListFont());
     struct Case {
-        app::TKelm::ToolItem button;
+        app::ResultsPane::ToolItem button;
         const char* hint;
         int mode;
         int height;
         int height8pt;  // with the 13-pixel font of the 8-pt size
     } const cases[] = {
-        {app::TKelm::kView1, "Show big icons, file name and file path", 1, 2 * h + 12, 38},
-        {app::TKelm::kView2, "Show small icons and file path only", 2, h + 10, 23},
-        {app::TKelm::kView3, "Show big icons, file name, file path, size and creation date", 3, 3 * h + 18, 57},
+        {app::ResultsPane::kView1, "Show big icons, file name and file path", 1, 2 * h + 12, 38},
+        {app::ResultsPane::kView2, "Show small icons and file path only", 2, h + 10, 23},
+        {app::ResultsPane::kView3, "Show big icons, file name, file path, size and creation date", 3, 3 * h + 18, 57},
     };
     k.Go("report", {}, "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        EXPECT_EQ(k.ToolBar1.At(c.button).hint, c.hint);
-        k.ToolBar1.Click(c.button);
-        EXPECT_EQ(k.ViewMode, c.mode);
-        EXPECT_EQ(k.GetListBoxItemHeight(), c.height);
+        EXPECT_EQ(k.Results.ToolBar1.At(c.button).hint, c.hint);
+        k.Results.ToolBar1.Click(c.button);
+        EXPECT_EQ(k.Results.ViewMode, c.mode);
+        EXPECT_EQ(k.Results.GetListBoxItemHeight(), c.height);
         if (h == 13) {
             EXPECT_EQ(c.height, c.height8pt);
         }
-        EXPECT_EQ(SendMessageA(k.ResultList.Handle(), LB_GETITEMHEIGHT, 0, 0), c.height);
-        EXPECT_EQ(k.ResultList.Count(), 4);  // the view command ran the query again
+        EXPECT_EQ(SendMessageA(k.Results.ResultList.Handle(), LB_GETITEMHEIGHT, 0, 0), c.height);
+        EXPECT_EQ(k.Results.ResultList.Count(), 4);  // the view command ran the query again
     }
 }
 
 TEST_F(ResultsTest, ViewChangeBeforeAnyQueryChangesOnlyTheViewMode) {
     app::TKelm& k = StartWithDrive().Kelm;
-    k.View2ActionExecute();
-    EXPECT_EQ(k.ViewMode, 2);
-    EXPECT_TRUE(k.ToolBar1.Checked(app::TKelm::kView2));
-    EXPECT_FALSE(k.ToolBar1.Checked(app::TKelm::kView1));
+    k.Results.View2ActionExecute();
+    EXPECT_EQ(k.Results.ViewMode, 2);
+    EXPECT_TRUE(k.Results.ToolBar1.Checked(app::ResultsPane::kView2));
+    EXPECT_FALSE(k.Results.ToolBar1.Checked(app::ResultsPane::kView1));
     EXPECT_TRUE(k.Core->Query.Text.empty());
-    EXPECT_EQ(k.ResultList.Count(), 0);
+    EXPECT_EQ(k.Results.ResultList.Count(), 0);
     EXPECT_TRUE(dialogs.Calls().empty());
 }
 
 TEST_F(ResultsTest, ToolBarHasItsItemsAndTheTreeItemSwitchesToTheTree) {
     app::TKelm& k = StartWithDrive().Kelm;
-    ASSERT_EQ(k.ToolBar1.Count(), 7);
-    EXPECT_EQ(k.ToolBar1.At(app::TKelm::kSorting).caption, "Sorting");
-    EXPECT_EQ(k.ToolBar1.At(app::TKelm::kDuplicates).hint, "Choose what Zephyrquill does with duplicate files");
-    EXPECT_EQ(k.ToolBar1.At(app::TKelm::kTreeView).hint, "Show results as a tree");
-    EXPECT_TRUE(k.ToolBar1.At(app::TKelm::kSeparator).separator);
-    EXPECT_TRUE(k.ToolBar1.ItemEnabled(app::TKelm::kTreeView));
-    k.ToolBar1.Click(app::TKelm::kTreeView);
-    EXPECT_EQ(k.ViewMode, 4);
-    EXPECT_TRUE(k.ToolBar1.Checked(app::TKelm::kTreeView));
-    EXPECT_FALSE(k.ToolBar1.Checked(app::TKelm::kView1));
-    EXPECT_EQ(k.ToolBar1.GetBounds().height, 34);
+    ASSERT_EQ(k.Results.ToolBar1.Count(), 7);
+    EXPECT_EQ(k.Results.ToolBar1.At(app::ResultsPane::kSorting).caption, "Sorting");
+    EXPECT_EQ(k.Results.ToolBar1.At(app::ResultsPane::kDuplicates).hint,
+              "Choose what Zephyrquill does with duplicate files");
+    EXPECT_EQ(k.Results.ToolBar1.At(app::ResultsPane::kTreeView).hint, "Show results as a tree");
+    EXPECT_TRUE(k.Results.ToolBar1.At(app::ResultsPane::kSeparator).separator);
+    EXPECT_TRUE(k.Results.ToolBar1.ItemEnabled(app::ResultsPane::kTreeView));
+    k.Results.ToolBar1.Click(app::ResultsPane::kTreeView);
+    EXPECT_EQ(k.Results.ViewMode, 4);
+    EXPECT_TRUE(k.Results.ToolBar1.Checked(app::ResultsPane::kTreeView));
+    EXPECT_FALSE(k.Results.ToolBar1.Checked(app::ResultsPane::kView1));
+    EXPECT_EQ(k.Results.ToolBar1.GetBounds().height, 34);
+}
+
+// The title buttons and the results area's controls are the window's own
+// children, and Tab meets them in this order: the frame first, the status
+// strip last.
+TEST_F(ResultsTest, ControlsAreChildrenOfTheWindowInTabOrder) {
+    app::TKelm& k = StartWithDrive().Kelm;
+    const app::ResultsPane& r = k.Results;
+    const std::vector<HWND> expected = {
+        k.Frame.MenuButton.Handle(), k.Frame.BoxButton.Handle(), k.Frame.PinButton.Handle(),
+        k.Frame.CloseButton.Handle(), r.ToolBar1.Handle(), r.ResultList.Handle(),
+        r.ResultTreeView.Handle(), r.NothingFound.Handle(), r.StatusStrip.Handle(),
+    };
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(k.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (std::find(expected.begin(), expected.end(), child) != expected.end()) children.push_back(child);
+    }
+    EXPECT_EQ(children, expected);
 }
 
 // ---------------------------------------------------------------------------
 // Drawing helpers
 
 TEST(ResultsView, PathsAreShortenedFolderByFolderThenDriveThenEllipsis) {
-    const ui::FontSpec font = app::TKelm::ListFont();
+    const ui::FontSpec font = app::ResultsPane::ListFont();
     auto width = [&](const std::string& s) { return ui::TextWidth(s, font); };
     const std::string path = "C:\\Windows\\System32\\notepad.exe";
     struct Case {
@@ -183,7 +202,7 @@ TEST(ResultsView, PathsAreShortenedFolderByFolderThenDriveThenEllipsis) {
 }
 
 TEST(ResultsView, TextTooWideEndsInAnEllipsisCutBetweenWholeCharacters) {
-    const ui::FontSpec font = app::TKelm::ListFont();
+    const ui::FontSpec font = app::ResultsPane::ListFont();
     auto width = [&](const std::string& s) { return ui::TextWidth(s, font); };
     const std::string cyrillic = "\xD0\x9E\xD1\x82\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA";  // six letters, two bytes each
     struct Case {
@@ -226,10 +245,10 @@ TEST_F(ResultsTest, LongNamesAndPathsStayInsideTheirItem) {
         RECT all{0, 0, 900, 80};
         FillRect(mem.Get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         app::ResultDrawing d;
-        d.regular = ui::GetFont(app::TKelm::ListFont());
-        d.bold = ui::GetFont(app::TKelm::ListFont().Bold());
+        d.regular = ui::GetFont(app::ResultsPane::ListFont());
+        d.bold = ui::GetFont(app::ResultsPane::ListFont().Bold());
         d.viewMode = mode;
-        const RECT item{0, 0, 300, app::ResultItemHeight(mode, ui::LineHeight(app::TKelm::ListFont()))};
+        const RECT item{0, 0, 300, app::ResultItemHeight(mode, ui::LineHeight(app::ResultsPane::ListFont()))};
         app::DrawResultItem(mem.Get(), item, r, false, d);
         int inkOutside = 0, inkNearTheEnd = 0;
         for (int y = 0; y < item.bottom; ++y) {
@@ -292,9 +311,9 @@ TEST_F(ResultsTest, SortingOkBySizeDescendingRerunsWithTheSmallestFirst) {
     SendMessageA(p.Sorting.CustomGroup.ItemHandle(1), BM_CLICK, 0, 0);
     SendMessageA(p.Sorting.OrderGroup.ItemHandle(1), BM_CLICK, 0, 0);
     p.Sorting.OkButton.Click();
-    EXPECT_EQ(p.Kelm.SortAlgorithm, 1);
-    EXPECT_EQ(p.Kelm.SortKey, 1);
-    EXPECT_EQ(p.Kelm.SortOrder, 1);
+    EXPECT_EQ(p.Kelm.Results.SortAlgorithm, 1);
+    EXPECT_EQ(p.Kelm.Results.SortKey, 1);
+    EXPECT_EQ(p.Kelm.Results.SortOrder, 1);
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"report small.txt", "report medium.txt", "report large.txt",
                                                       "report for the northern region.doc"}));
 }
@@ -302,14 +321,14 @@ TEST_F(ResultsTest, SortingOkBySizeDescendingRerunsWithTheSmallestFirst) {
 TEST_F(ResultsTest, SortingCancelChangesNothing) {
     app::Program& p = StartWithDrive();
     p.Kelm.Go("report", {}, "");
-    const TResult* first = p.Kelm.ResultList.ResultAt(0);
+    const TResult* first = p.Kelm.Results.ResultList.ResultAt(0);
     p.Sorting.FormShow();
     SendMessageA(p.Sorting.SortingGroup.ItemHandle(1), BM_CLICK, 0, 0);
     SendMessageA(p.Sorting.CustomGroup.ItemHandle(2), BM_CLICK, 0, 0);
     p.Sorting.CancelButton.Click();
-    EXPECT_EQ(p.Kelm.SortAlgorithm, 0);
-    EXPECT_EQ(p.Kelm.SortKey, 0);
-    EXPECT_EQ(p.Kelm.ResultList.ResultAt(0), first);  // no new search
+    EXPECT_EQ(p.Kelm.Results.SortAlgorithm, 0);
+    EXPECT_EQ(p.Kelm.Results.SortKey, 0);
+    EXPECT_EQ(p.Kelm.Results.ResultList.ResultAt(0), first);  // no new search
     p.Sorting.FormShow();
     EXPECT_EQ(p.Sorting.SortingGroup.ItemIndex(), 0);
 }
@@ -317,29 +336,29 @@ TEST_F(ResultsTest, SortingCancelChangesNothing) {
 TEST_F(ResultsTest, SortingOkWithoutAVisibleListStoresOnly) {
     app::Program& p = StartWithDrive();
     p.Kelm.Go("zzqqxx", {}, "");  // the nothing-found panel hides the list
-    ASSERT_FALSE(p.Kelm.ListVisible());
+    ASSERT_FALSE(p.Kelm.Results.ListVisible());
     p.Sorting.FormShow();
     SendMessageA(p.Sorting.SortingGroup.ItemHandle(1), BM_CLICK, 0, 0);
     p.Kelm.LastQuery = "report";
     p.Sorting.OkButton.Click();
-    EXPECT_EQ(p.Kelm.SortAlgorithm, 1);
-    EXPECT_EQ(p.Kelm.ResultList.Count(), 0);
+    EXPECT_EQ(p.Kelm.Results.SortAlgorithm, 1);
+    EXPECT_EQ(p.Kelm.Results.ResultList.Count(), 0);
 }
 
 TEST_F(ResultsTest, DuplicatesOkRerunsInTheChosenMode) {
     app::Program& p = StartWithDrive();
     p.Kelm.Go("summary", {}, "");
-    ASSERT_EQ(p.Kelm.ResultList.Count(), 1);
+    ASSERT_EQ(p.Kelm.Results.ResultList.Count(), 1);
     p.Duplicates.FormShow();
     EXPECT_EQ(p.Duplicates.DublicatesGroup.ItemIndex(), 0);
     SendMessageA(p.Duplicates.DublicatesGroup.ItemHandle(2), BM_CLICK, 0, 0);
     p.Duplicates.OkButton.Click();
-    EXPECT_EQ(p.Kelm.DuplicatesMode, 2);
-    EXPECT_EQ(p.Kelm.ResultList.Count(), 2);
+    EXPECT_EQ(p.Kelm.Results.DuplicatesMode, 2);
+    EXPECT_EQ(p.Kelm.Results.ResultList.Count(), 2);
 
     SendMessageA(p.Duplicates.DublicatesGroup.ItemHandle(0), BM_CLICK, 0, 0);
     p.Duplicates.CancelButton.Click();
-    EXPECT_EQ(p.Kelm.DuplicatesMode, 2);
+    EXPECT_EQ(p.Kelm.Results.DuplicatesMode, 2);
 }
 
 TEST_F(ResultsTest, DialogsHaveTheirCaptionsAndSizes) {

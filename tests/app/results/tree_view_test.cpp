@@ -26,7 +26,7 @@ class ResultTreeTest : public ResultsTest {
 protected:
     app::TKelm& StartTree(const std::string& query) {
         app::TKelm& k = StartWithDrive().Kelm;
-        k.TreeViewActionExecute();
+        k.Results.TreeViewActionExecute();
         k.Go(query, {}, "");
         return k;
     }
@@ -34,36 +34,36 @@ protected:
     // first, indented by two spaces a level.
     std::vector<std::string> Outline(app::TKelm& k, Node parent = nullptr, int depth = 0) const {
         std::vector<std::string> lines;
-        for (Node n : k.ResultTreeView.Children(parent)) {
-            lines.push_back(std::string(2 * depth, ' ') + k.ResultTreeView.Text(n) +
-                            (k.ResultTree.ResultOf(n) ? "" : "/"));
+        for (Node n : k.Results.ResultTreeView.Children(parent)) {
+            lines.push_back(std::string(2 * depth, ' ') + k.Results.ResultTreeView.Text(n) +
+                            (k.Results.ResultTree.ResultOf(n) ? "" : "/"));
             for (const std::string& l : Outline(k, n, depth + 1)) lines.push_back(l);
         }
         return lines;
     }
     Node Find(app::TKelm& k, const std::string& path) const {
-        std::vector<Node> todo = k.ResultTreeView.Children(nullptr);
+        std::vector<Node> todo = k.Results.ResultTreeView.Children(nullptr);
         while (!todo.empty()) {
             Node n = todo.back();
             todo.pop_back();
-            if (k.ResultTree.PathOf(n) == path) return n;
-            for (Node c : k.ResultTreeView.Children(n)) todo.push_back(c);
+            if (k.Results.ResultTree.PathOf(n) == path) return n;
+            for (Node c : k.Results.ResultTreeView.Children(n)) todo.push_back(c);
         }
         return nullptr;
     }
     POINT NodePoint(app::TKelm& k, Node n) const {
-        RECT r = k.ResultTreeView.NodeRect(n);
+        RECT r = k.Results.ResultTreeView.NodeRect(n);
         return {r.left + 3, (r.top + r.bottom) / 2};
     }
     void Send(app::TKelm& k, UINT msg, WPARAM wp, POINT p) {
-        SendMessageA(k.ResultTreeView.Handle(), msg, wp, MAKELPARAM(p.x, p.y));
+        SendMessageA(k.Results.ResultTreeView.Handle(), msg, wp, MAKELPARAM(p.x, p.y));
     }
     void RightClick(app::TKelm& k, Node n) {
         POINT screen = NodePoint(k, n);
         Send(k, WM_RBUTTONDOWN, MK_RBUTTON, screen);
-        ClientToScreen(k.ResultTreeView.Handle(), &screen);
-        SendMessageA(k.ResultTreeView.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(k.ResultTreeView.Handle()),
-                     MAKELPARAM(screen.x, screen.y));
+        ClientToScreen(k.Results.ResultTreeView.Handle(), &screen);
+        SendMessageA(k.Results.ResultTreeView.Handle(), WM_CONTEXTMENU,
+                     reinterpret_cast<WPARAM>(k.Results.ResultTreeView.Handle()), MAKELPARAM(screen.x, screen.y));
     }
     size_t ShellCalls(ShellKind kind) const {
         return static_cast<size_t>(std::count_if(shell.Calls().begin(), shell.Calls().end(),
@@ -89,15 +89,15 @@ protected:
 
 TEST_F(ResultTreeTest, ResultsHangUnderTheirFoldersInListOrderAndTheViewReplacesTheList) {
     app::TKelm& k = StartWithDrive().Kelm;
-    k.SortAlgorithm = 1;  // by name, so that the list order is known
-    k.SortKey = 0;
-    k.SortOrder = 0;
-    k.TreeViewActionExecute();
+    k.Results.SortAlgorithm = 1;  // by name, so that the list order is known
+    k.Results.SortKey = 0;
+    k.Results.SortOrder = 0;
+    k.Results.TreeViewActionExecute();
     k.Go("report", {}, "");
-    EXPECT_EQ(k.ViewMode, 4);
-    EXPECT_TRUE(k.ResultTreeView.Visible());
-    EXPECT_FALSE(k.ResultList.Visible());
-    EXPECT_TRUE(k.ToolBar1.ItemEnabled(app::TKelm::kTreeView));
+    EXPECT_EQ(k.Results.ViewMode, 4);
+    EXPECT_TRUE(k.Results.ResultTreeView.Visible());
+    EXPECT_FALSE(k.Results.ResultList.Visible());
+    EXPECT_TRUE(k.Results.ToolBar1.ItemEnabled(app::ResultsPane::kTreeView));
 
     // Folders come in the order their first result has in the list; a small
     // tree opens all the way.
@@ -113,23 +113,24 @@ TEST_F(ResultTreeTest, ResultsHangUnderTheirFoldersInListOrderAndTheViewReplaces
                               "      report medium.txt",
                               "    report small.txt",
                           }));
-    for (int i = 0; i < k.ResultList.Count(); ++i) {
-        const std::string path = k.ResultList.ResultAt(i)->Path;
+    for (int i = 0; i < k.Results.ResultList.Count(); ++i) {
+        const std::string path = k.Results.ResultList.ResultAt(i)->Path;
         Node n = Find(k, path);
         ASSERT_NE(n, nullptr) << path;
         // NodePath of the node's folder is the folder's path without a backslash.
-        EXPECT_EQ(k.ResultTree.NodePath(k.ResultTreeView.Parent(n)) + "\\", path.substr(0, path.rfind('\\') + 1));
+        EXPECT_EQ(k.Results.ResultTree.NodePath(k.Results.ResultTreeView.Parent(n)) + "\\",
+                  path.substr(0, path.rfind('\\') + 1));
     }
 
     // Back to a list view: the list shows, the tree hides.
-    k.View1ActionExecute();
-    EXPECT_TRUE(k.ResultList.Visible());
-    EXPECT_FALSE(k.ResultTreeView.Visible());
+    k.Results.View1ActionExecute();
+    EXPECT_TRUE(k.Results.ResultList.Visible());
+    EXPECT_FALSE(k.Results.ResultTreeView.Visible());
 }
 
 TEST_F(ResultTreeTest, AFolderFoundIsOneNodeThatAlsoHoldsWhatWasFoundInsideIt) {
     app::TKelm& k = StartWithDrive().Kelm;
-    k.TreeViewActionExecute();
+    k.Results.TreeViewActionExecute();
     struct Case {
         const char* what;
         std::vector<std::string> paths;  // in list order
@@ -144,49 +145,49 @@ TEST_F(ResultTreeTest, AFolderFoundIsOneNodeThatAlsoHoldsWhatWasFoundInsideIt) {
         SCOPED_TRACE(c.what);
         std::vector<std::unique_ptr<TResult>> owned;
         std::vector<TResult*> results = MakeResults(k, c.paths, owned);
-        k.ResultTree.Build(results);
+        k.Results.ResultTree.Build(results);
         EXPECT_EQ(Outline(k), c.outline);
         for (TResult* r : results) {
             Node n = Find(k, r->Path);
             ASSERT_NE(n, nullptr) << r->Path;
-            EXPECT_EQ(k.ResultTree.ResultOf(n), r);
+            EXPECT_EQ(k.Results.ResultTree.ResultOf(n), r);
         }
-        k.ResultTree.Clear();
+        k.Results.ResultTree.Clear();
     }
 }
 
 TEST_F(ResultTreeTest, ATreeTallerThanTheViewOpensAtItsTop) {
     app::TKelm& k = StartWithDrive().Kelm;
-    k.TreeViewActionExecute();
+    k.Results.TreeViewActionExecute();
     k.Show();
     std::vector<std::string> paths;
     for (int i = 0; i < 120; ++i) paths.push_back("T:\\Folder " + std::to_string(i / 10) + "\\file " + std::to_string(i) + ".txt");
     std::vector<std::unique_ptr<TResult>> owned;
-    k.ResultTree.Build(MakeResults(k, paths, owned));
-    const HWND tree = k.ResultTreeView.Handle();
-    ASSERT_TRUE(k.ResultTreeView.Visible());
+    k.Results.ResultTree.Build(MakeResults(k, paths, owned));
+    const HWND tree = k.Results.ResultTreeView.Handle();
+    ASSERT_TRUE(k.Results.ResultTreeView.Visible());
     // Opened all the way, the tree holds more rows than the view shows.
     ASSERT_LT(static_cast<UINT>(TreeView_GetVisibleCount(tree)), TreeView_GetCount(tree));
-    ASSERT_TRUE(k.ResultTreeView.Expanded(k.ResultTreeView.Children(nullptr).front()));
-    EXPECT_EQ(k.ResultTreeView.FirstVisible(), k.ResultTreeView.Children(nullptr).front());
-    EXPECT_EQ(k.ResultTreeView.Text(k.ResultTreeView.FirstVisible()), "T:");
-    k.ResultTree.Clear();
+    ASSERT_TRUE(k.Results.ResultTreeView.Expanded(k.Results.ResultTreeView.Children(nullptr).front()));
+    EXPECT_EQ(k.Results.ResultTreeView.FirstVisible(), k.Results.ResultTreeView.Children(nullptr).front());
+    EXPECT_EQ(k.Results.ResultTreeView.Text(k.Results.ResultTreeView.FirstVisible()), "T:");
+    k.Results.ResultTree.Clear();
 }
 
 TEST_F(ResultTreeTest, ExpandingADriveGivesEachChildFolderAnIconOfItsOwn) {
     app::TKelm& k = StartWithDrive().Kelm;
-    k.TreeViewActionExecute();
+    k.Results.TreeViewActionExecute();
     k.Go("summary", {}, "");  // two results: T:\Documents\2006\ and T:\Archive\ hold them
-    Node driveNode = k.ResultTreeView.Children(nullptr).at(0);
-    const std::vector<Node> folders = k.ResultTreeView.Children(driveNode);
+    Node driveNode = k.Results.ResultTreeView.Children(nullptr).at(0);
+    const std::vector<Node> folders = k.Results.ResultTreeView.Children(driveNode);
     ASSERT_EQ(folders.size(), 2u);
-    const int before = k.ResultTreeView.ImageCount();
-    TreeView_Expand(k.ResultTreeView.Handle(), driveNode, TVE_COLLAPSE);
-    k.ResultTreeView.Expand(driveNode);
-    EXPECT_EQ(k.ResultTreeView.ImageCount(), before + 2);  // appended at every expansion
+    const int before = k.Results.ResultTreeView.ImageCount();
+    TreeView_Expand(k.Results.ResultTreeView.Handle(), driveNode, TVE_COLLAPSE);
+    k.Results.ResultTreeView.Expand(driveNode);
+    EXPECT_EQ(k.Results.ResultTreeView.ImageCount(), before + 2);  // appended at every expansion
     for (Node f : folders) {
-        EXPECT_FALSE(k.ResultTree.ResultOf(f));
-        EXPECT_GE(k.ResultTreeView.Image(f), before) << k.ResultTreeView.Text(f);
+        EXPECT_FALSE(k.Results.ResultTree.ResultOf(f));
+        EXPECT_GE(k.Results.ResultTreeView.Image(f), before) << k.Results.ResultTreeView.Text(f);
     }
 }
 
@@ -218,7 +219,7 @@ TEST_F(ResultTreeTest, TheShellMenuComesForOneSelectedNodeAndNeverForThree) {
     Send(k, WM_LBUTTONUP, 0, NodePoint(k, small));
     Send(k, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, NodePoint(k, large));
     Send(k, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, NodePoint(k, docs));
-    ASSERT_EQ(k.ResultTreeView.Selection().size(), 3u);
+    ASSERT_EQ(k.Results.ResultTreeView.Selection().size(), 3u);
     RightClick(k, large);
     EXPECT_EQ(ShellCalls(ShellKind::ContextMenu), 0u);
 }
@@ -240,7 +241,7 @@ TEST_F(ResultTreeTest, DoubleClickingAResultOpensItAndALocationOnlyOpensTheBranc
     Send(k, WM_LBUTTONUP, 0, NodePoint(k, docs));
     Send(k, WM_LBUTTONDBLCLK, MK_LBUTTON, NodePoint(k, docs));
     EXPECT_TRUE(shell.Calls().empty());
-    EXPECT_FALSE(k.ResultTreeView.Expanded(docs));  // the tree closed it
+    EXPECT_FALSE(k.Results.ResultTreeView.Expanded(docs));  // the tree closed it
 }
 
 TEST_F(ResultTreeTest, SwitchingToTheTreeHidesThePopupAndRunsTheQueryAgain) {
@@ -248,11 +249,11 @@ TEST_F(ResultTreeTest, SwitchingToTheTreeHidesThePopupAndRunsTheQueryAgain) {
     k.Show();
     k.Go("summary", {}, "");
     const RECT r = k.WindowRect();
-    ASSERT_TRUE(k.Details.OpenViewer(*k.ResultList.ResultAt(0), POINT{r.left + 100, r.top + 150}, false));
+    ASSERT_TRUE(k.Details.OpenViewer(*k.Results.ResultList.ResultAt(0), POINT{r.left + 100, r.top + 150}, false));
     ASSERT_TRUE(k.Details.ViewerVisible());
-    k.TreeViewActionExecute();
+    k.Results.TreeViewActionExecute();
     EXPECT_FALSE(k.Details.ViewerVisible());
-    EXPECT_EQ(k.ViewMode, 4);
+    EXPECT_EQ(k.Results.ViewMode, 4);
     EXPECT_NE(Find(k, T("Archive\\summary.xls")), nullptr);  // the query ran again, into the tree
 }
 
@@ -262,7 +263,7 @@ TEST_F(ResultTreeTest, CtrlCOnAFolderNodePutsTheFolderWithoutItsBackslashOnTheCl
     ASSERT_NE(docs, nullptr);
     Send(k, WM_LBUTTONDOWN, MK_LBUTTON, NodePoint(k, docs));
     Send(k, WM_LBUTTONUP, 0, NodePoint(k, docs));
-    PressWithCtrl(k.ResultTreeView.Handle(), 'C');
+    PressWithCtrl(k.Results.ResultTreeView.Handle(), 'C');
     const auto block = ClipboardBytes(CF_HDROP);
     ASSERT_TRUE(block.has_value());
     EXPECT_EQ(block->substr(20), WideBytes(T("Documents") + std::string(2, '\0')));

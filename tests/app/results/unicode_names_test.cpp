@@ -97,17 +97,17 @@ TEST_F(UnicodeNamesTest, AResultOpensAndCopiesByItsExactPath) {
     RegisteredExtension txt(".txt");  // opened, not offered to Open With
     app::TKelm& k = Start();
     k.Go("🎉", {}, "");
-    ASSERT_EQ(k.ResultList.Count(), 1);
+    ASSERT_EQ(k.Results.ResultList.Count(), 1);
     const std::string path = drive.Root() + "Names\\emoji 🎉 party.txt";
-    EXPECT_EQ(k.ResultList.ResultAt(0)->Path, path);
+    EXPECT_EQ(k.Results.ResultList.ResultAt(0)->Path, path);
     EXPECT_TRUE(platform::FileExists(path));
 
     // Opened by a double click: the shell is given the path as it is.
     RECT item{};
-    SendMessageW(k.ResultList.Handle(), LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(k.Results.ResultList.Handle(), LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
     const LPARAM centre = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-    SendMessageW(k.ResultList.Handle(), WM_MOUSEMOVE, 0, centre);
-    SendMessageW(k.ResultList.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, centre);
+    SendMessageW(k.Results.ResultList.Handle(), WM_MOUSEMOVE, 0, centre);
+    SendMessageW(k.Results.ResultList.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, centre);
     auto opened = std::find_if(shell.Calls().begin(), shell.Calls().end(),
                                [](const ui::RecordingShell::Call& c) { return c.kind == ui::RecordingShell::Kind::Open; });
     ASSERT_NE(opened, shell.Calls().end());
@@ -116,9 +116,9 @@ TEST_F(UnicodeNamesTest, AResultOpensAndCopiesByItsExactPath) {
 
     // Copied: a wide file list that names the file exactly.
     k.Go("отчёт", {}, "");
-    ASSERT_EQ(k.ResultList.Count(), 1);
-    SendMessageW(k.ResultList.Handle(), LB_SETSEL, TRUE, 0);
-    PressWithCtrl(k.ResultList.Handle(), 'C');
+    ASSERT_EQ(k.Results.ResultList.Count(), 1);
+    SendMessageW(k.Results.ResultList.Handle(), LB_SETSEL, TRUE, 0);
+    PressWithCtrl(k.Results.ResultList.Handle(), 'C');
     const auto block = ClipboardBytes(CF_HDROP);
     ASSERT_TRUE(block.has_value());
     ASSERT_GE(block->size(), sizeof(DROPFILES));

@@ -136,10 +136,10 @@ protected:
         ADD_FAILURE() << name << " is not listed";
         return -1;
     }
-    const TResult& Result(const std::string& name) { return *program->Kelm.ResultList.ResultAt(IndexOf(name)); }
+    const TResult& Result(const std::string& name) { return *program->Kelm.Results.ResultList.ResultAt(IndexOf(name)); }
     // Selects exactly these list items.
     void Select(std::initializer_list<int> items) {
-        HWND list = program->Kelm.ResultList.Handle();
+        HWND list = program->Kelm.Results.ResultList.Handle();
         SendMessageA(list, LB_SETSEL, FALSE, -1);
         for (int i : items) SendMessageA(list, LB_SETSEL, TRUE, i);
     }
@@ -234,13 +234,13 @@ TEST_F(ViewerTest, FilesOfSeveralGigabytesShowTheirSizesAndSortAsTheLargest) {
                                                "report huger.iso"};
     for (int order : {1, 0}) {
         SCOPED_TRACE(order);
-        p.Kelm.ApplyOrder({1, 1, order, 0});
+        p.Kelm.Results.ApplyOrder({1, 1, order, 0});
         p.Kelm.Go("report", {}, "");
         std::vector<std::string> names = ListedNames();
         if (order == 0) std::reverse(names.begin(), names.end());
         EXPECT_EQ(names, largestLast);
     }
-    AccessibleRef list = ClientObject(p.Kelm.ResultList.Handle());
+    AccessibleRef list = ClientObject(p.Kelm.Results.ResultList.Handle());
     ASSERT_TRUE(list);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,8 +469,8 @@ TEST_F(ViewerTest, F6HandsTheKeysToThePopupWhoseButtonsTabEnterAndSpaceReach) {
     app::TViewer& v = Viewer();
     const int small = IndexOf("report small.txt");
     Select({small});
-    k.ResultList.SetItemIndex(small);
-    k.ResultList.SetFocus();
+    k.Results.ResultList.SetItemIndex(small);
+    k.Results.ResultList.SetFocus();
     ASSERT_FALSE(v.IsVisible());
     PressThroughLoop(VK_F6);
     ASSERT_TRUE(v.IsVisible()) << "opened for the focused item";
@@ -532,7 +532,7 @@ TEST_F(ViewerTest, F6HandsTheKeysToThePopupWhoseButtonsTabEnterAndSpaceReach) {
         SCOPED_TRACE(back);
         SetFocus(v.SpeedButton4.Handle());
         PressThroughLoop(back);
-        EXPECT_TRUE(k.ResultList.Focused());
+        EXPECT_TRUE(k.Results.ResultList.Focused());
         EXPECT_EQ(GetActiveWindow(), k.Handle());
         EXPECT_TRUE(v.IsVisible());
         EXPECT_TRUE(k.IsVisible());
@@ -541,12 +541,12 @@ TEST_F(ViewerTest, F6HandsTheKeysToThePopupWhoseButtonsTabEnterAndSpaceReach) {
     // The pointer's way: the popup is not activated by a click.
     ClickOn(v.SpeedButton2.Handle());
     EXPECT_EQ(GetActiveWindow(), k.Handle());
-    EXPECT_TRUE(k.ResultList.Focused());
+    EXPECT_TRUE(k.Results.ResultList.Focused());
 
     // Another item focused: F6 shows that one. Pressing the link hides the
     // popup, and the keys go back to the list.
     const int large = IndexOf("report large.txt");
-    k.ResultList.SetItemIndex(large);
+    k.Results.ResultList.SetItemIndex(large);
     PressThroughLoop(VK_F6);
     EXPECT_EQ(v.Shown().name, "report large.txt");
     // Another window above the results window would otherwise be the next
@@ -561,12 +561,12 @@ TEST_F(ViewerTest, F6HandsTheKeysToThePopupWhoseButtonsTabEnterAndSpaceReach) {
     EXPECT_FALSE(v.IsVisible());
     EXPECT_EQ(k.Opts.FileDetails, 0);
     EXPECT_EQ(GetActiveWindow(), k.Handle());
-    EXPECT_TRUE(k.ResultList.Focused());
+    EXPECT_TRUE(k.Results.ResultList.Focused());
     other.Hide();
     // With the popups switched off F6 opens none.
     PressThroughLoop(VK_F6);
     EXPECT_FALSE(v.IsVisible());
-    EXPECT_TRUE(k.ResultList.Focused());
+    EXPECT_TRUE(k.Results.ResultList.Focused());
 }
 
 // ---------------------------------------------------------------------------
@@ -639,7 +639,7 @@ TEST_F(ViewerTest, CutAndCopyActOnTheShownItemOrOnEverySelectedItem) {
     app::TKelm& k = ShowResults("report");
     Open("report small.txt");
     const int small = IndexOf("report small.txt"), large = IndexOf("report large.txt");
-    auto path = [&](int i) { return k.ResultList.ResultAt(i)->Path + '\0'; };
+    auto path = [&](int i) { return k.Results.ResultList.ResultAt(i)->Path + '\0'; };
     struct Case {
         const char* what;
         std::vector<int> selected;
@@ -652,7 +652,7 @@ TEST_F(ViewerTest, CutAndCopyActOnTheShownItemOrOnEverySelectedItem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Select({});
-        for (int i : c.selected) SendMessageA(k.ResultList.Handle(), LB_SETSEL, TRUE, i);
+        for (int i : c.selected) SendMessageA(k.Results.ResultList.Handle(), LB_SETSEL, TRUE, i);
         ClickOn(Viewer().SpeedButton2.Handle());
         EXPECT_EQ(ClipboardBytes(CF_HDROP).value_or("none"), app::FileListBlock(c.listed));
         EXPECT_FALSE(ClipboardBytes(DropEffectFormat()).has_value());
@@ -775,12 +775,12 @@ TEST_F(ViewerTest, FilesMenuCopiesCutsAndDeletesTheSelectionLeavingMissingItemsO
 
     const int small = IndexOf("report small.txt"), large = IndexOf("report large.txt"),
               medium = IndexOf("report medium.txt");
-    TResult& gone = *k.ResultList.ResultAt(large);
+    TResult& gone = *k.Results.ResultList.ResultAt(large);
     ASSERT_TRUE(DeleteFileA(gone.Path.c_str()));
     gone.Missing = true;  // as the pointer's contact finds it
     Select({small, large, medium});
-    const std::string text = k.ResultList.ResultAt(std::min(small, medium))->Path + '\0' +
-                             k.ResultList.ResultAt(std::max(small, medium))->Path;
+    const std::string text = k.Results.ResultList.ResultAt(std::min(small, medium))->Path + '\0' +
+                             k.Results.ResultList.ResultAt(std::max(small, medium))->Path;
     menu.Find("Copy all selected")->Click();
     EXPECT_EQ(ClipboardBytes(CF_HDROP).value_or("none"), app::FileListBlock(text));
     EXPECT_FALSE(ClipboardBytes(DropEffectFormat()).has_value());

@@ -1,21 +1,19 @@
-// The results window's results area: the tool bar, the result list (and
-// the tree in its place), the nothing-found panel, how items are drawn and
-// measured, the view commands, the window's keys, and running a query.
+// The results area's controls and layout: the nothing-found panel, the tool
+// bar, how items are drawn and measured, the view commands, the keys of the
+// results, and showing what a query found.
+#include "app/results/results_pane.h"
+
 #include <windows.h>
 
 #include <algorithm>
 
-#include "app/kelm.h"
-#include "app/program.h"
-#include "messaging/protocol.h"
+#include "engine/core.h"
 #include "platform/failure_log.h"
 #include "platform/win32/wide.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"
 #include "ui/contrast.h"
-#include "ui/dialogs.h"
 #include "ui/handles.h"
-#include "ui/monitors.h"
 
 namespace zq::app {
 
@@ -63,22 +61,41 @@ std::optional<std::string> NothingFoundPanel::AccDescription(int child) {
 // ---------------------------------------------------------------------------
 // The results area
 
-void TKelm::BuildResultsArea() {
+ResultsPane::ResultsPane(ui::Form& window, ResultsHost& host, DetailsPopupOwner& details)
+    : ToolBar1(window, {6, 21, 351, 34}),
+      ResultList(window, {6, 55, 351, 295}),
+      ResultTreeView(window, {6, 55, 351, 295}),
+      ResultTree(ResultTreeView,
+                 [this](const std::string& path) {
+                     TCore* core = host_.Engine();
+                     return core ? core->LoadFileIcon(path, false) : nullptr;
+                 }),
+      NothingFound(window, {37, 81, NothingFoundPanel::kWidth, NothingFoundPanel::kHeight}),
+      StatusStrip(window, {7, 348, 350, 24}),
+      window_(window),
+      host_(host),
+      details_(details) {
+    BuildControls();
+}
+
+ui::FontSpec ResultsPane::ListFont() { return ui::FontSpec{}.Face("MS Sans Serif").Size(8); }
+
+void ResultsPane::BuildControls() {
     ToolBar1.SetAnchors(ui::kAnchorLeft | ui::kAnchorTop | ui::kAnchorRight);
     ToolBar1.SetColors(RGB(255, 255, 255), RGB(226, 220, 209));
     struct Tool {
         int image;
         const char* caption;
         int group;
-        void (TKelm::*run)();
+        void (ResultsPane::*run)();
     } const tools[] = {
-        {ZQ_IDR_TOOL_VIEW1, "", 1, &TKelm::View1ActionExecute},
-        {ZQ_IDR_TOOL_VIEW2, "", 1, &TKelm::View2ActionExecute},
-        {ZQ_IDR_TOOL_VIEW3, "", 1, &TKelm::View3ActionExecute},
-        {ZQ_IDR_TOOL_TREE, "", 1, &TKelm::TreeViewActionExecute},
+        {ZQ_IDR_TOOL_VIEW1, "", 1, &ResultsPane::View1ActionExecute},
+        {ZQ_IDR_TOOL_VIEW2, "", 1, &ResultsPane::View2ActionExecute},
+        {ZQ_IDR_TOOL_VIEW3, "", 1, &ResultsPane::View3ActionExecute},
+        {ZQ_IDR_TOOL_TREE, "", 1, &ResultsPane::TreeViewActionExecute},
         {0, nullptr, 0, nullptr},
-        {ZQ_IDR_TOOL_SORTING, kSortingCaption, 0, &TKelm::SortingActionExecute},
-        {ZQ_IDR_TOOL_DUPLICATES, kDuplicatesCaption, 0, &TKelm::DublicatesActionExecute},
+        {ZQ_IDR_TOOL_SORTING, kSortingCaption, 0, &ResultsPane::SortingActionExecute},
+        {ZQ_IDR_TOOL_DUPLICATES, kDuplicatesCaption, 0, &ResultsPane::DublicatesActionExecute},
     };
     size_t hint = 0;
     for (const Tool& t : tools) {
@@ -115,27 +132,32 @@ void TKelm::BuildResultsArea() {
     StatusStrip.SetAnchors(ui::kAnchorLeft | ui::kAnchorRight | ui::kAnchorBottom);
 }
 
-ui::Bounds TKelm::ResultsArea() const {
+ui::Bounds ResultsPane::ResultsArea() const {
     // (6,21) to 6 pixels from the right and 30 from the bottom, as designed.
-    if (!Created()) return {6, 21, Options().clientWidth - 12, Options().clientHeight - 51};
-    return {Scale(6), Scale(21), ClientWidth() - Scale(12), ClientHeight() - Scale(51)};
+    if (!window_.Created()) return {6, 21, window_.Options().clientWidth - 12, window_.Options().clientHeight - 51};
+    return {window_.Scale(6), window_.Scale(21), window_.ClientWidth() - window_.Scale(12),
+            window_.ClientHeight() - window_.Scale(51)};
 }
 
-int TKelm::GetListBoxItemHeight() const {
+int ResultsPane::GetListBoxItemHeight() const {
     // The designed row scaled, unless the font made for this dpi needs more
     // (fonts grow by whole points, not always in proportion).
     const int designed = ResultItemHeight(ViewMode, ui::LineHeight(ListFont(), ui::Dpi()));
-    return std::max(Scale(designed), ResultItemHeight(ViewMode, ui::LineHeight(ListFont(), GetDpi()), GetDpi()));
+    const ui::Dpi dpi = window_.GetDpi();
+    return std::max(window_.Scale(designed), ResultItemHeight(ViewMode, ui::LineHeight(ListFont(), dpi), dpi));
 }
 
-void TKelm::FormResize() {
-    if (!laidOut_) return;  // WM_SIZE of CreateWindowEx, before the controls exist
-    Frame.Resized();
+void ResultsPane::Resized() {
     if (NothingFound.Visible()) CentreNothingFound();
     ResultList.Invalidate();
 }
 
-std::string_view TKelm::ChildName(HWND child) const {
+void ResultsPane::DpiChanged() {
+    ResultList.SetItemHeight(GetListBoxItemHeight());
+    if (NothingFound.Visible()) CentreNothingFound();
+}
+
+std::string_view ResultsPane::ChildName(HWND child) const {
     if (child == ToolBar1.Handle() || child == ResultList.Handle() || child == ResultTreeView.Handle() ||
         child == NothingFound.Handle()) {
         return "ResultsArea";
@@ -143,82 +165,65 @@ std::string_view TKelm::ChildName(HWND child) const {
     return child == StatusStrip.Handle() ? "StatusStrip" : "";
 }
 
-void TKelm::OnDpiChanged(ui::Dpi previous) {
-    Frame.DpiChanged(previous);
-    ResultList.SetItemHeight(GetListBoxItemHeight());
-    if (NothingFound.Visible()) CentreNothingFound();
-}
-
-void TKelm::ListBoxDrawItem(int index, HDC dc, const RECT& rect, UINT state) {
+void ResultsPane::ListBoxDrawItem(int index, HDC dc, const RECT& rect, UINT state) {
     if (!ResultList.Visible()) return;
     if (TResult* r = ResultList.ResultAt(index)) {
         ResultDrawing d;
-        d.regular = ui::GetFont(ListFont(), GetDpi());
-        d.bold = ui::GetFont(ListFont().Bold(), GetDpi());
+        d.regular = ui::GetFont(ListFont(), window_.GetDpi());
+        d.bold = ui::GetFont(ListFont().Bold(), window_.GetDpi());
         d.viewMode = ViewMode;
-        d.dpi = GetDpi();
+        d.dpi = window_.GetDpi();
         DrawResultItem(dc, rect, *r, index == HoverIndex, d);
     }
     if (state & ODS_FOCUS) DrawFocusRect(dc, &rect);
 }
 
-void TKelm::HideNothingFound() {
+void ResultsPane::HideNothingFound() {
     NothingFound.Hide();
     ResultList.SetVisible(ViewMode != QuerySettings::kTreeView);
     ResultTreeView.SetVisible(ViewMode == QuerySettings::kTreeView);
 }
 
-void TKelm::ShowNothingFound() {
+void ResultsPane::ShowNothingFound() {
     ResultList.Hide();
     ResultTreeView.Hide();
     NothingFound.Show();
     CentreNothingFound();
 }
 
-void TKelm::CentreNothingFound() {
+void ResultsPane::CentreNothingFound() {
     const ui::Bounds a = ResultsArea();
-    const int width = Scale(NothingFoundPanel::kWidth), height = Scale(NothingFoundPanel::kHeight);
+    const int width = window_.Scale(NothingFoundPanel::kWidth), height = window_.Scale(NothingFoundPanel::kHeight);
     NothingFound.SetBounds({a.left + a.width / 2 - width / 2, a.top + a.height / 2 - height / 2, width, height});
 }
 
-void TKelm::ViewAction(int mode) {
+void ResultsPane::ViewAction(int mode) {
     ToolBar1.SetChecked(mode - 1, true);
     ResultList.Show();
     ResultTreeView.Hide();
     ViewMode = mode;
-    SaveOptions();
-    ReRun();
+    host_.SaveOptions();
+    host_.ReRun();
 }
 
-void TKelm::SortingActionExecute() { program_.Sorting.Show(); }
-void TKelm::DublicatesActionExecute() { program_.Duplicates.Show(); }
+void ResultsPane::SortingActionExecute() { host_.ShowSortingDialog(); }
+void ResultsPane::DublicatesActionExecute() { host_.ShowDuplicatesDialog(); }
 
-void TKelm::ApplyOrder(const ResultOrder& order) {
+void ResultsPane::ApplyOrder(const ResultOrder& order) {
     SortAlgorithm = order.sortAlgorithm;
     SortKey = order.sortKey;
     SortOrder = order.sortOrder;
     DuplicatesMode = order.duplicatesMode;
-    if (ListVisible()) ReRun();
+    if (ListVisible()) host_.ReRun();
 }
 
-bool TKelm::OnKeyDown(UINT vk, bool alt) {
+bool ResultsPane::KeyDown(UINT vk, bool alt) {
     const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    if (vk == VK_ESCAPE && !ctrl && !alt) {
-        Frame.CloseImageClick();
-        return true;
-    }
     // Enter opens the focused result, as a double-click opens the one under
     // the pointer: the keyboard's way to what the list is for.
     if (vk == VK_RETURN && !ctrl && !alt && !shift && ResultList.Focused()) {
         OpenListItem(ResultList.ItemIndex());
-        return true;
-    }
-    // F10 opens the main menu, as it opens a window's menu bar elsewhere:
-    // the title bar's menu button has no key of its own. (F10 comes as a
-    // system key without Alt held.)
-    if (vk == VK_F10 && !ctrl && !shift && (GetKeyState(VK_MENU) & 0x8000) == 0) {
-        Frame.MenuButtonClick();
         return true;
     }
     // F6 goes over to the details popup, as it goes between the panes of a
@@ -226,10 +231,6 @@ bool TKelm::OnKeyDown(UINT vk, bool alt) {
     if (vk == VK_F6 && !ctrl && !alt && !shift && ViewerFromKeyboard()) return true;
     if (!ctrl || alt || shift) return false;
     switch (vk) {
-    // The pin and the taskbar switch of the title, whose pictures only the
-    // pointer reaches.
-    case 'P': Frame.PinButton.Click(); return true;
-    case 'B': Frame.BoxButton.Click(); return true;
     case 'S': ToolBar1.Click(kView1); return true;
     case 'M': ToolBar1.Click(kView2); return true;
     case 'L': ToolBar1.Click(kView3); return true;
@@ -241,62 +242,34 @@ bool TKelm::OnKeyDown(UINT vk, bool alt) {
 }
 
 // ---------------------------------------------------------------------------
-// Queries
+// What a query found
 
-void TKelm::Go(const std::string& queryArg, const std::vector<std::string>& masksArg, const std::string& folderArg) {
-    // Copies: a query arriving while messages run below may change the
-    // Last... fields these may refer to.
-    const std::string query = queryArg;
-    const std::vector<std::string> masks = masksArg;
-    const std::string folder = folderArg;
-    HideNothingFound();
-    if (query.size() < 2) {
-        ui::CurrentDialogs().Inform(kShortQueryMessage);
-        return;
-    }
-    if (IndexingNow) {
-        // The query showed the window beside its box; with nothing to show
-        // it would only cover the wizard.
-        if (IsVisible()) TrayIcon.HideMainForm();
-        ui::CurrentDialogs().Inform(kIndexingNowMessage);
-        return;
-    }
-    ui::ProcessMessages();
-    if (!Core) return;
-    typedPending_.clear();
-    ShowResults(query, masks, folder, false);
-}
-
-bool TKelm::ShowResults(const std::string& query, const std::vector<std::string>& masks, const std::string& folder,
-                        bool typed) {
-    LastQuery = query;
-    LastFolder = folder;
-    LastFilters = masks;
-
+bool ResultsPane::ShowSearch(TCore& core, const std::string& query, const std::vector<std::string>& masks,
+                             const std::string& folder, bool typed) {
     ResultList.Clear();  // before Search frees what the list and the tree show
     ResultTree.Clear();
-    Core->Settings.ViewMode = ViewMode;
-    Core->Settings.DuplicatesMode = DuplicatesMode;
-    Core->Settings.SortAlgorithm = SortAlgorithm;
-    Core->Settings.SortKey = SortKey;
-    Core->Settings.SortOrder = SortOrder;
+    core.Settings.ViewMode = ViewMode;
+    core.Settings.DuplicatesMode = DuplicatesMode;
+    core.Settings.SortAlgorithm = SortAlgorithm;
+    core.Settings.SortKey = SortKey;
+    core.Settings.SortOrder = SortOrder;
     // While typing, a key waiting in the queue means a newer query.
-    if (typed) Core->AbandonSearch = [] { return HIWORD(GetQueueStatus(QS_KEY)) != 0; };
+    if (typed) core.AbandonSearch = [] { return HIWORD(GetQueueStatus(QS_KEY)) != 0; };
     bool abandoned = false;
     try {
-        Core->Search(query, folder);
-        abandoned = Core->SearchAbandoned;
+        core.Search(query, folder);
+        abandoned = core.SearchAbandoned;
         if (!abandoned) {
-            if (!masks.empty()) Core->ApplyFilters(&masks);
-            ResultList.SetSource(&Core->Results);
+            if (!masks.empty()) core.ApplyFilters(&masks);
+            ResultList.SetSource(&core.Results);
             ResultList.SetItemHeight(GetListBoxItemHeight());
-            Core->FillList(ResultList);
+            core.FillList(ResultList);
         }
     } catch (...) {
         platform::LogSwallowedFailure("search");
         // Whatever was found so far is shown.
     }
-    Core->AbandonSearch = nullptr;
+    core.AbandonSearch = nullptr;
     ResultList.EndUpdate();
     if (abandoned) return false;
     if (ViewMode == QuerySettings::kTreeView) {
@@ -313,73 +286,21 @@ bool TKelm::ShowResults(const std::string& query, const std::vector<std::string>
         if (!typed) ResultList.SetFocus();
         HoverIndex = 0;
     }
-    if (Core->ResultCount() == 0) ShowNothingFound();
-    if (!typed && Created()) ui::BringToForeground(Handle());
+    if (core.ResultCount() == 0) ShowNothingFound();
+    if (!typed && window_.Created()) ui::BringToForeground(window_.Handle());
     return true;
 }
 
-void TKelm::TypedQuery(const std::string& payload) {
-    typedPending_.clear();
-    typedUnremembered_ = false;
-    if (!Core || IndexingNow || !Created()) return;  // Enter says why
-    if (payload.empty()) {
-        // An emptied box shows nothing.
-        HideNothingFound();
-        if (IsVisible()) TrayIcon.HideMainForm();
-        return;
-    }
-    std::optional<messaging::QueryRequest> q = messaging::ParseQuery(messaging::CD_CMD_DeskBandQuery, payload);
-    if (!q || q->query.empty()) return;
-    HideNothingFound();
-    if (!IsVisible() || IsIconic(Handle())) {
-        const RECT r = WindowRect();
-        const auto p = MessageHandling::PlaceForQuery(messaging::CD_CMD_DeskBandQuery, q->x, q->y, r.right - r.left,
-                                                      r.bottom - r.top, ui::WorkAreaAt({q->x, q->y}));
-        if (IsIconic(Handle())) ShowWindow(Handle(), SW_SHOWNOACTIVATE);
-        SetPosition(p.left, p.top);
-        ShowInactive();
-    }
-    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (!ShowResults(q->query, q->masks, std::string(), true)) {
-        // Overtaken: the keys waiting run first, then this again unless a
-        // newer query came with them.
-        typedPending_ = payload;
-        PostMessageW(Handle(), kRunTypedQuery, 0, 0);
-        return;
-    }
-    typedUnremembered_ = true;
-    UpdateWindow(Handle());
-}
-
-void TKelm::ResultUsed() {
-    if (!typedUnremembered_) return;
-    typedUnremembered_ = false;
-    OwnSearchBox.Remember(LastQuery);
-}
-
-void TKelm::FocusResults() {
-    if (!Created() || !IsVisible()) return;
-    SetForegroundWindow(Handle());
-    if (ResultList.Visible()) ResultList.SetFocus();
-}
-
-std::vector<std::string> TKelm::FilesMenuPaths() const {
-    return ViewMode == QuerySettings::kTreeView ? SelectedTreePaths() : SelectedResultPaths(true);
-}
-
-bool TKelm::MoveIntoResults() {
-    if (!Created() || !IsVisible()) return false;
-    RestoreShowAndForeground();
+void ResultsPane::FocusShown() {
     if (ResultList.Visible() && ResultList.Count() > 0) {
         ResultList.SetFocus();
     } else if (ResultTreeView.Visible()) {
         ResultTreeView.SetFocus();
     }
-    return true;
 }
 
-void TKelm::ReRun() {
-    if (!LastQuery.empty()) Go(LastQuery, LastFilters, LastFolder);
+std::vector<std::string> ResultsPane::FilesMenuPaths() const {
+    return ViewMode == QuerySettings::kTreeView ? SelectedTreePaths() : SelectedResultPaths(true);
 }
 
 }  // namespace zq::app
