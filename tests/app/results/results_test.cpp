@@ -224,7 +224,9 @@ TEST(ResultsView, TextTooWideEndsInAnEllipsisCutBetweenWholeCharacters) {
         SCOPED_TRACE(c.expected);
         const std::string fitted = ui::EndWithEllipsis(c.text, width(c.fitting) - c.less, width);
         EXPECT_EQ(fitted, c.expected);
-        if (fitted != "...") EXPECT_LE(width(fitted), std::max(0, width(c.fitting) - c.less));
+        if (fitted != "...") {
+            EXPECT_LE(width(fitted), std::max(0, width(c.fitting) - c.less));
+        }
     }
 }
 
