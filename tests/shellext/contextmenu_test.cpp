@@ -120,9 +120,9 @@ protected:
         if (background.empty()) {
             std::vector<std::wstring> paths;
             for (const std::string& item : items) paths.push_back(Wide(Path(item)));
-            IDataObject* data = NewDropData(paths);
-            EXPECT_EQ(init->Initialize(nullptr, data, nullptr), S_OK);
-            data->Release();
+            IDataObject* dropped = NewDropData(paths);
+            EXPECT_EQ(init->Initialize(nullptr, dropped, nullptr), S_OK);
+            dropped->Release();
         } else {
             PIDLIST_ABSOLUTE folderId = ILCreateFromPathW(Wide(Path(background)).c_str());
             ASSERT_NE(folderId, nullptr);
@@ -415,7 +415,7 @@ TEST_F(KeywordsMenuTest, AKeywordInAnyScriptGivenFromTheMenuFindsItsFiles) {
     ASSERT_TRUE(SendToMainWindow(CD_CMD_DeskBandQuery, lowerCase + "|300|700|*.*", nullptr, kPatient, nullptr));
     std::vector<std::string> names;
     std::vector<std::string> expected;
-    for (const char* item : {kCyrillic, kChinese, kEmoji}) expected.push_back(std::string(item).substr(10));
+    for (const std::string item : {kCyrillic, kChinese, kEmoji}) expected.push_back(item.substr(item.rfind('\\') + 1));
     std::sort(expected.begin(), expected.end());
     EXPECT_TRUE(PumpUntil([&] {
         names = ChildNames(FindWindowExA(main, nullptr, "ListBox", nullptr));
