@@ -59,8 +59,11 @@ void RunPendingMessages() {
     }
 }
 
-// Types `word` into the own search box a key at a time, as a user does.
+// Types `word` into the own search box a key at a time, as a user does:
+// the box opened by its key, the results window not shown until the first
+// key shows it.
 void TypeIntoTheSearchBox(zq::app::TKelm& kelm, const std::string& word) {
+    kelm.Hide();
     kelm.ShowSearchBox();
     zq::shellext::TBandForm* box = kelm.OwnSearchBox.Form();
     HWND edit = box ? FindWindowExW(box->QueryBox().Handle(), nullptr, L"Edit", nullptr) : nullptr;
@@ -108,13 +111,27 @@ int main(int argc, char** argv) {
     env.endApplication = [] {};
     env.terminateNow = [] {};
     env.isWin9x = [] { return false; };
+    // A program with its index: the first-run steps, which end by hiding
+    // the results window, stay out of the timings.
+    if (!index.empty()) {
+        if (!CopyFileW(zq::platform::Widen(index).c_str(), zq::platform::Widen(folder + "db.dat").c_str(), FALSE)) {
+            std::printf("cannot copy the index %s\n", index.c_str());
+            return 1;
+        }
+        const char options[] = "[Common]\r\nIndexed=1\r\n";
+        HANDLE file = CreateFileW(zq::platform::Widen(folder + "options.ini").c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        const bool saved = file != INVALID_HANDLE_VALUE && WriteFile(file, options, sizeof options - 1, &written, nullptr);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        if (!saved) return 1;
+    }
     auto program = std::make_unique<zq::app::Program>(std::move(env));
     zq::app::TKelm& kelm = program->Kelm;
     if (!kelm.Create()) return 1;
     if (index.empty()) {
         BuildTree(*kelm.Core, files);
-    } else if (!CopyFileW(zq::platform::Widen(index).c_str(), zq::platform::Widen(folder + "db.dat").c_str(), FALSE) ||
-               !kelm.Core->LoadDB()) {
+    } else if (!kelm.Core->LoadDB()) {
         std::printf("cannot load the index %s\n", index.c_str());
         return 1;
     }
