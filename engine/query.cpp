@@ -17,6 +17,7 @@ void TCore::Search(std::string_view queryText, std::string_view folder) {
     Results.clear();
     Query = {};
     SearchAbandoned = false;
+    BestFirstOf = 0;
     try {
         Query = ParsedQuery::From(queryText);
         Results.Start(Query.Text);
@@ -25,8 +26,8 @@ void TCore::Search(std::string_view queryText, std::string_view folder) {
         if (startNode == kNoNode) startNode = Root;
         MatchChildren(startNode);
 
-        if (Settings.DuplicatesMode == QuerySettings::kMerge && Settings.ViewMode != QuerySettings::kTreeView &&
-            Results.size() > 1) {
+        if (BestFirstOf == 0 && Settings.DuplicatesMode == QuerySettings::kMerge &&
+            Settings.ViewMode != QuerySettings::kTreeView && Results.size() > 1) {
             MergeDuplicates();
         }
     } catch (...) {

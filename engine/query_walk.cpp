@@ -345,6 +345,19 @@ std::vector<WalkUnit> SplitWalk(const IndexTree& tree, std::span<const NodeId> k
 
 }  // namespace
 
+// A result a best-first walk keeps: its rank in the list's order (score,
+// then search order) and its keyword as text, the parts numbering theirs
+// each on its own.
+struct BestResult {
+    ResultRecord record;
+    int rank;     // the score the list will give it
+    uint64_t at;  // its place in search order
+    std::string keyword;
+
+    // Comes before `o` in the list.
+    bool Before(const BestResult& o) const { return rank != o.rank ? rank > o.rank : at < o.at; }
+};
+
 // What one thread's share of the walk found, its keywords numbered on its
 // own. On cache lines of its own: a write where the other thread reads at
 // every node would stall that thread at every node.
@@ -353,11 +366,26 @@ struct alignas(64) WalkPart {
         if (r.keyword == KeywordNumbers::kMade) madeKeywords.emplace(records.size(), keyword);
         records.push_back(r);
     }
+    // Best first: keeps `r` if it is among the best `limit` so far. The
+    // kept ones form a heap with the last of them on top.
+    void Offer(const ResultRecord& r, int rank, uint64_t at, const std::string& keyword, size_t limit) {
+        ++found;
+        auto before = [](const BestResult& a, const BestResult& b) { return a.Before(b); };
+        if (best.size() == limit) {
+            if (limit == 0 || !(BestResult{r, rank, at, {}}.Before(best.front()))) return;
+            std::pop_heap(best.begin(), best.end(), before);
+            best.pop_back();
+        }
+        best.push_back({r, rank, at, r.keyword != 0 ? keyword : std::string()});
+        std::push_heap(best.begin(), best.end(), before);
+    }
 
     std::vector<ResultRecord> records;
     KeywordNumbers keywords;
     std::unordered_map<size_t, std::string> madeKeywords;  // by record: those past the numbers
     std::vector<std::pair<size_t, size_t>> units;          // (run, its first record), as walked
+    std::vector<BestResult> best;                          // best first only
+    size_t found = 0;                                      // best first: every result offered
 };
 
 namespace {
@@ -394,19 +422,14 @@ void JoinPart(ResultSet& results, const WalkPart& part) {
     }
 }
 
-// Walks the runs on this thread from the front and on a second one from
-// the back, until they meet; then the set takes this thread's results, and
-// the other's after them. `walk(part, nextUnit)` walks what nextUnit hands
-// out into `part`.
+// Walks the runs on this thread from the front, into `front`, and on a
+// second one from the back, into `back`, until they meet. Nothing shared
+// is written while both walk. `walk(part, nextUnit)` walks what nextUnit
+// hands out into `part`.
 template <class Walk>
-void WalkOnTwoThreads(const std::vector<WalkUnit>& units, const Walk& walk, ResultSet& results,
-                      const std::function<bool()>& abandon, bool& abandoned) {
+void WalkParts(const std::vector<WalkUnit>& units, const Walk& walk, WalkPart& front, WalkPart& back,
+               const std::function<bool()>& abandon, bool& abandoned) {
     std::vector<std::atomic<bool>> claimed(units.size());
-    // Nothing shared is written while both walk: each fills a part of its
-    // own, in one of the set's buffers.
-    WalkPart front, back;
-    front.records = results.TakeRecords();
-    back.records = results.TakeSpare();
     std::exception_ptr failed;
     std::jthread helper;  // declared last: joined before what it uses goes
     try {
@@ -441,6 +464,18 @@ void WalkOnTwoThreads(const std::vector<WalkUnit>& units, const Walk& walk, Resu
     });
     if (helper.joinable()) helper.join();
     if (failed) std::rethrow_exception(failed);
+}
+
+// The walk on two threads, after which the set takes this thread's
+// results, and the other's after them.
+template <class Walk>
+void WalkOnTwoThreads(const std::vector<WalkUnit>& units, const Walk& walk, ResultSet& results,
+                      const std::function<bool()>& abandon, bool& abandoned) {
+    // Each thread fills a part of its own, in one of the set's buffers.
+    WalkPart front, back;
+    front.records = results.TakeRecords();
+    back.records = results.TakeSpare();
+    WalkParts(units, walk, front, back, abandon, abandoned);
     // The front's runs come first and in order, numbered from nothing as
     // the set would number them.
     results.Adopt(std::move(front.records), std::move(front.keywords));
@@ -545,13 +580,24 @@ void QueryWalker::Run(NodeId node) {
     scoring_.emplace(core_);
     core_.scoredHistories_ = core_.HistoriesKey();
 
+    bool scanGaveUp = false;
     if (core_.NamePrefilter && tree_.NameEntriesComplete()) {
         const ScanPlan plan = PlanScan(query_, mask_ ? &*mask_ : nullptr);
         if (plan.kind == ScanPlan::kNothing) return;
-        if (plan.kind == ScanPlan::kScan) MarkByNames(plan, node);
+        if (plan.kind == ScanPlan::kScan) scanGaveUp = !MarkByNames(plan, node);
         if (core_.SearchAbandoned) return;  // with nothing found
     }
     only_ = marks_ ? &*marks_ : nullptr;
+    // Only a query whose text is in too many names for the scan to list
+    // them is worth a first look; the order must be the heuristic one,
+    // over results that each stand alone.
+    best_ = core_.BestFirst > 0 && scanGaveUp && !query_.MaskMode && results_.empty() &&
+            settings.SortAlgorithm == 0 && settings.ViewMode != QuerySettings::kTreeView &&
+            settings.DuplicatesMode != QuerySettings::kGroup;
+    if (best_) {
+        wantHash_ = false;  // nothing is merged
+        now_ = platform::Now();
+    }
 
     const std::string_view q = query_.Text;
     startPath_ = platform::LowerCase(core_.GetPath(node));
@@ -571,15 +617,49 @@ void QueryWalker::Run(NodeId node) {
     // follow these. Mask merging looks back at every earlier result, so
     // mask queries that merge walk alone, as do those with marks, which
     // visit little.
-    if (only_ || maskMerge_ || !results_.empty() || tree_.LiveNodes() < core_.WalkSplitNodes) {
+    const bool alone = only_ || maskMerge_ || !results_.empty() || tree_.LiveNodes() < core_.WalkSplitNodes;
+    if (alone) {
         const auto kids = ChildrenOf(node, nullptr);
-        const WalkUnit whole{kids.data(), kids.data() + kids.size(), {}, 0, true};
+        const std::vector<WalkUnit> whole{{kids.data(), kids.data() + kids.size(), {}, 0, true}};
+        if (best_) return WalkBest(whole, true);
         bool given = false;
-        walk(nullptr, [&]() { return std::exchange(given, true) ? nullptr : &whole; });
+        walk(nullptr, [&]() { return std::exchange(given, true) ? nullptr : &whole.front(); });
         return;
     }
-    WalkOnTwoThreads(SplitWalk(tree_, tree_.Children(node), kWalkRunsWanted), walk, results_, core_.AbandonSearch,
-                     core_.SearchAbandoned);
+    const std::vector<WalkUnit> units = SplitWalk(tree_, tree_.Children(node), kWalkRunsWanted);
+    if (best_) return WalkBest(units, false);
+    WalkOnTwoThreads(units, walk, results_, core_.AbandonSearch, core_.SearchAbandoned);
+}
+
+void QueryWalker::WalkBest(const std::vector<WalkUnit>& units, bool alone) {
+    unitsBase_ = units.data();
+    auto walk = [this](WalkPart* part, const std::function<const WalkUnit*()>& nextUnit) { Walk(part, nextUnit); };
+    WalkPart front, back;
+    if (alone) {
+        size_t next = 0;
+        walk(&front, [&]() { return next < units.size() ? &units[next++] : nullptr; });
+    } else {
+        WalkParts(units, walk, front, back, core_.AbandonSearch, core_.SearchAbandoned);
+    }
+    std::vector<BestResult> best = std::move(front.best);
+    best.insert(best.end(), std::make_move_iterator(back.best.begin()), std::make_move_iterator(back.best.end()));
+    const size_t found = front.found + back.found;
+    const size_t keep = std::min(best.size(), core_.BestFirst);
+    std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(keep), best.end(),
+                      [](const BestResult& a, const BestResult& b) { return a.Before(b); });
+    best.resize(keep);
+    // In search order, as the whole search lists them: the list's stable
+    // ordering then places them as it would among all the rest.
+    std::sort(best.begin(), best.end(), [](const BestResult& a, const BestResult& b) { return a.at < b.at; });
+    results_.Reserve(keep);
+    for (BestResult& b : best) {
+        ResultRecord r = b.record;
+        r.keyword = results_.KeywordNumber(b.keyword);
+        results_.Add(r);
+        if (r.keyword == ResultSet::kKeywordMade) results_.back()->MatchedKeyword = b.keyword;
+    }
+    // All it found fit: the results are the whole search's, to be merged.
+    core_.BestFirstOf = found > keep ? found : 0;
 }
 
 // One thread's place in the walk. The current folder's cursor stays in
@@ -603,6 +683,8 @@ public:
     std::string keyword;
     // Where the test found the query in the current node's name, if it did.
     size_t queryAtFound = TCore::kQueryAtUnknown;
+    // Best first: the current run's number, above the count of its results.
+    uint64_t place = 0;
 
     void Take(NodeId child, const TDBTRecord& rec, const std::string& matched);
 
@@ -719,7 +801,13 @@ void QueryWalker::Cursor::Take(NodeId child, const TDBTRecord& rec, const std::s
     } else {
         const int32_t hash = w_.wantHash_ ? DuplicateHash(w_.tree_, child, rec.FileSize()) : 0;
         if (part_) {
-            part_->Add(Record(child, rec, part_->keywords.Number(matched), hash), matched);
+            const ResultRecord r = Record(child, rec, part_->keywords.Number(matched), hash);
+            if (w_.best_) {
+                part_->Offer(r, r.points + scoring::RecencyPoints(w_.now_, r.usedTime), place++, matched,
+                             w_.core_.BestFirst);
+                return;
+            }
+            part_->Add(r, matched);
             return;
         }
         const uint8_t number = results.KeywordNumber(matched);
@@ -732,6 +820,7 @@ void QueryWalker::Walk(WalkPart* part, const std::function<const WalkUnit*()>& n
     Cursor c(*this, part);
     auto& stack = c.stack;
     for (const WalkUnit* unit; (unit = nextUnit()) != nullptr;) {
+        if (best_) c.place = static_cast<uint64_t>(unit - unitsBase_) << 32;
         stack.clear();
         stack.push_back({start_, nullptr, nullptr, startPath_.size(), startRepeats_, startPrefetch_});
         for (uint8_t d = 0; d < unit->depth; ++d) stack.push_back({unit->chain[d], nullptr, nullptr, 0, 0, false});

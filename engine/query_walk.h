@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/core.h"
 #include "engine/name_scan.h"
@@ -52,6 +53,9 @@ private:
     // Walks the units `nextUnit` hands out, each depth first, into `part`,
     // or straight into the results when it is null.
     void Walk(WalkPart* part, const std::function<const WalkUnit*()>& nextUnit);
+    // Walks `units` keeping only the best results (TCore::BestFirst), on
+    // one thread when `alone`; the results get them in search order.
+    void WalkBest(const std::vector<WalkUnit>& units, bool alone);
     // The key a mask result merges under: its name and size.
     const std::string& KeyOf(size_t index);
 
@@ -78,6 +82,12 @@ private:
     const NodeId* kidsEnd_ = nullptr;
     bool opened_ = false;
     bool pathNeeded_ = false;
+    // Best first: the results are ranked as the list will rank them, at
+    // `now_`, and each gets its place in search order from its run's
+    // number (counted from unitsBase_) and its rank within the run.
+    bool best_ = false;
+    DateTime now_ = 0;
+    const WalkUnit* unitsBase_ = nullptr;
 };
 
 }  // namespace zq

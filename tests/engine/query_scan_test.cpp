@@ -347,6 +347,82 @@ TEST_F(QueryScanTest, SameResultsAsTheWalk) {
     EXPECT_TRUE(host.messages.empty());
 }
 
+// Best first: a query in too many names for the scan to list keeps only
+// the top of the whole list, in its order, and counts all it found; a
+// query the scan lists, and the orders and views that need every result,
+// search whole.
+TEST_F(QueryScanTest, BestFirstKeepsTheTopOfTheWholeListAndCountsTheRest) {
+    Build(7);
+    Grow(30000);
+    // Files without an "e" in their names that match "e" as a keyword.
+    for (int i = 0; i < 300; ++i) {
+        const NodeId n = files[fuzz.Below(files.size())];
+        if (core.Tree.LowerName(n).find('e') == std::string_view::npos) core.Tree.SetKeywords(n, {"E"});
+    }
+    SetHistories();
+    core.Settings.DuplicatesMode = QuerySettings::kNone;  // the first look merges nothing
+    auto whole = [&](const std::string& query) {
+        core.BestFirst = 0;
+        core.Search(query, "");
+        EXPECT_EQ(core.BestFirstOf, 0u);
+        return Fill();
+    };
+    for (const char* query : {"e", "o", "r"}) {
+        for (const size_t split : {size_t{SIZE_MAX}, size_t{0}}) {
+            core.WalkSplitNodes = split;
+            const std::vector<std::string> all = whole(query);
+            ASSERT_GT(all.size(), 8000u);  // past what the scan lists
+            for (const size_t best : {size_t{1}, size_t{37}, size_t{2000}}) {
+                SCOPED_TRACE(std::string(query) + " best " + std::to_string(best) + " split " + std::to_string(split));
+                core.BestFirst = best;
+                core.Search(query, "");
+                EXPECT_EQ(core.BestFirstOf, all.size());
+                EXPECT_EQ(Fill(), std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(best)));
+            }
+        }
+    }
+    // Keyword matches keep their keyword in the first look.
+    core.BestFirst = 2000;
+    core.Search("e", "");
+    size_t byKeyword = 0;
+    for (const auto& r : core.Results) byKeyword += r->MatchedKeyword == "e";
+    EXPECT_GT(byKeyword, 0u);
+
+    // Searched whole: a word the scan lists, a mask, and what needs all.
+    struct Case {
+        const char* name;
+        const char* query;
+        int sortAlgorithm, viewMode, duplicates;
+    };
+    const Case wholeCases[] = {
+        {"listed by the scan", "mountain", 0, 1, QuerySettings::kNone},
+        {"mask", "*e*", 0, 1, QuerySettings::kNone},
+        {"custom order", "e", 1, 1, QuerySettings::kNone},
+        {"tree view", "e", 0, QuerySettings::kTreeView, QuerySettings::kNone},
+        {"grouped duplicates", "e", 0, 1, QuerySettings::kGroup},
+    };
+    for (const Case& c : wholeCases) {
+        SCOPED_TRACE(c.name);
+        core.Settings.SortAlgorithm = c.sortAlgorithm;
+        core.Settings.ViewMode = c.viewMode;
+        core.Settings.DuplicatesMode = c.duplicates;
+        const std::vector<std::string> all = whole(c.query);
+        core.BestFirst = 10;
+        core.Search(c.query, "");
+        EXPECT_EQ(core.BestFirstOf, 0u);
+        EXPECT_EQ(Fill(), all);
+    }
+    // Merged duplicates: the first look is the top of the unmerged list.
+    core.Settings = QuerySettings{};
+    core.Settings.DuplicatesMode = QuerySettings::kNone;
+    const std::vector<std::string> unmerged = whole("e");
+    core.Settings.DuplicatesMode = QuerySettings::kMerge;
+    core.BestFirst = 50;
+    core.Search("e", "");
+    EXPECT_EQ(core.BestFirstOf, unmerged.size());
+    EXPECT_EQ(Fill(), std::vector<std::string>(unmerged.begin(), unmerged.begin() + 50));
+}
+
 TEST_F(QueryScanTest, KeywordsPastWhatARecordNumbersKeepTheirTextInTheSharedWalk) {
     // A query of 300 words, each some file's keyword: past the 254th
     // keyword met, results carry their keyword whole. Both threads' parts
