@@ -95,6 +95,7 @@ TKelm::~TKelm() {
     FirstRunRetry.Stop();
     CatchUpTimer.Stop();
     SaveEndTimer.Stop();
+    TypedLaterTimer.Stop();
     Core.reset();
 }
 
@@ -375,11 +376,6 @@ bool TKelm::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         result = 0;
         return true;
     }
-    if (msg == kRunTypedQuery) {
-        if (!typedPending_.empty()) TypedQuery(std::string(typedPending_));
-        result = 0;
-        return true;
-    }
     if (msg == kHotkeyClash) {
         ReportHotkeyClash();
         result = 0;
@@ -561,14 +557,28 @@ void TKelm::Go(const std::string& queryArg, const std::vector<std::string>& mask
 }
 
 bool TKelm::ShowResults(const std::string& query, const std::vector<std::string>& masks, const std::string& folder,
-                        bool typed) {
+                        bool typed, bool bestFirst) {
     LastQuery = query;
     LastFolder = folder;
     LastFilters = masks;
-    return Results.ShowSearch(*Core, query, masks, folder, typed);
+    return Results.ShowSearch(*Core, query, masks, folder, typed, bestFirst);
 }
 
-void TKelm::TypedQuery(const std::string& payload) {
+void TKelm::RunTypedLater(const std::string& payload, bool whole) {
+    typedPending_ = payload;
+    typedPendingWhole_ = whole;
+    // A timer's tick comes only once no key, message or paint waits: a
+    // posted message would come before the keys and be overtaken by them
+    // again and again.
+    TypedLaterTimer.Start();
+}
+
+void TKelm::TypedLaterTimerTimer() {
+    TypedLaterTimer.Stop();
+    if (!typedPending_.empty()) TypedQuery(std::string(typedPending_), typedPendingWhole_);
+}
+
+void TKelm::TypedQuery(const std::string& payload, bool whole) {
     typedPending_.clear();
     typedUnremembered_ = false;
     if (!Core || IndexingNow || !Created()) return;  // Enter says why
@@ -590,15 +600,17 @@ void TKelm::TypedQuery(const std::string& payload) {
         ShowInactive();
     }
     SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (!ShowResults(q->query, q->masks, std::string(), true)) {
+    if (!ShowResults(q->query, q->masks, std::string(), true, !whole)) {
         // Overtaken: the keys waiting run first, then this again unless a
         // newer query came with them.
-        typedPending_ = payload;
-        PostMessageW(Handle(), kRunTypedQuery, 0, 0);
+        RunTypedLater(payload, whole);
         return;
     }
     typedUnremembered_ = true;
     UpdateWindow(Handle());
+    // A first look is on the screen; the whole search comes next, unless a
+    // newer query comes first.
+    if (Core->BestFirstOf != 0) RunTypedLater(payload, true);
 }
 
 void TKelm::ResultUsed() {

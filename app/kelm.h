@@ -150,7 +150,9 @@ public:
     // query; empty: the box was emptied). The results window shows beside
     // the box and the focus stays in the box; a search that a newer
     // keystroke overtakes is abandoned and run again once the keys are in.
-    void TypedQuery(const std::string& payload);
+    // A query in too many names shows its best results first, and the
+    // whole search (`whole`) follows once the keys waiting are in.
+    void TypedQuery(const std::string& payload, bool whole = false);
     // A result was opened, dragged or copied: a query typed into the own box
     // joins its history now.
     void ResultUsed() override;
@@ -265,11 +267,15 @@ public:
     bool MoveIntoResults();
     // Runs and shows a query; false when a typed one was abandoned.
     bool ShowResults(const std::string& query, const std::vector<std::string>& masks, const std::string& folder,
-                     bool typed);
-    // Posted to run typedPending_ once the keys ahead of it are in.
-    static constexpr UINT kRunTypedQuery = WM_APP + 3;
-    // The query TypedQuery abandoned, to be run again (empty: none).
+                     bool typed, bool bestFirst = false);
+    // The query TypedQuery abandoned, or showed the best of, to be run
+    // again once the keys waiting are in (empty: none); whole, after a
+    // first look.
     std::string typedPending_;
+    bool typedPendingWhole_ = false;
+    void RunTypedLater(const std::string& payload, bool whole);
+    ui::Timer TypedLaterTimer{1, [this] { TypedLaterTimerTimer(); }};
+    void TypedLaterTimerTimer();
     // The results shown came from typing into the own box and their query
     // is not in its history yet.
     bool typedUnremembered_ = false;

@@ -345,17 +345,26 @@ std::vector<WalkUnit> SplitWalk(const IndexTree& tree, std::span<const NodeId> k
 
 }  // namespace
 
-// A result a best-first walk keeps: its rank in the list's order (score,
-// then search order) and its keyword as text, the parts numbering theirs
-// each on its own.
+// A result a best-first walk keeps: its place in the list's order and its
+// keyword as text, the parts numbering theirs each on its own. The list
+// orders by score, higher first, and equal scores as the results stood
+// before: in search order, or, where duplicates merge, by their duplicate
+// key, higher first, then in search order.
 struct BestResult {
     ResultRecord record;
     int rank;     // the score the list will give it
     uint64_t at;  // its place in search order
     std::string keyword;
 
+    // Stands before `o` among results of one score.
+    bool EarlierThan(const BestResult& o, bool byHash) const {
+        if (byHash && record.hash != o.record.hash) return record.hash > o.record.hash;
+        return at < o.at;
+    }
     // Comes before `o` in the list.
-    bool Before(const BestResult& o) const { return rank != o.rank ? rank > o.rank : at < o.at; }
+    bool Before(const BestResult& o, bool byHash) const {
+        return rank != o.rank ? rank > o.rank : EarlierThan(o, byHash);
+    }
 };
 
 // What one thread's share of the walk found, its keywords numbered on its
@@ -368,11 +377,11 @@ struct alignas(64) WalkPart {
     }
     // Best first: keeps `r` if it is among the best `limit` so far. The
     // kept ones form a heap with the last of them on top.
-    void Offer(const ResultRecord& r, int rank, uint64_t at, const std::string& keyword, size_t limit) {
+    void Offer(const ResultRecord& r, int rank, uint64_t at, const std::string& keyword, size_t limit, bool byHash) {
         ++found;
-        auto before = [](const BestResult& a, const BestResult& b) { return a.Before(b); };
+        auto before = [byHash](const BestResult& a, const BestResult& b) { return a.Before(b, byHash); };
         if (best.size() == limit) {
-            if (limit == 0 || !(BestResult{r, rank, at, {}}.Before(best.front()))) return;
+            if (limit == 0 || !(BestResult{r, rank, at, {}}.Before(best.front(), byHash))) return;
             std::pop_heap(best.begin(), best.end(), before);
             best.pop_back();
         }
@@ -594,10 +603,7 @@ void QueryWalker::Run(NodeId node) {
     best_ = core_.BestFirst > 0 && scanGaveUp && !query_.MaskMode && results_.empty() &&
             settings.SortAlgorithm == 0 && settings.ViewMode != QuerySettings::kTreeView &&
             settings.DuplicatesMode != QuerySettings::kGroup;
-    if (best_) {
-        wantHash_ = false;  // nothing is merged
-        now_ = platform::Now();
-    }
+    if (best_) now_ = platform::Now();
 
     const std::string_view q = query_.Text;
     startPath_ = platform::LowerCase(core_.GetPath(node));
@@ -645,12 +651,14 @@ void QueryWalker::WalkBest(const std::vector<WalkUnit>& units, bool alone) {
     best.insert(best.end(), std::make_move_iterator(back.best.begin()), std::make_move_iterator(back.best.end()));
     const size_t found = front.found + back.found;
     const size_t keep = std::min(best.size(), core_.BestFirst);
+    const bool byHash = wantHash_;
     std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(keep), best.end(),
-                      [](const BestResult& a, const BestResult& b) { return a.Before(b); });
+                      [byHash](const BestResult& a, const BestResult& b) { return a.Before(b, byHash); });
     best.resize(keep);
-    // In search order, as the whole search lists them: the list's stable
-    // ordering then places them as it would among all the rest.
-    std::sort(best.begin(), best.end(), [](const BestResult& a, const BestResult& b) { return a.at < b.at; });
+    // As the whole search has them when the list orders them: the list's
+    // stable ordering by score then places them as it would among the rest.
+    std::sort(best.begin(), best.end(),
+              [byHash](const BestResult& a, const BestResult& b) { return a.EarlierThan(b, byHash); });
     results_.Reserve(keep);
     for (BestResult& b : best) {
         ResultRecord r = b.record;
@@ -804,7 +812,7 @@ void QueryWalker::Cursor::Take(NodeId child, const TDBTRecord& rec, const std::s
             const ResultRecord r = Record(child, rec, part_->keywords.Number(matched), hash);
             if (w_.best_) {
                 part_->Offer(r, r.points + scoring::RecencyPoints(w_.now_, r.usedTime), place++, matched,
-                             w_.core_.BestFirst);
+                             w_.core_.BestFirst, w_.wantHash_);
                 return;
             }
             part_->Add(r, matched);

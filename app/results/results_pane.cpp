@@ -244,10 +244,15 @@ bool ResultsPane::KeyDown(UINT vk, bool alt) {
 // ---------------------------------------------------------------------------
 // What a query found
 
+std::string ResultsPane::FirstLookStatus(size_t found) {
+    return std::to_string(found) + " found. The best are shown first; the rest follow.";
+}
+
 bool ResultsPane::ShowSearch(TCore& core, const std::string& query, const std::vector<std::string>& masks,
-                             const std::string& folder, bool typed) {
+                             const std::string& folder, bool typed, bool bestFirst) {
     ResultList.Clear();  // before Search frees what the list and the tree show
     ResultTree.Clear();
+    StatusStrip.SetText("");
     core.Settings.ViewMode = ViewMode;
     core.Settings.DuplicatesMode = DuplicatesMode;
     core.Settings.SortAlgorithm = SortAlgorithm;
@@ -255,6 +260,7 @@ bool ResultsPane::ShowSearch(TCore& core, const std::string& query, const std::v
     core.Settings.SortOrder = SortOrder;
     // While typing, a key waiting in the queue means a newer query.
     if (typed) core.AbandonSearch = [] { return HIWORD(GetQueueStatus(QS_KEY)) != 0; };
+    core.BestFirst = bestFirst ? kBestFirst : 0;
     bool abandoned = false;
     try {
         core.Search(query, folder);
@@ -270,8 +276,10 @@ bool ResultsPane::ShowSearch(TCore& core, const std::string& query, const std::v
         // Whatever was found so far is shown.
     }
     core.AbandonSearch = nullptr;
+    core.BestFirst = 0;
     ResultList.EndUpdate();
     if (abandoned) return false;
+    if (core.BestFirstOf != 0) StatusStrip.SetText(FirstLookStatus(core.BestFirstOf));
     if (ViewMode == QuerySettings::kTreeView) {
         std::vector<TResult*> shown;
         shown.reserve(static_cast<size_t>(ResultList.Count()));

@@ -99,8 +99,15 @@ public:
     // Searches `query` with the view and order of the pane and shows what
     // was found; `typed` (a query typed into the own box) leaves the focus
     // where it is and gives up when a key waits. False when it gave up.
+    // With `bestFirst`, a query in too many names shows its best results
+    // (TCore::BestFirstOf tells) and the status strip says how many it
+    // found: a first look, for the whole search to replace.
     bool ShowSearch(TCore& core, const std::string& query, const std::vector<std::string>& masks,
-                    const std::string& folder, bool typed);
+                    const std::string& folder, bool typed, bool bestFirst = false);
+    // The results a first look shows, and what the status strip says of
+    // the `found` results behind them.
+    static constexpr size_t kBestFirst = 500;
+    static std::string FirstLookStatus(size_t found);
     // The focus into the list when it shows items, else into the tree when
     // it shows.
     void FocusShown();

@@ -74,15 +74,29 @@ void TypeIntoTheSearchBox(zq::app::TKelm& kelm, const std::string& word) {
     RunPendingMessages();
     SendMessageW(edit, EM_SETSEL, 0, -1);  // the first key replaces what is there
     const std::wstring keys = zq::platform::Widen(word);
+    // Each key as fast as the last one is painted: a query in too many
+    // names shows its first look, and the next key comes before the whole
+    // search would.
     for (size_t i = 0; i < keys.size(); ++i) {
         const auto t0 = Clock::now();
         SendMessageW(edit, WM_CHAR, keys[i], 0);
         RunPendingMessages();
         UpdateWindow(kelm.Results.ResultList.Handle());
         const auto t1 = Clock::now();
-        std::printf("keystroke %zu (%s):%*s %8.1f ms, %d results\n", i + 1, zq::platform::Narrow(keys.substr(0, i + 1)).c_str(),
-                    static_cast<int>(keys.size() - i), "", Ms(t0, t1), kelm.Results.ResultList.Count());
+        const size_t of = kelm.Core->BestFirstOf;
+        std::printf("keystroke %zu (%s):%*s %8.1f ms, %d results%s\n", i + 1,
+                    zq::platform::Narrow(keys.substr(0, i + 1)).c_str(), static_cast<int>(keys.size() - i), "",
+                    Ms(t0, t1), kelm.Results.ResultList.Count(),
+                    of ? (" of " + std::to_string(of) + " (first look)").c_str() : "");
     }
+    // The first key alone, then its whole list once the queue is idle.
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    const auto t0 = Clock::now();
+    SendMessageW(edit, WM_CHAR, keys[0], 0);
+    while (kelm.Core->BestFirstOf != 0 && Ms(t0, Clock::now()) < 10000) zq::ui::PumpMessagesFor(1);
+    UpdateWindow(kelm.Results.ResultList.Handle());
+    std::printf("first key's whole list:    %8.1f ms, %d results\n", Ms(t0, Clock::now()),
+                kelm.Results.ResultList.Count());
     kelm.OwnSearchBox.Hide();
 }
 

@@ -412,15 +412,33 @@ TEST_F(QueryScanTest, BestFirstKeepsTheTopOfTheWholeListAndCountsTheRest) {
         EXPECT_EQ(core.BestFirstOf, 0u);
         EXPECT_EQ(Fill(), all);
     }
-    // Merged duplicates: the first look is the top of the unmerged list.
-    core.Settings = QuerySettings{};
-    core.Settings.DuplicatesMode = QuerySettings::kNone;
-    const std::vector<std::string> unmerged = whole("e");
+}
+
+// Where duplicates merge, the list holds results of one score in the
+// order of their duplicate keys: the first look is the top of that list.
+// Names and sizes here are all different, so that nothing merges.
+TEST_F(QueryScanTest, BestFirstWhereDuplicatesMergeKeepsTheTopOfTheMergedList) {
+    const NodeId c = core.Tree.NewNode("C:", {0, 0, 0, -1, kKindFixedDrive});
+    core.Tree.AppendChild(TCore::Root, c);
+    for (int i = 0; i < 12000; ++i) {
+        const DateTime used = i % 5 == 0 ? now - 2 - i % 7 : 40000;
+        core.Tree.AppendChild(c, core.Tree.NewNode("memo " + std::to_string(i) + ".txt", {0, used, 0.5, 1000 + i, kKindFile}));
+    }
     core.Settings.DuplicatesMode = QuerySettings::kMerge;
-    core.BestFirst = 50;
-    core.Search("e", "");
-    EXPECT_EQ(core.BestFirstOf, unmerged.size());
-    EXPECT_EQ(Fill(), std::vector<std::string>(unmerged.begin(), unmerged.begin() + 50));
+    for (const size_t split : {size_t{SIZE_MAX}, size_t{0}}) {
+        core.WalkSplitNodes = split;
+        core.BestFirst = 0;
+        core.Search("m", "");
+        const std::vector<std::string> all = Fill();
+        ASSERT_EQ(all.size(), 12000u);
+        for (const size_t best : {size_t{1}, size_t{300}, size_t{5000}}) {
+            SCOPED_TRACE("best " + std::to_string(best) + " split " + std::to_string(split));
+            core.BestFirst = best;
+            core.Search("m", "");
+            EXPECT_EQ(core.BestFirstOf, all.size());
+            EXPECT_EQ(Fill(), std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(best)));
+        }
+    }
 }
 
 TEST_F(QueryScanTest, KeywordsPastWhatARecordNumbersKeepTheirTextInTheSharedWalk) {

@@ -6,12 +6,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 #include "app/frame/frame.h"
 #include "app/results/results_view.h"
+#include "messaging/protocol.h"
 #include "platform/win32/wide.h"
 #include "tests/app/results/results_fixture.h"
 #include "tests/support/test_util.h"
+#include "ui/application.h"
 #include "ui/font.h"
 #include "ui/handles.h"
 #include "ui/monitors.h"
@@ -45,6 +49,63 @@ TEST_F(ResultsTest, OneCharacterQueryIsRefusedAndThePreviousResultsStay) {
     EXPECT_EQ(dialogs.Calls()[0].text, "Please enter a file name of at least 2 characters!");
     EXPECT_EQ(ListedNames(), before);
     EXPECT_EQ(k.LastQuery, "report");
+}
+
+// Typed into the own box, a query in too many names to list shows its best
+// results first, with how many it found; the whole list, as a search
+// without a first look gives it, follows once nothing waits, unless a
+// newer query comes first.
+TEST_F(ResultsTest, ATypedQueryInTooManyNamesShowsItsBestFirstThenTheWholeList) {
+    app::TKelm& k = StartInTray().Kelm;
+    TCore& core = *k.Core;
+    const NodeId q = core.Tree.NewNode("Q:", {0, 0, 0, -1, kKindFixedDrive});
+    core.Tree.Node(q).Parent = TCore::Root;
+    core.Tree.AppendChild(TCore::Root, q);
+    constexpr int kFiles = 6000;
+    const platform::DateTime now = platform::Now();
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%04d.txt", i);
+        // Every seventh used in the last days: the recent ones rank first.
+        const platform::DateTime used = i % 7 == 0 ? now - 2 - i % 3 : 40000;
+        const NodeId f = core.Tree.NewNode(name, {0, used, used, i, kKindFile});
+        core.Tree.Node(f).Parent = q;
+        core.Tree.AppendChild(q, f);
+    }
+    auto typed = [&](const std::string& query) {
+        messaging::QueryRequest request;
+        request.query = query;
+        request.x = 900;
+        request.y = 700;
+        k.TypedQuery(messaging::FormatQuery(messaging::CD_CMD_DeskBandQuery, request));
+    };
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) ui::PumpMessagesFor(10);
+        return done();
+    };
+
+    // The whole list of "f", as Enter's kind of search gives it.
+    ASSERT_TRUE(k.Results.ShowSearch(core, "f", {}, "", false));
+    const std::vector<std::string> whole = ListedNames();
+    ASSERT_EQ(whole.size(), static_cast<size_t>(kFiles));
+
+    typed("f");
+    EXPECT_TRUE(k.IsVisible());
+    EXPECT_EQ(core.BestFirstOf, static_cast<size_t>(kFiles));
+    EXPECT_EQ(ListedNames(), std::vector<std::string>(whole.begin(), whole.begin() + app::ResultsPane::kBestFirst));
+    EXPECT_EQ(k.Results.StatusStrip.Text(), app::ResultsPane::FirstLookStatus(kFiles));
+    ASSERT_TRUE(pumpUntil([&] { return core.BestFirstOf == 0; }));
+    EXPECT_EQ(ListedNames(), whole);
+    EXPECT_EQ(k.Results.StatusStrip.Text(), "");
+
+    // A newer query before the whole search: its results stay.
+    typed("f");
+    ASSERT_NE(core.BestFirstOf, 0u);
+    typed("file0042");
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{"file0042.txt"});
+    ui::PumpMessagesFor(300);
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{"file0042.txt"});
+    EXPECT_EQ(k.Results.StatusStrip.Text(), "");
 }
 
 TEST_F(ResultsTest, QueryDuringIndexingIsRefused) {
