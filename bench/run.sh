@@ -87,7 +87,7 @@ if [ "$wine" = 1 ]; then
     "$root/scripts/wine-run.sh" "$root/build/windows/bench/windows/zq_bench_results_window.exe" |
       grep -v '^keystroke' | tee -a "$wine_out"
     "$root/scripts/wine-run.sh" "$root/build/windows/bench/windows/zq_bench_results_window.exe" \
-      --index "C:\\$index_name" mountain | grep '^keystroke' | tee -a "$wine_out"
+      --index "C:\\$index_name" mountain | grep -E "^(keystroke|first key)" | tee -a "$wine_out"
   done
 fi
 
@@ -184,7 +184,11 @@ for n, typed, v in re.findall(r"keystroke (\d+) \((\S+)\):\s*([0-9.]+) ms", wine
 if steps:
     first = min(steps)
     v = statistics.median(steps[first])
-    row(f'Wine: "{first[1]}" typed, keystroke to painted list', "", v, "ms", "(info)", None)
+    # A letter alone is in too many names: its best results show first.
+    row(f'Wine: "{first[1]}" typed, keystroke to painted list', "", v, "ms", "<= 100 ms", v <= 100)
+    whole = [float(w) for w in re.findall(r"first key's whole list:\s*([0-9.]+) ms", wine)]
+    if whole:
+        row(f'  "{first[1]}": its whole list once the keys stop', "", statistics.median(whole), "ms", "(info)", None)
     later = {k: statistics.median(vs) for k, vs in steps.items() if k[0] >= 2}
     if later:
         worst = max(later, key=later.get)
