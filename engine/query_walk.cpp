@@ -549,6 +549,7 @@ bool QueryWalker::MarkByNames(const ScanPlan& plan, NodeId start) {
         }
         if (i < decided || Test(found[i], tree_.Node(found[i]), keyword, queryAt)) {
             marks_->Want(tree_, found[i], start);
+            ++marked_;
         }
     }
     marks_->Finish(tree_, start);
@@ -615,6 +616,11 @@ void QueryWalker::Run(NodeId node) {
     // built only to be looked up among the opened files.
     opened_ = !scoring_->openedPaths.empty();
     pathNeeded_ = opened_ || q.find('\\') != std::string_view::npos;
+
+    // The marked walk's results are known in number (at most): room for
+    // them at once instead of growing into it, which would touch twice the
+    // memory, all of it new.
+    if (only_) results_.Reserve(results_.size() + marked_);
 
     auto walk = [this](WalkPart* part, const std::function<const WalkUnit*()>& nextUnit) { Walk(part, nextUnit); };
     // A walk over a big tree is shared with a second thread. The walk is

@@ -73,6 +73,7 @@ private:
     std::string lookupKey_;
     std::optional<scoring::ScoreContext> scoring_;
     std::optional<MarkedTree> marks_;
+    size_t marked_ = 0;  // matches the marks hold
     const MarkedTree* only_ = nullptr;
     NodeId start_ = kNoNode;
     // The lower-cased path of the walk's start, and what it gives the score.
