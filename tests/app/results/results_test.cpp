@@ -19,6 +19,7 @@
 #include "ui/font.h"
 #include "ui/handles.h"
 #include "ui/monitors.h"
+#include "ui/screenshot.h"
 
 namespace zq::test {
 namespace {
@@ -94,6 +95,10 @@ TEST_F(ResultsTest, ATypedQueryInTooManyNamesShowsItsBestFirstThenTheWholeList) 
     EXPECT_EQ(core.BestFirstOf, static_cast<size_t>(kFiles));
     EXPECT_EQ(ListedNames(), std::vector<std::string>(whole.begin(), whole.begin() + app::ResultsPane::kBestFirst));
     EXPECT_EQ(k.Results.StatusStrip.Text(), app::ResultsPane::FirstLookStatus(kFiles));
+    // Taken without a message pumped: the whole search would come first.
+    RedrawWindow(k.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_TRUE(ui::SaveScreenImage(k.WindowRect(), ScreenshotPath(ZQ_SCREENSHOT_DIR_UNIX, "results_first_look")));
+    EXPECT_NE(core.BestFirstOf, 0u);
     ASSERT_TRUE(pumpUntil([&] { return core.BestFirstOf == 0; }));
     EXPECT_EQ(ListedNames(), whole);
     EXPECT_EQ(k.Results.StatusStrip.Text(), "");
