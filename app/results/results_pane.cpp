@@ -258,9 +258,20 @@ bool ResultsPane::ShowSearch(TCore& core, const std::string& query, const std::v
     core.Settings.SortAlgorithm = SortAlgorithm;
     core.Settings.SortKey = SortKey;
     core.Settings.SortOrder = SortOrder;
-    // While typing, a key waiting in the queue means a newer query.
-    if (typed) core.AbandonSearch = [] { return HIWORD(GetQueueStatus(QS_KEY)) != 0; };
-    core.BestFirst = bestFirst ? kBestFirst : 0;
+    // While typing, a key waiting in the queue means a newer query, unless
+    // the keys go to the results themselves (Down moved there): those only
+    // move about in them.
+    if (typed) {
+        core.AbandonSearch = [results = window_.Handle()] {
+            if (HIWORD(GetQueueStatus(QS_KEY)) == 0) return false;
+            const HWND focus = GetFocus();
+            return !focus || (focus != results && !IsChild(results, focus));
+        };
+    }
+    // Filters would leave of the best ones only those they pass, not the
+    // best of what they pass.
+    const bool filtered = !masks.empty() && masks.front() != "*.*";
+    core.BestFirst = bestFirst && !filtered ? kBestFirst : 0;
     bool abandoned = false;
     try {
         core.Search(query, folder);

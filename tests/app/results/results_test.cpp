@@ -73,13 +73,15 @@ TEST_F(ResultsTest, ATypedQueryInTooManyNamesShowsItsBestFirstThenTheWholeList) 
         core.Tree.Node(f).Parent = q;
         core.Tree.AppendChild(q, f);
     }
-    auto typed = [&](const std::string& query) {
+    auto payload = [](const std::string& query, std::vector<std::string> masks = {}) {
         messaging::QueryRequest request;
         request.query = query;
         request.x = 900;
         request.y = 700;
-        k.TypedQuery(messaging::FormatQuery(messaging::CD_CMD_DeskBandQuery, request));
+        request.masks = std::move(masks);
+        return messaging::FormatQuery(messaging::CD_CMD_DeskBandQuery, request);
     };
+    auto typed = [&](const std::string& query) { k.TypedQuery(payload(query)); };
     auto pumpUntil = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 1000 && !done(); ++i) ui::PumpMessagesFor(10);
         return done();
@@ -111,6 +113,69 @@ TEST_F(ResultsTest, ATypedQueryInTooManyNamesShowsItsBestFirstThenTheWholeList) 
     ui::PumpMessagesFor(300);
     EXPECT_EQ(ListedNames(), std::vector<std::string>{"file0042.txt"});
     EXPECT_EQ(k.Results.StatusStrip.Text(), "");
+
+    // Filtered, the best of all would not be the best of what passes: the
+    // whole search at once.
+    k.TypedQuery(payload("f", {"file1*.txt"}));
+    EXPECT_EQ(core.BestFirstOf, 0u);
+    EXPECT_EQ(ListedNames().size(), 1000u);
+}
+
+// The whole search after a first look gives way to keys for the box (a
+// newer query), but not to keys that move about in the results.
+TEST_F(ResultsTest, TheWholeSearchAfterAFirstLookGivesWayOnlyToKeysForTheBox) {
+    app::TKelm& k = StartInTray().Kelm;
+    TCore& core = *k.Core;
+    const NodeId q = core.Tree.NewNode("Q:", {0, 0, 0, -1, kKindFixedDrive});
+    core.Tree.Node(q).Parent = TCore::Root;
+    core.Tree.AppendChild(TCore::Root, q);
+    for (int i = 0; i < 6000; ++i) {
+        const NodeId f = core.Tree.NewNode("file" + std::to_string(i) + ".txt", {0, 40000, 40000, i, kKindFile});
+        core.Tree.Node(f).Parent = q;
+        core.Tree.AppendChild(q, f);
+    }
+    messaging::QueryRequest request;
+    request.query = "f";
+    request.x = 900;
+    request.y = 700;
+    const std::string payload = messaging::FormatQuery(messaging::CD_CMD_DeskBandQuery, request);
+    // A key pressed and waiting in this thread's queue.
+    auto keyWaits = [] {
+        keybd_event(VK_SHIFT, 0, 0, 0);
+        keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+        return MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_KEY) == WAIT_OBJECT_0 &&
+               HIWORD(GetQueueStatus(QS_KEY)) != 0;
+    };
+    auto drainKeys = [] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+        }
+    };
+
+    k.TypedQuery(payload);
+    ASSERT_NE(core.BestFirstOf, 0u);
+    k.RestoreShowAndForeground();
+    k.Results.ResultList.SetFocus();
+    ASSERT_TRUE(keyWaits());
+    k.TypedQuery(payload, true);
+    EXPECT_EQ(core.BestFirstOf, 0u);
+    EXPECT_EQ(ListedNames().size(), 6000u);
+    drainKeys();
+
+    // The focus elsewhere, as in the box: the key means a newer query.
+    k.TypedQuery(payload);
+    ASSERT_NE(core.BestFirstOf, 0u);
+    HWND other = CreateWindowExW(0, L"Edit", L"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    SetFocus(other);
+    ASSERT_TRUE(keyWaits());
+    k.TypedQuery(payload, true);
+    EXPECT_EQ(ListedNames().size(), 0u);  // given up, to run once the keys are in
+    drainKeys();
+    for (int i = 0; i < 1000 && ListedNames().size() != 6000u; ++i) ui::PumpMessagesFor(10);
+    EXPECT_EQ(ListedNames().size(), 6000u);
+    DestroyWindow(other);
 }
 
 TEST_F(ResultsTest, QueryDuringIndexingIsRefused) {
