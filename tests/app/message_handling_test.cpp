@@ -29,9 +29,9 @@ struct GoCall {
 class FakeHost : public app::MessageHost {
 public:
     TCore* Engine() override { return core; }
-    void Go(const std::string& query, const Strings& masks, const std::string& folder) override {
+    void Go(const std::string& query, const Strings& masks, const std::string& searchFolder) override {
         events.push_back("Go");
-        goes.push_back({query, masks, folder});
+        goes.push_back({query, masks, searchFolder});
         // As the program's refusals do.
         if (!informOnGo.empty()) ui::CurrentDialogs().Inform(informOnGo);
     }

@@ -420,8 +420,8 @@ TEST_F(MessagingProcess, TwoUsersEachTalkToTheirOwnProgram) {
     theirs.GetAttributesList(platform::ToUtf16(report), theirKeywords);
     EXPECT_EQ(mineKeywords, (Strings{"Work", "My Photos"}));
     EXPECT_EQ(theirKeywords, (Strings{"Home", "Trip"}));
-    for (const std::string& folder : {data, other}) {
-        EXPECT_FALSE(Exists(folder + "in.txt")) << folder;
+    for (const std::string& userFolder : {data, other}) {
+        EXPECT_FALSE(Exists(userFolder + "in.txt")) << userFolder;
     }
     for (const char* name : {"in.txt", "out.txt", "db.dat", "options.ini", "debug.log"}) {
         EXPECT_FALSE(Exists(File(name))) << "written into the program folder: " << name;

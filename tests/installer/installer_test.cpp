@@ -162,9 +162,9 @@ protected:
             RegDeleteValueW(run.Get(), L"Zephyrquill");
         }
     }
-    std::optional<DWORD> Run(const std::string& program, const std::string& args) {
-        Process tool(program, args);
-        return tool.Started() ? tool.Wait() : std::nullopt;
+    std::optional<DWORD> Run(const std::string& tool, const std::string& args) {
+        Process process(tool, args);
+        return process.Started() ? process.Wait() : std::nullopt;
     }
     std::optional<DWORD> Install() { return Run(setup, "/S /D=" + dir); }
     // "_?=": the uninstaller runs where it is, so that its end is the end of
