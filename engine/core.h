@@ -176,8 +176,8 @@ public:
     // too large a part of the index to be worth listing keeps only the
     // BestFirst results the whole search would list first (its duplicates
     // not merged), and counts the rest without making them: a first look
-    // that the whole search, soon after, replaces. Custom order, the tree and grouped duplicates need
-    // every result and search as ever.
+    // that the whole search, soon after, replaces. Masks, custom order, the
+    // tree and grouped duplicates need every result and search as ever.
     size_t BestFirst = 0;
     // After a search: 0 when Results are all it found; else how many it
     // found, of which Results hold the best.
