@@ -5,6 +5,7 @@
 #include <dbt.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdlib>
 
@@ -600,6 +601,12 @@ void TKelm::TypedQuery(const std::string& payload, bool whole) {
         ShowInactive();
     }
     SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Someone who went into the first look's list keeps their place in the
+    // whole list, which starts with the same results.
+    std::optional<ResultListBox::Place> place;
+    if (whole && Results.ResultList.Handle() && GetFocus() == Results.ResultList.Handle()) {
+        place = Results.ResultList.CurrentPlace();
+    }
     if (!ShowResults(q->query, q->masks, std::string(), true, !whole)) {
         // Overtaken: the keys waiting run first, then this again unless a
         // newer query came with them.
@@ -607,6 +614,7 @@ void TKelm::TypedQuery(const std::string& payload, bool whole) {
         return;
     }
     typedUnremembered_ = true;
+    if (place) Results.ResultList.RestorePlace(*place);
     UpdateWindow(Handle());
     // A first look is on the screen; the whole search comes next, unless a
     // newer query comes first.

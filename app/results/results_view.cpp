@@ -444,6 +444,19 @@ bool ResultListBox::OnMeasureItem(MEASUREITEMSTRUCT& item) {
     return true;
 }
 
+ResultListBox::Place ResultListBox::CurrentPlace() const { return {ItemIndex(), TopIndex(), SelectedIndices()}; }
+
+void ResultListBox::RestorePlace(const Place& place) {
+    if (!hwnd_ || shown_ == 0) return;
+    for (int i : place.selected) {
+        if (i >= 0 && i < shown_) SendMessageW(hwnd_, LB_SETSEL, TRUE, i);
+    }
+    const int item = std::clamp(place.item, 0, shown_ - 1);
+    SendMessageW(hwnd_, LB_SETANCHORINDEX, static_cast<WPARAM>(item), 0);
+    SendMessageW(hwnd_, LB_SETTOPINDEX, static_cast<WPARAM>(std::clamp(place.top, 0, shown_ - 1)), 0);
+    SetItemIndex(item);
+}
+
 void ResultListBox::SetItemIndex(int index) {
     if (!hwnd_) return;
     SendMessageW(hwnd_, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);

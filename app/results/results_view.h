@@ -90,6 +90,16 @@ public:
     int ItemIndex() const;
     void SetItemIndex(int index);
     std::vector<int> SelectedIndices() const;
+    // Where the user is in the list: the item with the focus rectangle, the
+    // selection and the top item; restored into a new list as far as it
+    // reaches.
+    struct Place {
+        int item = 0;
+        int top = 0;
+        std::vector<int> selected;
+    };
+    Place CurrentPlace() const;
+    void RestorePlace(const Place& place);
     // The item at a client point; -1 below the last item or outside.
     int ItemAt(POINT client) const;
     int ClientHeight() const;

@@ -122,7 +122,8 @@ TEST_F(ResultsTest, ATypedQueryInTooManyNamesShowsItsBestFirstThenTheWholeList) 
 }
 
 // The whole search after a first look gives way to keys for the box (a
-// newer query), but not to keys that move about in the results.
+// newer query), but not to keys that move about in the results, and
+// whoever moved into the list keeps their place in the whole one.
 TEST_F(ResultsTest, TheWholeSearchAfterAFirstLookGivesWayOnlyToKeysForTheBox) {
     app::TKelm& k = StartInTray().Kelm;
     TCore& core = *k.Core;
@@ -156,10 +157,18 @@ TEST_F(ResultsTest, TheWholeSearchAfterAFirstLookGivesWayOnlyToKeysForTheBox) {
     ASSERT_NE(core.BestFirstOf, 0u);
     k.RestoreShowAndForeground();
     k.Results.ResultList.SetFocus();
+    // Moved down to the fourth result, which stays where it was.
+    HWND list = k.Results.ResultList.Handle();
+    SendMessageW(list, LB_SETSEL, TRUE, 3);
+    k.Results.ResultList.SetItemIndex(3);
+    const std::string fourth = ListedNames()[3];
     ASSERT_TRUE(keyWaits());
     k.TypedQuery(payload, true);
     EXPECT_EQ(core.BestFirstOf, 0u);
     EXPECT_EQ(ListedNames().size(), 6000u);
+    EXPECT_EQ(k.Results.ResultList.ItemIndex(), 3);
+    EXPECT_EQ(k.Results.ResultList.SelectedIndices(), std::vector<int>{3});
+    EXPECT_EQ(ListedNames()[3], fourth);
     drainKeys();
 
     // The focus elsewhere, as in the box: the key means a newer query.
