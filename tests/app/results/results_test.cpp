@@ -52,6 +52,33 @@ TEST_F(ResultsTest, OneCharacterQueryIsRefusedAndThePreviousResultsStay) {
     EXPECT_EQ(k.LastQuery, "report");
 }
 
+// Q:\ with `files` files named file0000.txt and on, in the index of `core`;
+// every seventh used in the last days when `recent`, so that they rank first.
+void AddDriveOfFiles(TCore& core, int files, bool recent) {
+    const NodeId q = core.Tree.NewNode("Q:", {0, 0, 0, -1, kKindFixedDrive});
+    core.Tree.Node(q).Parent = TCore::Root;
+    core.Tree.AppendChild(TCore::Root, q);
+    const platform::DateTime now = platform::Now();
+    for (int i = 0; i < files; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%04d.txt", i);
+        const platform::DateTime used = recent && i % 7 == 0 ? now - 2 - i % 3 : 40000;
+        const NodeId f = core.Tree.NewNode(name, {0, used, used, i, kKindFile});
+        core.Tree.Node(f).Parent = q;
+        core.Tree.AppendChild(q, f);
+    }
+}
+
+// What the own box sends as its text changes.
+std::string TypedPayload(const std::string& query, std::vector<std::string> masks = {}) {
+    messaging::QueryRequest request;
+    request.query = query;
+    request.x = 900;
+    request.y = 700;
+    request.masks = std::move(masks);
+    return messaging::FormatQuery(messaging::CD_CMD_DeskBandQuery, request);
+}
+
 // Typed into the own box, a query in too many names to list shows its best
 // results first, with how many it found; the whole list, as a search
 // without a first look gives it, follows once nothing waits, unless a
@@ -59,29 +86,9 @@ TEST_F(ResultsTest, OneCharacterQueryIsRefusedAndThePreviousResultsStay) {
 TEST_F(ResultsTest, ATypedQueryInTooManyNamesShowsItsBestFirstThenTheWholeList) {
     app::TKelm& k = StartInTray().Kelm;
     TCore& core = *k.Core;
-    const NodeId q = core.Tree.NewNode("Q:", {0, 0, 0, -1, kKindFixedDrive});
-    core.Tree.Node(q).Parent = TCore::Root;
-    core.Tree.AppendChild(TCore::Root, q);
     constexpr int kFiles = 6000;
-    const platform::DateTime now = platform::Now();
-    for (int i = 0; i < kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "file%04d.txt", i);
-        // Every seventh used in the last days: the recent ones rank first.
-        const platform::DateTime used = i % 7 == 0 ? now - 2 - i % 3 : 40000;
-        const NodeId f = core.Tree.NewNode(name, {0, used, used, i, kKindFile});
-        core.Tree.Node(f).Parent = q;
-        core.Tree.AppendChild(q, f);
-    }
-    auto payload = [](const std::string& query, std::vector<std::string> masks = {}) {
-        messaging::QueryRequest request;
-        request.query = query;
-        request.x = 900;
-        request.y = 700;
-        request.masks = std::move(masks);
-        return messaging::FormatQuery(messaging::CD_CMD_DeskBandQuery, request);
-    };
-    auto typed = [&](const std::string& query) { k.TypedQuery(payload(query)); };
+    AddDriveOfFiles(core, kFiles, true);
+    auto typed = [&](const std::string& query) { k.TypedQuery(TypedPayload(query)); };
     auto pumpUntil = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 1000 && !done(); ++i) ui::PumpMessagesFor(10);
         return done();
@@ -116,7 +123,7 @@ TEST_F(ResultsTest, ATypedQueryInTooManyNamesShowsItsBestFirstThenTheWholeList) 
 
     // Filtered, the best of all would not be the best of what passes: the
     // whole search at once.
-    k.TypedQuery(payload("f", {"file1*.txt"}));
+    k.TypedQuery(TypedPayload("f", {"file1*.txt"}));
     EXPECT_EQ(core.BestFirstOf, 0u);
     EXPECT_EQ(ListedNames().size(), 1000u);
 }
@@ -127,19 +134,8 @@ TEST_F(ResultsTest, ATypedQueryInTooManyNamesShowsItsBestFirstThenTheWholeList) 
 TEST_F(ResultsTest, TheWholeSearchAfterAFirstLookGivesWayOnlyToKeysForTheBox) {
     app::TKelm& k = StartInTray().Kelm;
     TCore& core = *k.Core;
-    const NodeId q = core.Tree.NewNode("Q:", {0, 0, 0, -1, kKindFixedDrive});
-    core.Tree.Node(q).Parent = TCore::Root;
-    core.Tree.AppendChild(TCore::Root, q);
-    for (int i = 0; i < 6000; ++i) {
-        const NodeId f = core.Tree.NewNode("file" + std::to_string(i) + ".txt", {0, 40000, 40000, i, kKindFile});
-        core.Tree.Node(f).Parent = q;
-        core.Tree.AppendChild(q, f);
-    }
-    messaging::QueryRequest request;
-    request.query = "f";
-    request.x = 900;
-    request.y = 700;
-    const std::string payload = messaging::FormatQuery(messaging::CD_CMD_DeskBandQuery, request);
+    AddDriveOfFiles(core, 6000, false);
+    const std::string payload = TypedPayload("f");
     // A key pressed and waiting in this thread's queue.
     auto keyWaits = [] {
         keybd_event(VK_SHIFT, 0, 0, 0);
