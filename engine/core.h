@@ -158,6 +158,10 @@ public:
     void Search(std::string_view queryText, std::string_view folder);
     // Drops file results whose names match none of `masks` (nullptr: none).
     void ApplyFilters(const std::vector<std::string>* masks);
+    // True when `masks` let every result through: none, or "*.*" first.
+    static bool FiltersPassAll(const std::vector<std::string>& masks) {
+        return masks.empty() || masks.front() == "*.*";
+    }
     size_t ResultCount() const { return Results.size(); }
     void MatchChildren(NodeId node);
     // Off: every query walks the tree, the plain way the name scan must

@@ -118,7 +118,7 @@ void TCore::ReplaceResultWith(size_t index, NodeId node, const scoring::ScoreCon
 }
 
 void TCore::ApplyFilters(const std::vector<std::string>* masks) {
-    if (!masks || masks->empty() || masks->front() == "*.*") return;
+    if (!masks || FiltersPassAll(*masks)) return;
     try {
         std::vector<WildcardMask> compiled;
         for (const std::string& m : *masks) {

@@ -270,8 +270,7 @@ bool ResultsPane::ShowSearch(TCore& core, const std::string& query, const std::v
     }
     // Filters would leave of the best ones only those they pass, not the
     // best of what they pass.
-    const bool filtered = !masks.empty() && masks.front() != "*.*";
-    core.BestFirst = bestFirst && !filtered ? kBestFirst : 0;
+    core.BestFirst = bestFirst && TCore::FiltersPassAll(masks) ? kBestFirst : 0;
     bool abandoned = false;
     try {
         core.Search(query, folder);

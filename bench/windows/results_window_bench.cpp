@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "platform/platform.h"
 #include "platform/win32/wide.h"
 #include "shellext/bands/band_form.h"
 #include "ui/application.h"
@@ -132,13 +133,7 @@ int main(int argc, char** argv) {
             std::printf("cannot copy the index %s\n", index.c_str());
             return 1;
         }
-        const char options[] = "[Common]\r\nIndexed=1\r\n";
-        HANDLE file = CreateFileW(zq::platform::Widen(folder + "options.ini").c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD written = 0;
-        const bool saved = file != INVALID_HANDLE_VALUE && WriteFile(file, options, sizeof options - 1, &written, nullptr);
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-        if (!saved) return 1;
+        if (!zq::platform::WriteWholeFile(folder + "options.ini", "[Common]\r\nIndexed=1\r\n")) return 1;
     }
     auto program = std::make_unique<zq::app::Program>(std::move(env));
     zq::app::TKelm& kelm = program->Kelm;
